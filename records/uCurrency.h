@@ -1,0 +1,37 @@
+#pragma once
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Money with four decimal places, held as a signed count of ten-thousandths so that sums stay exact.
+struct Currency
+{
+    int64_t raw = 0;
+
+    static constexpr int64_t Scale = 10000;
+
+    static constexpr Currency FromRaw(int64_t r) { return Currency{r}; }
+    static constexpr Currency FromUnits(int64_t units) { return Currency{units * Scale}; }
+    // Multiplies by 10000 and rounds to nearest, ties to even. Out-of-range or NaN input gives nullopt.
+    static std::optional<Currency> FromDouble(double v);
+    // Exact decimal text such as "12.5", "-0.0001", "100"; at most four decimals, "." only, no grouping.
+    static std::optional<Currency> Parse(std::string_view text);
+
+    double ToDouble() const { return static_cast<double>(raw) / Scale; }
+    // Shortest exact decimal: 12.5, 10.7143, 0, -3.
+    std::string ToString() const;
+    // Fixed number of decimals (0..4), rounded half away from zero; '.' as separator, no grouping.
+    std::string ToFixed(int decimals) const;
+
+    constexpr auto operator<=>(const Currency&) const = default;
+    constexpr Currency operator+(Currency o) const { return Currency{raw + o.raw}; }
+    constexpr Currency operator-(Currency o) const { return Currency{raw - o.raw}; }
+    constexpr Currency operator-() const { return Currency{-raw}; }
+    Currency& operator+=(Currency o) { raw += o.raw; return *this; }
+    Currency& operator-=(Currency o) { raw -= o.raw; return *this; }
+};
+
+// Rounds to nearest with ties to the even neighbour; the rounding used whenever a double becomes money.
+double RoundHalfEven(double v);

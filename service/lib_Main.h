@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The service's error catalogue: a JSON array of {"error_code","txt_const","description",
+// "full_description_rus","full_description_kaz"}.
+std::string_view ErrorCatalogue();
+// The Russian user text for a service "response_code"; empty for an unknown code (0 included).
+std::string GetErrorTextByCode(int32_t code);
