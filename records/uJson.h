@@ -217,6 +217,10 @@ template <class T, size_t N>
 void ReadValue(const Value& j, std::array<T, N>& v);
 template <Record T>
 void ReadValue(const Value& j, T& rec);
+template <Record T>
+void ReadFields(const Value& j, T& rec);
+template <class T>
+void ReadFresh(const Value& j, T& v);
 
 inline void ReadValue(const Value& j, std::string& v)
 {
@@ -281,7 +285,7 @@ void ReadValue(const Value& j, std::vector<T>& v)
     v.clear();
     v.resize(j.Size());
     for (rapidjson::SizeType i = 0; i < j.Size(); ++i)
-        ReadValue(j[i], v[i]);
+        ReadFresh(j[i], v[i]);
 }
 
 template <class T, size_t N>
@@ -304,13 +308,14 @@ template <Record T, size_t... Is>
 void ReadFieldAt(const Value& j, T& rec, size_t idx, std::index_sequence<Is...>)
 {
     constexpr auto fs = fieldsOf(static_cast<const T*>(nullptr));
-    (void)((idx == Is ? (ReadValue(j, rec.*(std::get<Is>(fs).ptr)), true) : false) || ...);
+    // The record was reset as a whole before its fields are read, so nested records are fresh.
+    (void)((idx == Is ? (ReadFresh(j, rec.*(std::get<Is>(fs).ptr)), true) : false) || ...);
 }
 
+// Fills a record that already holds its zero values.
 template <Record T>
-void ReadValue(const Value& j, T& rec)
+void ReadFields(const Value& j, T& rec)
 {
-    rec = T{};
     if (!j.IsObject())
         return;
     static constexpr auto names = FieldNames<T>();
@@ -335,6 +340,23 @@ void ReadValue(const Value& j, T& rec)
         expect = idx + 1;
         ReadFieldAt(m->value, rec, idx, std::make_index_sequence<N>{});
     }
+}
+
+template <Record T>
+void ReadValue(const Value& j, T& rec)
+{
+    rec = T{};
+    ReadFields(j, rec);
+}
+
+// Reads into a value known to be freshly constructed: records then skip their reset.
+template <class T>
+void ReadFresh(const Value& j, T& v)
+{
+    if constexpr (Record<T>)
+        ReadFields(j, v);
+    else
+        ReadValue(j, v);
 }
 
 // Parses `text` and reads it into `out` (reset to zero values first). False when the text is not JSON.

@@ -1,0 +1,291 @@
+#include "uKKM.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+// Field-level checks go through a parsed document so that they do not depend on our own writer's layout.
+static rapidjson::Document Parse(const std::string& s)
+{
+    rapidjson::Document d;
+    d.Parse(s.c_str());
+    return d;
+}
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // A zone with daylight saving, so that "the offset valid at that instant" matters.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+
+    void emptyCashBoxWritesEveryKey()
+    {
+        const TKKMObject k = TKKMObject::FromJSON("");
+        QVERIFY(!k.IsAssigned());
+        const std::string text = k.AsJSON(false, false);
+        const auto d = Parse(text);
+        QVERIFY(d.IsObject());
+        const char* keys[] = {"ofd_id", "ofd_token", "ofd_uid", "local_name", "use_software_vpn", "printer",
+                              "auto_withdraw_money", "vat_certificate", "bindings", "custom_data", "ID", "is_offline",
+                              "is_invalid_token", "is_blocked", "blocked_info", "ads_info", "shift_state",
+                              "shift_open_date", "fr_shift_number", "shift_document_number", "owner_id",
+                              "offline_start_date", "offline_end_date", "offline_ticket_number",
+                              "start_shift_non_nullable_sums", "non_nullable_sums", "vendor_id", "req_num",
+                              "cash_sum", "revenue", "reg_info"};
+        QCOMPARE(d.MemberCount(), std::size(keys));
+        int i = 0;
+        for (auto m = d.MemberBegin(); m != d.MemberEnd(); ++m, ++i)
+            QCOMPARE(m->name.GetString(), keys[i]);
+        QVERIFY(d["custom_data"].IsNull());
+        QVERIFY(d["bindings"].IsArray() && d["bindings"].Empty());
+        QVERIFY(d["ads_info"].IsArray() && d["ads_info"].Empty());
+        QCOMPARE(d["non_nullable_sums"].Size(), 4u);
+        QCOMPARE(d["start_shift_non_nullable_sums"][3].GetDouble(), 0.0);
+        QCOMPARE(d["shift_open_date"].GetString(), "1899-12-30T00:00:00.000");
+        QVERIFY(text.find("\"custom_data\":null") != std::string::npos);
+        QVERIFY(text.find("\"bindings\":[]") != std::string::npos);
+    }
+
+    void readingRules()
+    {
+        // Keys match ignoring case, the first matching key counts, unknown keys are ignored,
+        // a wrong type leaves the zero value and reading goes on.
+        const TKKMObject k = TKKMObject::FromJSON(R"({"id": 7, "ID": 9, "OFD_ID": 123, "shift_state": 1,
+            "unknown": {"x": 1}, "ofd_token": "oops", "local_name": "Касса у окна",
+            "non_nullable_sums": [1.5, 2], "cash_sum": 12.345678, "revenue": 3,
+            "custom_data": {"AdvertisingText": "Спасибо!\r\nЖдём снова"}, "bindings": [1, 2, 3],
+            "reg_info": {"kkm": {"fns_kkm_id": "010101"}}})");
+        QCOMPARE(k.ID, 7);
+        QCOMPARE(k.ofd_id, 123u);
+        QVERIFY(k.IsAssigned());
+        QCOMPARE(k.shift_state, TShiftState::ssOpened);
+        QCOMPARE(k.ofd_token, 0u);
+        QCOMPARE(k.local_name, std::string("Касса у окна"));
+        QCOMPARE(k.non_nullable_sums[0], 1.5);
+        QCOMPARE(k.non_nullable_sums[1], 2.0);
+        QCOMPARE(k.non_nullable_sums[2], 0.0);
+        QCOMPARE(k.cash_sum.raw, 123457);
+        QCOMPARE(k.revenue.raw, 30000);
+        QCOMPARE(k.custom_data.GetString("advertisingtext"), std::string("Спасибо!\r\nЖдём снова"));
+        QCOMPARE(k.bindings, (std::vector<int64_t>{1, 2, 3}));
+        QVERIFY(k.reg_info.isAssigned());
+
+        const auto d = Parse(k.AsJSON(true, false));
+        QVERIFY(d.HasMember("ID"));
+        QVERIFY(!d.HasMember("id"));
+        QCOMPARE(d["ID"].GetInt(), 7);
+
+        TOfdRecord ofd;
+        QVERIFY(zj::FromJSON(R"({"Name": "Первый ОФД", "UID": "abc", "port": 70000})", ofd));
+        QCOMPARE(ofd.name, std::string("Первый ОФД"));
+        QCOMPARE(ofd.uid, std::string("abc"));
+        QCOMPARE(ofd.port, uint16_t(0)); // out of range for 16 bits: stays zero
+
+        TKKMOperator op;
+        QVERIFY(zj::FromJSON(R"({"role": 3, "bindings": [5]})", op));
+        QCOMPARE(op.role, TKKMOperatorRole::lrCashier);
+        QVERIFY(!zj::FromJSON("not json", op));
+    }
+
+    void roundTrip()
+    {
+        TKKMObject k;
+        k.ofd_id = 4001;
+        k.ofd_token = 123456789;
+        k.ofd_uid = "76A41602F148468EA85FA0ECBA8B4BBB";
+        k.local_name = "Касса \"главная\"\t№1";
+        k.printer = {3, "Чековый", TPrinterType::ptBluetooth};
+        k.vat_certificate = {"12345", "0012345", true};
+        k.bindings = {-1, 9007199254740993LL};
+        k.custom_data = TFreeObject::WithString({}, "AdvertisingText", "Line1\r\nLine2");
+        k.ID = -5;
+        k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_INFO, 18446744073709551615ULL}, "Реклама"}};
+        k.shift_state = TShiftState::ssOpened;
+        TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
+        k.non_nullable_sums = {0.1, 1e15, 123.4567, -2};
+        k.vendor_id = "SWK0099999";
+        k.cash_sum = Currency::FromRaw(-10000 * 12 - 5000);
+        k.revenue = *Currency::Parse("99999999999.9999");
+        k.reg_info.org = {"ТОО \"Ромашка\"", "Алматы", "123456789012", 2, "47.11", -3};
+        for (bool indent : {false, true})
+            for (bool utc : {false, true}) {
+                const std::string text = k.AsJSON(indent, utc);
+                QCOMPARE(text.find('\n') != std::string::npos, indent);
+                if (indent)
+                    QVERIFY(text.find("\r\n") != std::string::npos);
+                QVERIFY2(TKKMObject::FromJSON(text) == k, text.c_str());
+            }
+        TSimpleTicketRequest t;
+        t.pin = "1234";
+        t.image_scale = 1.3f;
+        t.operator_.name = "Айгерим";
+        t.items.resize(1);
+        t.items[0].type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+        t.items[0].commodity.price = *Currency::Parse("10.7143");
+        t.items[0].commodity.quantity = 1.5;
+        const std::string tt = zj::ToJSON(t);
+        QVERIFY(tt.find("\"image_scale\":1.3,") != std::string::npos);
+        QVERIFY(tt.find("\"price\":10.7143,") != std::string::npos);
+        QVERIFY(tt.find("\"operator\":{\"id\":0,") != std::string::npos);
+        TSimpleTicketRequest back;
+        QVERIFY(zj::FromJSON(tt, back));
+        QVERIFY(back == t);
+    }
+
+    void currency_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("half") << "12.5" << qint64(125000) << "12.5";
+        QTest::newRow("four decimals") << "10.7143" << qint64(107143) << "10.7143";
+        QTest::newRow("zero") << "0" << qint64(0) << "0";
+        QTest::newRow("integer") << "100" << qint64(1000000) << "100";
+        QTest::newRow("negative") << "-0.0001" << qint64(-1) << "-0.0001";
+        QTest::newRow("tie to even down") << "0.00005" << qint64(0) << "0";
+        QTest::newRow("tie to even up") << "0.00035" << qint64(4) << "0.0004";
+        QTest::newRow("tie stays even") << "2.50005" << qint64(25000) << "2.5";
+        QTest::newRow("no tie in binary") << "0.00015" << qint64(1) << "0.0001";
+        QTest::newRow("above tie") << "0.000051" << qint64(1) << "0.0001";
+        QTest::newRow("string is wrong type") << "\"5\"" << qint64(0) << "0";
+    }
+    void currency()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, raw);
+        QFETCH(QString, written);
+        TSimplePayment p;
+        QVERIFY(zj::FromJSON(("{\"sum\":" + json + "}").toStdString(), p));
+        QCOMPARE(p.sum.raw, raw);
+        QCOMPARE(QString::fromStdString(zj::ToJSON(p)), "{\"type\":0,\"sum\":" + written + "}");
+    }
+
+    void currencyText()
+    {
+        QCOMPARE(Currency::Parse("1234.56")->raw, 12345600);
+        QVERIFY(!Currency::Parse("1,5"));
+        QVERIFY(!Currency::Parse("1.23456"));
+        QVERIFY(!Currency::Parse(""));
+        QVERIFY(!Currency::Parse("99999999999999999"));
+        QCOMPARE(Currency::FromRaw(5).ToFixed(2), std::string("0.00"));
+        QCOMPARE(Currency::FromRaw(50).ToFixed(2), std::string("0.01"));
+        QCOMPARE(Currency::FromRaw(-125000).ToFixed(2), std::string("-12.50"));
+        QCOMPARE(Currency::FromRaw(INT64_MIN).ToString(), std::string("-922337203685477.5808"));
+        QCOMPARE(MoneyToCurrency({12, 50}, false).raw, 125000);
+        QCOMPARE(MoneyToCurrency({0, 5}, true).raw, -500);
+    }
+
+    void dateTimeWriting()
+    {
+        TDateTime winter, summer;
+        QVERIFY(TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
+        QVERIFY(TryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
+        QCOMPARE(DateTimeToISO(winter, false), std::string("2024-03-05T14:07:09.120"));
+        QCOMPARE(DateTimeToISO(winter, true), std::string("2024-03-05T13:07:09.120Z"));
+        QCOMPARE(DateTimeToISO(summer, true), std::string("2024-06-30T22:30:00.005Z"));
+        QCOMPARE(DateTimeToISO(TDateTime{}, false), std::string("1899-12-30T00:00:00.000"));
+        QCOMPARE(DecodeDateTime(TDateTime{}).year, 1899);
+    }
+
+    void dateTimeReading_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("local"); // expected value in local mode, empty for the zero date-time
+        QTest::newRow("local") << "\"2024-03-05T14:07:09.120\"" << "2024-03-05T14:07:09.120";
+        QTest::newRow("utc winter") << "\"2024-03-05T13:07:09.120Z\"" << "2024-03-05T14:07:09.120";
+        QTest::newRow("utc summer") << "\"2024-06-30T22:30:00Z\"" << "2024-07-01T00:30:00.000";
+        QTest::newRow("offset") << "\"2024-03-05T19:07:09+05:00\"" << "2024-03-05T15:07:09.000";
+        QTest::newRow("date only") << "\"2024-03-05\"" << "2024-03-05T00:00:00.000";
+        QTest::newRow("one-digit fraction") << "\"2024-03-05T14:07:09.5\"" << "2024-03-05T14:07:09.500";
+        QTest::newRow("number") << "45356.5" << "2024-03-05T12:00:00.000";
+        QTest::newRow("null") << "null" << "";
+        QTest::newRow("not iso") << "\"05.03.2024 14:07\"" << "";
+        QTest::newRow("too long") << "\"2024-03-05T19:07:09.120+05:00\"" << "";
+        QTest::newRow("bad month") << "\"2024-13-05\"" << "";
+        QTest::newRow("bool") << "true" << "";
+    }
+    void dateTimeReading()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, local);
+        TKKMObject k = TKKMObject::FromJSON(("{\"shift_open_date\":" + json + "}").toStdString());
+        if (local.isEmpty())
+            QVERIFY(k.shift_open_date.IsZero());
+        else
+            QCOMPARE(QString::fromStdString(DateTimeToISO(k.shift_open_date, false)), local);
+    }
+
+    void manufactureDate_data()
+    {
+        QTest::addColumn<QString>("vendorId");
+        QTest::addColumn<QString>("expected"); // empty: the zero date-time
+        QTest::newRow("start") << "SWK000" << "2021-01-01T00:00:00.000";
+        QTest::newRow("one day") << "ABCDE86400000" << "2021-01-02T00:00:00.000";
+        QTest::newRow("cyrillic prefix") << "ЗНМКЗ86400000" << "2021-01-02T00:00:00.000";
+        QTest::newRow("five chars") << "ABCDE" << "";
+        QTest::newRow("short") << "ABC" << "";
+        QTest::newRow("not a number") << "ABCDE12x" << "";
+        QTest::newRow("out of range") << "ABCDE9223372036854775807" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void manufactureDate()
+    {
+        QFETCH(QString, vendorId);
+        QFETCH(QString, expected);
+        TKKMObject k;
+        k.vendor_id = vendorId.toStdString();
+        const TDateTime d = k.GetManufactureDate();
+        if (expected.isEmpty()) {
+            QVERIFY(d.IsZero());
+            QCOMPARE(DecodeDateTime(d).year, 1899);
+        } else {
+            QCOMPARE(QString::fromStdString(DateTimeToISO(d, false)), expected);
+        }
+        // An explicit value wins over the record's own factory number.
+        QCOMPARE(DecodeDateTime(k.GetManufactureDate("XXXXX31536000000")).year, 2022);
+    }
+
+    void registrationData()
+    {
+        TRegInfoRecord r;
+        QVERIFY(!r.isAssigned());
+        r.org.tenantId = 0;
+        QVERIFY(!r.isAssigned());
+        r.org.tenantId = -4;
+        QVERIFY(!r.isAssigned());
+        r.org.taxation_type = 1;
+        QVERIFY(r.isAssigned());
+        TRegInfoRecord p;
+        p.pos.address = "ул. Абая, 1";
+        QVERIFY(p.isAssigned());
+    }
+
+    void extendedAnswers()
+    {
+        TExtendedTicketResponse t;
+        QVERIFY(zj::FromJSON(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
+            {"bills": 12, "coins": 50}}}, "fiscal_id": "123", "BODY": null})", t));
+        QCOMPARE(CommandTypeName(t.command_type), std::string("COMMAND_TICKET"));
+        QCOMPARE(CommandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
+        QCOMPARE(t.fr_shift_number, 3);
+        QCOMPARE(t.fiscal_id, std::string("123"));
+        QVERIFY(t.body.IsAssigned());
+        TExtendedReportResponse r;
+        QVERIFY(zj::FromJSON(R"({"report_type": 1, "total_payments": [1.5, 2], "body": 5})", r));
+        QCOMPARE(r.total_payments.size(), size_t(2));
+        QCOMPARE(r.total_payments[0].raw, 15000);
+        QVERIFY(!r.body.IsAssigned());
+        const auto d = Parse(zj::ToJSON(r, {true, false}));
+        QVERIFY(d["body"].IsNull());
+        QVERIFY(d.HasMember("ads_info") && d.HasMember("total_payments"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"

@@ -1,0 +1,167 @@
+#include "lib_Classes.h"
+
+#include <QtTest>
+
+#include <rapidjson/document.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        QFile::remove(TSettings::FileName);
+        m_path = m_dir.filePath(TSettings::FileName);
+    }
+
+    void firstStartWritesDefaults()
+    {
+        CreateSettings();
+        QCOMPARE(QString::fromStdString(Settings->FilePath()), m_path);
+        Settings->LoadSettings();
+        const QByteArray text = ReadAll(m_path);
+        rapidjson::Document d;
+        d.Parse(text.constData());
+        QVERIFY(d.IsObject());
+        const char* keys[] = {"host", "port", "HTTPScheme", "DefaultTicketFieldsValue", "PrinterName"};
+        QCOMPARE(d.MemberCount(), std::size(keys));
+        int i = 0;
+        for (auto m = d.MemberBegin(); m != d.MemberEnd(); ++m)
+            QCOMPARE(m->name.GetString(), keys[i++]);
+        QCOMPARE(d["host"].GetString(), "127.0.0.1");
+        QCOMPARE(d["port"].GetInt(), 8080);
+        QCOMPARE(d["HTTPScheme"].GetString(), "http://");
+        const auto& t = d["DefaultTicketFieldsValue"];
+        QCOMPARE(t["KKMId"].GetUint(), 0u);
+        QCOMPARE(t["OperationType"].GetInt(), -1);
+        QCOMPARE(t["TaxationType"].GetInt(), -1);
+        QCOMPARE(t["SectionCode"].GetString(), "");
+        QCOMPARE(d["PrinterName"].GetString(), "");
+        QVERIFY(text.contains('\n')); // indented
+        QCOMPARE(Settings->URL(), std::string("http://127.0.0.1:8080/"));
+        Settings.reset();
+    }
+
+    void loading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("operationType");
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("full") << QByteArray("{\"host\":\"10.0.0.5\",\"port\":9090,\"HTTPScheme\":\"https://\","
+            "\"DefaultTicketFieldsValue\":{\"KKMId\":3,\"OperationType\":2,\"TaxationType\":0,\"SectionCode\":\"1\"},"
+            "\"PrinterName\":\"PDF\"}") << "10.0.0.5" << 9090 << "https://10.0.0.5:9090/" << 2 << "PDF";
+        QTest::newRow("missing host and port")
+            << QByteArray("{\"HTTPScheme\":\"http://\"}") << "" << 0 << "http://:0/" << -1 << "";
+        QTest::newRow("no ticket fields")
+            << QByteArray("{\"host\":\"h\",\"port\":1,\"HTTPScheme\":\"ftp://\",\"PrinterName\":\"P\"}") << "h" << 1
+            << "ftp://h:1/" << -1 << "P";
+        QTest::newRow("invalid json") << QByteArray("{\"host\": \"x\",") << "127.0.0.1" << 8080
+                                      << "http://127.0.0.1:8080/" << -1 << "";
+        // A value of the wrong type stops the load: what was read before it stays.
+        QTest::newRow("wrong type midway")
+            << QByteArray("{\"host\":\"partly\",\"port\":\"80\",\"HTTPScheme\":\"https://\",\"PrinterName\":\"P\"}") << "partly"
+            << 8080 << "http://partly:8080/" << -1 << "";
+        QTest::newRow("array") << QByteArray("[1,2]") << "127.0.0.1" << 8080 << "http://127.0.0.1:8080/" << -1
+                               << "";
+    }
+    void loading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, url);
+        QFETCH(int, operationType);
+        QFETCH(QString, printer);
+        WriteAll(m_path, file);
+        TSettings s(m_path.toStdString());
+        s.LoadSettings();
+        QCOMPARE(QString::fromStdString(s.Host()), host);
+        QCOMPARE(s.Port(), port);
+        QCOMPARE(QString::fromStdString(s.URL()), url);
+        QCOMPARE(s.DefaultTicketFieldsValue().OperationType, operationType);
+        QCOMPARE(QString::fromStdString(s.PrinterName()), printer);
+        QCOMPARE(ReadAll(m_path), file); // loading never rewrites an existing file
+    }
+
+    void saveDropsUnknownKeysAndNeverWritesThePin()
+    {
+        WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");
+        TSettings s(m_path.toStdString());
+        s.LoadSettings();
+        s.setPinCode("SECRET-4321");
+        s.DefaultTicketFieldsValue().SectionCode = "7";
+        s.SaveSettings();
+        const QByteArray text = ReadAll(m_path);
+        QVERIFY(!text.contains("Extra"));
+        QVERIFY(!text.contains("SECRET-4321"));
+        QVERIFY(!text.contains("pin"));
+        QVERIFY(!text.contains("TrustedCertSuffix"));
+        TSettings again(m_path.toStdString());
+        again.LoadSettings();
+        QCOMPARE(again.PrinterName(), std::string("Ё"));
+        QCOMPARE(again.DefaultTicketFieldsValue().SectionCode, std::string("7"));
+        QVERIFY(again.PinCode().empty());
+        // Optional keys appear only once set, and load back.
+        again.setTrustedCertSuffix(".zimvaro.local");
+        again.SaveSettings();
+        TSettings third(m_path.toStdString());
+        third.LoadSettings();
+        QCOMPARE(third.TrustedCertSuffix(), std::string(".zimvaro.local"));
+        QVERIFY(ReadAll(m_path).contains("TrustedCertSuffix"));
+    }
+
+    void failedSaveKeepsOldFile()
+    {
+        // Saving into a folder that does not exist fails silently.
+        TSettings s(m_dir.filePath("missing/dir/ZimvaroConfig.conf").toStdString());
+        s.SaveSettings();
+        QVERIFY(!QFile::exists(m_dir.filePath("missing/dir/ZimvaroConfig.conf")));
+        // An atomic save leaves no temporary files behind.
+        TSettings ok(m_path.toStdString());
+        ok.SaveSettings();
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{TSettings::FileName});
+    }
+
+    void symbolicLinkIsFollowed()
+    {
+        const QString real = m_dir.filePath("real.conf");
+        WriteAll(real, "{\"host\":\"linked\",\"port\":5}");
+        QVERIFY(QFile::link(real, m_path));
+        TSettings s(m_path.toStdString());
+        s.LoadSettings();
+        QCOMPARE(s.Host(), std::string("linked"));
+        s.setPort(6);
+        s.SaveSettings();
+        QVERIFY(QFileInfo(m_path).isSymLink());
+        QVERIFY(ReadAll(real).contains("6"));
+        QFile::remove(m_path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
