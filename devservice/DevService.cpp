@@ -1,0 +1,658 @@
+#include "DevService.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Error codes of the service catalogue used here.
+enum Code : int {
+    rcInvalidFields = 2,
+    rcMethodNotFound = 3,
+    rcAccessCodeUsed = 12,
+    rcInvalidOperator = 15,
+    rcOperatorDelete = 16,
+    rcOperationFailed = 29,
+    rcInvalidReportType = 34,
+    rcTransactionNotFound = 43,
+    rcItemsEmpty = 45,
+    rcQuantityNegative = 47,
+    rcUnknownItemType = 50,
+    rcMoneyNegative = 53,
+    rcCardAboveTotal = 55,
+    rcPaidNegative = 56,
+    rcPaidLessThanTotal = 57,
+    rcNotEnoughCash = 58,
+    rcDiscountAboveTotal = 59,
+    rcInvalidKKM = 61,
+    rcDiscountNegative = 63,
+    rcMarkupNegative = 64,
+    rcAccessDenied = 71,
+    rcSourceDeserialization = 73,
+    rcShiftNotClosed = 76,
+    rcInvalidOfdUid = 78,
+    rcInvalidPin = 403,
+};
+
+std::string Money(Currency c) { return c.ToFixed(2); }
+
+std::string Quote(const std::string& s)
+{
+    rapidjson::StringBuffer b;
+    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+    return b.GetString();
+}
+
+std::string Str(const zj::Value& o, const char* key)
+{
+    const zj::Value* v = zj::FindMember(o, key);
+    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
+}
+
+int64_t MsSince2021Now()
+{
+    using namespace std::chrono;
+    const int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return unixMs - 1609459200000LL; // 2021-01-01T00:00:00Z
+}
+
+const char* OperationName(TOperationTypeEnum op)
+{
+    switch (op) {
+    case TOperationTypeEnum::OPERATION_BUY: return "ПОКУПКА";
+    case TOperationTypeEnum::OPERATION_BUY_RETURN: return "ВОЗВРАТ ПОКУПКИ";
+    case TOperationTypeEnum::OPERATION_SELL: return "ПРОДАЖА";
+    case TOperationTypeEnum::OPERATION_SELL_RETURN: return "ВОЗВРАТ ПРОДАЖИ";
+    }
+    return "";
+}
+
+const char* PaymentName(TPaymentTypeEnum t)
+{
+    switch (t) {
+    case TPaymentTypeEnum::PAYMENT_CASH: return "Наличные";
+    case TPaymentTypeEnum::PAYMENT_CARD: return "Банковская карта";
+    case TPaymentTypeEnum::PAYMENT_CREDIT: return "Кредит";
+    case TPaymentTypeEnum::PAYMENT_TARE: return "Тара";
+    case TPaymentTypeEnum::PAYMENT_MOBILE: return "Мобильный платёж";
+    }
+    return "";
+}
+
+// Money flows into the drawer on a sale and on a purchase return, out of it otherwise.
+int CashDirection(TOperationTypeEnum op)
+{
+    return op == TOperationTypeEnum::OPERATION_SELL || op == TOperationTypeEnum::OPERATION_BUY_RETURN ? 1 : -1;
+}
+
+
+} // namespace
+
+TDevReply JsonReply(int responseCode, const std::string& dataJson, int status)
+{
+    TDevReply r;
+    r.status = status;
+    r.responseCode = responseCode;
+    r.body = "{\"response_code\":" + std::to_string(responseCode);
+    if (!dataJson.empty())
+        r.body += ",\"response_data\":" + dataJson;
+    r.body += "}";
+    return r;
+}
+
+bool TDevService::LoadSeed(const std::string& json, std::string& error)
+{
+    rapidjson::Document d;
+    d.Parse(json.data(), json.size());
+    if (d.HasParseError() || !d.IsObject()) {
+        error = "the data file is not a JSON object";
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (auto v = zj::FindMember(d, "ofds"))
+        zj::ReadValue(*v, m_ofds);
+    if (auto v = zj::FindMember(d, "cash_boxes"))
+        zj::ReadValue(*v, m_kkms);
+    if (auto v = zj::FindMember(d, "operators"))
+        zj::ReadValue(*v, m_operators);
+    if (auto v = zj::FindMember(d, "version"); v && v->IsString())
+        m_version = v->GetString();
+    if (m_operators.empty()) {
+        error = "the data file holds no operators";
+        return false;
+    }
+    return true;
+}
+
+void TDevService::SetStateFile(const std::string& path) { m_stateFile = path; }
+
+bool TDevService::LoadStateFile(std::string& error)
+{
+    if (m_stateFile.empty() || !std::filesystem::exists(m_stateFile))
+        return true;
+    std::ifstream f(m_stateFile, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return LoadSeed(ss.str(), error);
+}
+
+std::string TDevService::StateJSON() const
+{
+    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + zj::ToJSON(m_ofds) +
+           ",\"cash_boxes\":" + zj::ToJSON(m_kkms) + ",\"operators\":" + zj::ToJSON(m_operators) + "}";
+}
+
+void TDevService::Persist()
+{
+    if (m_stateFile.empty())
+        return;
+    // Write a temporary file and rename it over the old one, so that a crash never leaves half a file.
+    const std::string tmp = m_stateFile + ".tmp";
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << StateJSON();
+    f.close();
+    if (f)
+        std::filesystem::rename(tmp, m_stateFile);
+}
+
+TKKMObject* TDevService::FindKKM(uint32_t ofdId)
+{
+    auto it = std::find_if(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
+    return it == m_kkms.end() ? nullptr : &*it;
+}
+
+const TOfdRecord* TDevService::FindOFD(const std::string& uid) const
+{
+    auto it = std::find_if(m_ofds.begin(), m_ofds.end(), [&](const TOfdRecord& o) { return o.uid == uid; });
+    return it == m_ofds.end() ? nullptr : &*it;
+}
+
+bool TDevService::MayUse(const Caller& c, const TKKMObject& k) const
+{
+    return c.admin() || std::find(c.op.bindings.begin(), c.op.bindings.end(), k.ID) != c.op.bindings.end();
+}
+
+TDevReply TDevService::Handle(const std::string& command, const std::string& body)
+{
+    rapidjson::Document d;
+    d.Parse(body.data(), body.size());
+    if (d.HasParseError() || !d.IsObject())
+        return JsonReply(rcSourceDeserialization, {}, 400);
+
+    std::lock_guard lock(m_mutex);
+    if (command == "GetVersionInfo")
+        return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
+
+    static const char* known[] = {"GetOperatorList", "GetKKMList",    "SaveKKM",        "DeleteKKM",
+                                  "GetOFDList",      "GetVendorId",   "SaveOperator",   "DeleteOperator",
+                                  "TradeOperation",  "MoneyPlacement", "ZXReport",      "GetDocumentImage"};
+    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return command == k; }) ==
+        std::end(known))
+        return JsonReply(rcMethodNotFound, {}, 404);
+
+    const std::string pin = Str(d, "pin");
+    auto op = std::find_if(m_operators.begin(), m_operators.end(),
+                           [&](const TKKMOperator& o) { return !pin.empty() && o.access_pin == pin; });
+    if (op == m_operators.end())
+        return JsonReply(rcInvalidPin, {}, 403);
+    const Caller c{*op};
+
+    if (command == "GetOperatorList")
+        return GetOperatorList(c);
+    if (command == "GetKKMList")
+        return GetKKMList(c);
+    if (command == "GetOFDList")
+        return GetOFDList(d);
+    if (command == "TradeOperation")
+        return TradeOperation(c, body);
+    if (command == "MoneyPlacement")
+        return MoneyPlacement(c, body);
+    if (command == "ZXReport")
+        return ZXReport(c, body);
+    if (command == "GetDocumentImage")
+        return GetDocumentImage(c, body);
+    // Managing cash boxes and operators is for administrators only.
+    if (!c.admin())
+        return JsonReply(rcAccessDenied);
+    if (command == "SaveKKM")
+        return SaveKKM(c, d);
+    if (command == "DeleteKKM")
+        return DeleteKKM(c, d);
+    if (command == "GetVendorId")
+        return GetVendorId(c, d);
+    if (command == "SaveOperator")
+        return SaveOperator(c, d);
+    return DeleteOperator(c, d);
+}
+
+TDevReply TDevService::GetOperatorList(const Caller& c)
+{
+    // The caller comes first: the configurator takes element 0 as the connected operator.
+    std::vector<TKKMOperator> list{c.op};
+    if (c.admin())
+        for (const auto& o : m_operators)
+            if (o.id != c.op.id)
+                list.push_back(o);
+    return JsonReply(0, zj::ToJSON(list));
+}
+
+TDevReply TDevService::GetKKMList(const Caller& c)
+{
+    std::vector<TKKMObject> list;
+    for (const auto& k : m_kkms)
+        if (MayUse(c, k))
+            list.push_back(k);
+    return JsonReply(0, zj::ToJSON(list));
+}
+
+TDevReply TDevService::GetOFDList(const zj::Value& body)
+{
+    const std::string uid = Str(body, "uid");
+    std::vector<TOfdRecord> list;
+    for (const auto& o : m_ofds)
+        if (uid.empty() || o.uid == uid)
+            list.push_back(o);
+    return JsonReply(0, zj::ToJSON(list));
+}
+
+TDevReply TDevService::SaveKKM(const Caller&, const zj::Value& body)
+{
+    TKKMRequest req;
+    zj::ReadValue(body, req);
+    if (req.ofd_id == 0)
+        return JsonReply(rcInvalidKKM);
+    if (!FindOFD(req.ofd_uid))
+        return JsonReply(rcInvalidOfdUid);
+    TKKMObject* k = FindKKM(req.ofd_id);
+    if (!k) {
+        // A cash box new to the service: registration data come from its OFD, here made up.
+        TKKMObject n;
+        n.ofd_id = req.ofd_id;
+        int maxId = 0;
+        for (const auto& x : m_kkms)
+            maxId = std::max(maxId, x.ID);
+        n.ID = maxId + 1;
+        const TOfdRecord* ofd = FindOFD(req.ofd_uid);
+        n.vendor_id = MakeVendorId(ofd->vendorIdPrefix, MsSince2021Now());
+        n.reg_info.org = {"ИП \"Новая точка\"", "г. Алматы, ул. Толе би, 101", "870412300456", 2, "47190", 0};
+        n.reg_info.pos = {"Новая точка", "г. Алматы, ул. Толе би, 101"};
+        n.reg_info.kkm = {"1", "1", "0101" + std::to_string(30000000 + n.ID), "ZN" + std::to_string(n.ofd_id),
+                          std::to_string(n.ofd_id)};
+        m_kkms.push_back(n);
+        k = &m_kkms.back();
+    }
+    // Only the configurable part changes; shift, sums and registration data are the service's own.
+    k->ofd_token = req.ofd_token;
+    k->ofd_uid = req.ofd_uid;
+    k->local_name = req.local_name;
+    k->use_software_vpn = req.use_software_vpn;
+    k->printer = req.printer;
+    k->auto_withdraw_money = req.auto_withdraw_money;
+    k->vat_certificate = req.vat_certificate;
+    k->custom_data = req.custom_data;
+    k->bindings = req.bindings;
+    Persist();
+    return JsonReply(0);
+}
+
+TDevReply TDevService::DeleteKKM(const Caller&, const zj::Value& body)
+{
+    const TKKMObject sent = TKKMObject::FromJSON(body);
+    TKKMObject* k = FindKKM(sent.ofd_id);
+    if (!k)
+        return JsonReply(rcInvalidKKM);
+    if (k->shift_state == TShiftState::ssOpened)
+        return JsonReply(rcShiftNotClosed);
+    const int32_t id = k->ID;
+    m_kkms.erase(m_kkms.begin() + (k - m_kkms.data()));
+    for (auto& o : m_operators)
+        o.bindings.erase(std::remove(o.bindings.begin(), o.bindings.end(), id), o.bindings.end());
+    Persist();
+    return JsonReply(0);
+}
+
+TDevReply TDevService::GetVendorId(const Caller&, const zj::Value& body)
+{
+    const TOfdRecord* ofd = FindOFD(Str(body, "ofd_uid"));
+    if (!ofd)
+        return JsonReply(rcInvalidOfdUid);
+    const int64_t ms = MsSince2021Now();
+    const std::string vendorId = MakeVendorId(ofd->vendorIdPrefix, ms);
+    const TDateTime made = ManufactureDateFromVendorId(vendorId);
+    return JsonReply(0, "{\"vendor_id\":" + Quote(vendorId) + ",\"manufacture_date\":" +
+                            Quote(DateTimeToISO(made, false)) + "}");
+}
+
+TDevReply TDevService::SaveOperator(const Caller&, const zj::Value& body)
+{
+    TKKMOperator op;
+    zj::ReadValue(body, op);
+    if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
+        static_cast<int>(op.role) > 3)
+        return JsonReply(rcInvalidFields);
+    for (int64_t b : op.bindings)
+        if (std::none_of(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ID == b; }))
+            return JsonReply(72); // kkm_invalid_bindings
+    for (const auto& o : m_operators)
+        if (o.id != op.id && o.access_pin == op.access_pin)
+            return JsonReply(rcAccessCodeUsed);
+    if (op.id == 0) {
+        uint32_t maxId = 0;
+        for (const auto& o : m_operators)
+            maxId = std::max(maxId, o.id);
+        op.id = maxId + 1;
+        m_operators.push_back(op);
+    } else {
+        auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
+        if (it == m_operators.end())
+            return JsonReply(rcInvalidOperator);
+        op.owner_id = it->owner_id;
+        *it = op;
+    }
+    Persist();
+    return JsonReply(0, zj::ToJSON(op));
+}
+
+TDevReply TDevService::DeleteOperator(const Caller& c, const zj::Value& body)
+{
+    TKKMOperator op;
+    zj::ReadValue(body, op);
+    auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
+    if (it == m_operators.end())
+        return JsonReply(rcInvalidOperator);
+    if (it->id == c.op.id) // nobody removes their own access
+        return JsonReply(rcOperatorDelete);
+    m_operators.erase(it);
+    Persist();
+    return JsonReply(0);
+}
+
+void TDevService::OpenShiftIfClosed(TKKMObject& k)
+{
+    if (k.shift_state == TShiftState::ssOpened)
+        return;
+    k.shift_state = TShiftState::ssOpened;
+    k.fr_shift_number += 1;
+    k.shift_document_number = 0;
+    k.shift_open_date = NowLocal();
+    k.start_shift_non_nullable_sums = k.non_nullable_sums;
+    k.revenue = Currency{};
+}
+
+int TDevService::NextDocument(TKKMObject& k)
+{
+    k.shift_document_number += 1;
+    return static_cast<int>(k.shift_document_number);
+}
+
+std::vector<TDocLine> TDevService::Header(const TKKMObject& k, const std::string& title, int doc,
+                                          const Caller& c) const
+{
+    const TDateTimeParts p = DecodeDateTime(NowLocal());
+    char when[32];
+    std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second);
+    std::vector<TDocLine> l;
+    l.push_back({k.reg_info.org.title, "", TDocLine::Center});
+    l.push_back({"БИН " + k.reg_info.org.inn, "", TDocLine::Center});
+    l.push_back({k.reg_info.pos.title, "", TDocLine::Center});
+    l.push_back({k.reg_info.pos.address, "", TDocLine::Center});
+    l.push_back({"", "", TDocLine::Separator});
+    l.push_back({title, "", TDocLine::Title});
+    l.push_back({"Смена №" + std::to_string(k.fr_shift_number), "Документ №" + std::to_string(doc)});
+    l.push_back({"Дата и время", when});
+    l.push_back({"РНМ", k.reg_info.kkm.fns_kkm_id});
+    l.push_back({"ЗНМ", k.vendor_id});
+    l.push_back({"Кассир", c.op.name});
+    l.push_back({"", "", TDocLine::Separator});
+    return l;
+}
+
+TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
+{
+    TSimpleTicketRequest t;
+    if (!zj::FromJSON(body, t))
+        return JsonReply(rcSourceDeserialization);
+    TKKMObject* k = FindKKM(t.kkm_ofd_id);
+    if (!k)
+        return JsonReply(rcInvalidKKM);
+    if (!MayUse(c, *k))
+        return JsonReply(rcAccessDenied);
+    if (t.items.empty())
+        return JsonReply(rcItemsEmpty);
+
+    std::vector<TDocLine> body_;
+    Currency total;
+    int n = 0;
+    for (const auto& it : t.items) {
+        if (it.type != TItemTypeEnum::ITEM_TYPE_COMMODITY)
+            return JsonReply(rcUnknownItemType);
+        const auto& cm = it.commodity;
+        if (cm.quantity < 0)
+            return JsonReply(rcQuantityNegative);
+        if (it.discount.sum.raw < 0)
+            return JsonReply(rcDiscountNegative);
+        if (it.markup.sum.raw < 0)
+            return JsonReply(rcMarkupNegative);
+        if (it.discount.sum > cm.sum)
+            return JsonReply(rcDiscountAboveTotal);
+        total += cm.sum - it.discount.sum + it.markup.sum;
+        char qty[64];
+        std::snprintf(qty, sizeof qty, "%.3f x %s", cm.quantity, Money(cm.price).c_str());
+        body_.push_back({std::to_string(++n) + ". " + cm.name, "", TDocLine::Bold});
+        body_.push_back({std::string("   ") + qty, "=" + Money(cm.sum)});
+        if (it.discount.sum.raw > 0)
+            body_.push_back({"   Скидка", "-" + Money(it.discount.sum)});
+        if (it.markup.sum.raw > 0)
+            body_.push_back({"   Наценка", "+" + Money(it.markup.sum)});
+        for (const auto& tax : cm.taxes)
+            body_.push_back({"   НДС " + tax.percent.ToString() + "%", Money(tax.sum)});
+    }
+    if (t.amounts.discount.sum.raw < 0)
+        return JsonReply(rcDiscountNegative);
+    if (t.amounts.markup.sum.raw < 0)
+        return JsonReply(rcMarkupNegative);
+    if (t.amounts.discount.sum > total)
+        return JsonReply(rcDiscountAboveTotal);
+    total = total - t.amounts.discount.sum + t.amounts.markup.sum;
+
+    Currency paid, cash, card;
+    for (const auto& p : t.payments) {
+        if (p.sum.raw < 0)
+            return JsonReply(rcPaidNegative);
+        paid += p.sum;
+        if (p.type == TPaymentTypeEnum::PAYMENT_CASH)
+            cash += p.sum;
+        else
+            card += p.sum;
+    }
+    if (card > total)
+        return JsonReply(rcCardAboveTotal);
+    if (paid < total)
+        return JsonReply(rcPaidLessThanTotal);
+    const Currency change = paid - total; // given back in cash
+    if (change > cash)
+        return JsonReply(rcCardAboveTotal);
+    const int dir = CashDirection(t.operation);
+    const Currency drawer = k->cash_sum + Currency::FromRaw(dir * (cash - change).raw);
+    if (drawer.raw < 0)
+        return JsonReply(rcNotEnoughCash);
+
+    OpenShiftIfClosed(*k);
+    k->cash_sum = drawer;
+    k->revenue += Currency::FromRaw(dir * total.raw);
+    k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.ToDouble();
+    const int doc = NextDocument(*k);
+    const TOfdRecord* ofd = FindOFD(k->ofd_uid);
+    const std::string fiscal = std::to_string(100000000000LL + k->ofd_id * 1000LL + k->fr_shift_number * 100 + doc);
+    const std::string ofdHost = ofd ? ofd->consumerAddress : std::string("consumer.ofd.kz");
+
+    TDevDocument d;
+    d.lines = Header(*k, std::string("ФИСКАЛЬНЫЙ ЧЕК: ") + OperationName(t.operation), doc, c);
+    d.lines.insert(d.lines.end(), body_.begin(), body_.end());
+    d.lines.push_back({"", "", TDocLine::Separator});
+    if (t.amounts.discount.sum.raw > 0)
+        d.lines.push_back({"Скидка на чек", "-" + Money(t.amounts.discount.sum)});
+    if (t.amounts.markup.sum.raw > 0)
+        d.lines.push_back({"Наценка на чек", "+" + Money(t.amounts.markup.sum)});
+    d.lines.push_back({"ИТОГО", Money(total), TDocLine::Title});
+    bool vat = false;
+    for (const auto& tax : t.taxes) {
+        d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", Money(tax.sum)});
+        vat = true;
+    }
+    if (!vat)
+        d.lines.push_back({"Без НДС", ""});
+    for (const auto& p : t.payments)
+        d.lines.push_back({PaymentName(p.type), Money(p.sum)});
+    d.lines.push_back({"Сдача", Money(change)});
+    if (!t.customer_iin_or_bin.empty())
+        d.lines.push_back({"ИИН/БИН покупателя", t.customer_iin_or_bin});
+    d.lines.push_back({"", "", TDocLine::Separator});
+    d.lines.push_back({"Фискальный признак", fiscal});
+    d.lines.push_back({"ОФД", ofd ? ofd->name : std::string()});
+    d.lines.push_back({"Проверка чека: " + ofdHost, "", TDocLine::Center});
+    const std::string ad = k->custom_data.GetString("AdvertisingText");
+    if (!ad.empty())
+        d.lines.push_back({ad, "", TDocLine::Center});
+    d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
+    m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    Persist();
+
+    TExtendedTicketResponse r;
+    r.command_type = 1;
+    r.kkm_local_name = k->local_name;
+    r.operator_name = c.op.name;
+    r.fr_shift_number = static_cast<int32_t>(k->fr_shift_number);
+    r.shift_document_number = doc;
+    r.shift_state = k->shift_state;
+    r.reg_info = k->reg_info;
+    r.vat_certificate = k->vat_certificate;
+    const uint64_t changeCents = static_cast<uint64_t>((change.raw + 50) / 100);
+    r.body.json = "{\"amounts\":{\"total\":" + total.ToString() + ",\"taken\":" + paid.ToString() +
+                  ",\"change\":{\"bills\":" + std::to_string(changeCents / 100) +
+                  ",\"coins\":" + std::to_string(changeCents % 100) + "}}}";
+    r.fiscal_id = fiscal;
+    r.qr_code = d.qr;
+    r.ofd_name = ofd ? ofd->name : std::string();
+    r.ofd_url = ofdHost;
+    return JsonReply(0, zj::ToJSON(r));
+}
+
+TDevReply TDevService::MoneyPlacement(const Caller& c, const std::string& body)
+{
+    TSimpleMoneyPlacementRequest m;
+    if (!zj::FromJSON(body, m))
+        return JsonReply(rcSourceDeserialization);
+    TKKMObject* k = FindKKM(m.kkm_ofd_id);
+    if (!k)
+        return JsonReply(rcInvalidKKM);
+    if (!MayUse(c, *k))
+        return JsonReply(rcAccessDenied);
+    const auto sum = Currency::FromDouble(m.sum);
+    if (!sum || sum->raw <= 0)
+        return JsonReply(rcMoneyNegative);
+    const bool withdraw = m.operation == TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL;
+    if (withdraw && *sum > k->cash_sum)
+        return JsonReply(rcNotEnoughCash);
+    OpenShiftIfClosed(*k);
+    k->cash_sum += withdraw ? -*sum : *sum;
+    const int doc = NextDocument(*k);
+    TDevDocument d;
+    d.lines = Header(*k, withdraw ? "ИЗЪЯТИЕ НАЛИЧНЫХ" : "ВНЕСЕНИЕ НАЛИЧНЫХ", doc, c);
+    d.lines.push_back({"Сумма", Money(*sum), TDocLine::Title});
+    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum)});
+    m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    Persist();
+    return JsonReply(0);
+}
+
+TDevReply TDevService::ZXReport(const Caller& c, const std::string& body)
+{
+    TSimpleReportRequest q;
+    if (!zj::FromJSON(body, q))
+        return JsonReply(rcSourceDeserialization);
+    TKKMObject* k = FindKKM(q.kkm_ofd_id);
+    if (!k)
+        return JsonReply(rcInvalidKKM);
+    if (!MayUse(c, *k))
+        return JsonReply(rcAccessDenied);
+    const int type = static_cast<int>(q.report_type);
+    if (type < 0 || type > 3)
+        return JsonReply(rcInvalidReportType);
+    if (q.report_type == TReportTypeEnum::REPORT_Z && k->shift_state != TShiftState::ssOpened)
+        return JsonReply(rcOperationFailed);
+    OpenShiftIfClosed(*k); // an X report in a closed shift opens a new (empty) one, as a fiscal register does
+    const int doc = NextDocument(*k);
+    static const char* titles[] = {"Z-ОТЧЕТ (ЗАКРЫТИЕ СМЕНЫ)", "X-ОТЧЕТ", "ОТЧЕТ ПО СЕКЦИЯМ", "ОТЧЕТ ПО КАССИРАМ"};
+    TDevDocument d;
+    d.lines = Header(*k, titles[type], doc, c);
+    static const char* ops[] = {"Покупка", "Возврат покупки", "Продажа", "Возврат продажи"};
+    d.lines.push_back({"Необнуляемые суммы на начало смены", "", TDocLine::Bold});
+    for (int i = 0; i < 4; ++i)
+        d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
+    d.lines.push_back({"Необнуляемые суммы на конец смены", "", TDocLine::Bold});
+    for (int i = 0; i < 4; ++i)
+        d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->non_nullable_sums[i]))});
+    d.lines.push_back({"", "", TDocLine::Separator});
+    d.lines.push_back({"Выручка за смену", Money(k->revenue), TDocLine::Bold});
+    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum), TDocLine::Bold});
+    if (q.report_type == TReportTypeEnum::REPORT_OPERATORS)
+        d.lines.push_back({"Кассир: " + c.op.name, Money(k->revenue)});
+    if (q.report_type == TReportTypeEnum::REPORT_SECTIONS)
+        d.lines.push_back({"Секция 1", Money(k->revenue)});
+
+    TExtendedReportResponse r;
+    r.command_type = q.report_type == TReportTypeEnum::REPORT_Z ? 2 : 3;
+    r.kkm_local_name = k->local_name;
+    r.operator_name = c.op.name;
+    r.fr_shift_number = static_cast<int32_t>(k->fr_shift_number);
+    r.shift_document_number = doc;
+    r.reg_info = k->reg_info;
+    r.vat_certificate = k->vat_certificate;
+    r.report_type = static_cast<uint8_t>(type);
+    r.total_payments = {k->cash_sum, Currency{}, Currency{}, Currency{}, Currency{}};
+    m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    if (q.report_type == TReportTypeEnum::REPORT_Z) {
+        k->shift_state = TShiftState::ssClosed;
+        if (k->auto_withdraw_money)
+            k->cash_sum = Currency{};
+    }
+    r.shift_state = k->shift_state;
+    Persist();
+    return JsonReply(0, zj::ToJSON(r));
+}
+
+TDevReply TDevService::GetDocumentImage(const Caller& c, const std::string& body)
+{
+    TSimpleReprintRequest q;
+    if (!zj::FromJSON(body, q))
+        return JsonReply(rcSourceDeserialization);
+    TKKMObject* k = FindKKM(q.kkm_ofd_id);
+    if (!k)
+        return JsonReply(rcInvalidKKM, {}, 404);
+    if (!MayUse(c, *k))
+        return JsonReply(rcAccessDenied, {}, 403);
+    auto it = m_documents.find({q.kkm_ofd_id, q.fr_shift_number, q.shift_document_number});
+    if (it == m_documents.end())
+        return JsonReply(rcTransactionNotFound, {}, 404);
+    const int width = q.image_width == 0 ? 576 : static_cast<int>(std::clamp<uint32_t>(q.image_width, 200, 4000));
+    TDevDocument doc = it->second;
+    if (!q.is_original)
+        doc.lines.insert(doc.lines.begin(), {"КОПИЯ", "", TDocLine::Title});
+    TDevReply r;
+    r.contentType = "image/png";
+    r.body = Render ? Render(doc, width) : std::string();
+    if (r.body.empty())
+        return JsonReply(1, {}, 500);
+    return r;
+}

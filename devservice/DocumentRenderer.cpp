@@ -1,0 +1,130 @@
+#include "DocumentRenderer.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <qrencode.h>
+
+#include <memory>
+
+namespace {
+
+QImage QrImage(const std::string& text)
+{
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M),
+                                                        &QRcode_free);
+    if (!qr)
+        return {};
+    const int n = qr->width, quiet = 2;
+    QImage img(n + 2 * quiet, n + 2 * quiet, QImage::Format_Grayscale8);
+    img.fill(255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (qr->data[y * n + x] & 1)
+                img.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
+    return img;
+}
+
+// Splits a line into pieces that fit `width` pixels, at blanks where possible.
+QStringList Wrap(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList out;
+    QString rest = text;
+    while (fm.horizontalAdvance(rest) > width && rest.size() > 1) {
+        int cut = rest.size();
+        while (cut > 1 && fm.horizontalAdvance(rest.left(cut)) > width)
+            --cut;
+        const int blank = rest.left(cut).lastIndexOf(' ');
+        if (blank > 0)
+            cut = blank;
+        out << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    out << rest;
+    return out;
+}
+
+} // namespace
+
+std::string RenderDocumentPng(const TDevDocument& doc, int width)
+{
+    const double s = width / 576.0;
+    QFont normal("DejaVu Sans Mono");
+    normal.setStyleHint(QFont::Monospace);
+    normal.setPixelSize(std::max(8, static_cast<int>(19 * s)));
+    QFont bold = normal;
+    bold.setBold(true);
+    QFont title = bold;
+    title.setPixelSize(std::max(9, static_cast<int>(23 * s)));
+    const int margin = static_cast<int>(18 * s);
+    const int inner = width - 2 * margin;
+
+    struct Row
+    {
+        QString left, right;
+        TDocLine::Style style;
+    };
+    std::vector<Row> rows;
+    for (const auto& l : doc.lines) {
+        const QFont& f = l.style == TDocLine::Title ? title : l.style == TDocLine::Normal ? normal : bold;
+        const QFontMetrics fm(f);
+        const QString left = QString::fromStdString(l.left), right = QString::fromStdString(l.right);
+        if (l.style == TDocLine::Separator || right.isEmpty()) {
+            // Multi-line texts (an advertising text, say) keep their own line breaks.
+            for (const QString& line : QString(left).remove('\r').split('\n'))
+                for (const QString& piece : Wrap(line, fm, inner))
+                    rows.push_back({piece, {}, l.style});
+        } else {
+            const int rightWidth = fm.horizontalAdvance(right) + fm.horizontalAdvance(' ');
+            const QStringList pieces = Wrap(left, fm, std::max(inner / 3, inner - rightWidth));
+            for (int i = 0; i < pieces.size(); ++i)
+                rows.push_back({pieces[i], i + 1 == pieces.size() ? right : QString(), l.style});
+        }
+    }
+    const int lineHeight = QFontMetrics(normal).height() + static_cast<int>(6 * s);
+    const int titleHeight = QFontMetrics(title).height() + static_cast<int>(10 * s);
+    int height = 2 * margin;
+    for (const auto& r : rows)
+        height += r.style == TDocLine::Title ? titleHeight : lineHeight;
+    const QImage qr = doc.qr.empty() ? QImage() : QrImage(doc.qr);
+    const int qrSide = qr.isNull() ? 0 : width / 2;
+    if (qrSide)
+        height += qrSide + margin;
+
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    int y = margin;
+    for (const auto& r : rows) {
+        const int h = r.style == TDocLine::Title ? titleHeight : lineHeight;
+        const QRect box(margin, y, inner, h);
+        if (r.style == TDocLine::Separator) {
+            QPen pen(Qt::black, std::max(1.0, 2 * s), Qt::DashLine);
+            p.setPen(pen);
+            p.drawLine(margin, y + h / 2, width - margin, y + h / 2);
+            p.setPen(Qt::black);
+        } else {
+            p.setFont(r.style == TDocLine::Title ? title : r.style == TDocLine::Normal ? normal : bold);
+            const bool centred = r.style == TDocLine::Center || (r.style == TDocLine::Title && r.right.isEmpty());
+            p.drawText(box, Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft), r.left);
+            if (!r.right.isEmpty())
+                p.drawText(box, Qt::AlignVCenter | Qt::AlignRight, r.right);
+        }
+        y += h;
+    }
+    if (qrSide) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRect((width - qrSide) / 2, y + margin / 2, qrSide, qrSide), qr);
+    }
+    p.end();
+
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes.toStdString();
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include "DevService.h"
+
+#include <string>
+
+// Draws a fiscal document as a receipt-like PNG `width` pixels wide. Needs a QGuiApplication (fonts).
+std::string RenderDocumentPng(const TDevDocument& doc, int width);

@@ -1,0 +1,124 @@
+// zimvaro-devservice: a stand-in for the cash-register service, serving demo data on loopback.
+#include "DevServer.h"
+#include "DocumentRenderer.h"
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <pthread.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+std::string_view EmbeddedDemoData();
+
+namespace {
+
+void Usage()
+{
+    std::puts("usage: zimvaro-devservice [--host H] [--port P] [--data FILE] [--state FILE]\n"
+              "                          [--cert PEM --key PEM] [--test-hooks] [--quiet]\n"
+              "  --host       address to listen on (default 127.0.0.1)\n"
+              "  --port       port, 0 for any free one (default 8080)\n"
+              "  --data       demo data to start from (default: the built-in demo data)\n"
+              "  --state      keep the state in this file across restarts\n"
+              "  --cert/--key serve HTTPS (TLS 1.2 and newer) with this certificate and key\n"
+              "  --test-hooks enable the fault switches and request record under /_test/ (loopback only)\n"
+              "  --quiet      no request log");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TDevServer::Options opt;
+    std::string dataFile, stateFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "missing value after %s\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--host")
+            opt.host = next();
+        else if (a == "--port")
+            opt.port = std::atoi(next().c_str());
+        else if (a == "--data")
+            dataFile = next();
+        else if (a == "--state")
+            stateFile = next();
+        else if (a == "--cert")
+            opt.certFile = next();
+        else if (a == "--key")
+            opt.keyFile = next();
+        else if (a == "--test-hooks")
+            opt.testHooks = true;
+        else if (a == "--quiet")
+            opt.log = false;
+        else {
+            Usage();
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    if (opt.certFile.empty() != opt.keyFile.empty()) {
+        std::fprintf(stderr, "--cert and --key go together\n");
+        return 2;
+    }
+
+    // Fonts for the document images; the offscreen platform never needs a display.
+    std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"), nullptr};
+    int qtArgc = 3;
+    QGuiApplication app(qtArgc, qtArgs.data());
+
+    TDevService service;
+    std::string seed(EmbeddedDemoData());
+    if (!dataFile.empty()) {
+        std::ifstream f(dataFile, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "cannot read %s\n", dataFile.c_str());
+            return 1;
+        }
+        std::stringstream ss;
+        ss << f.rdbuf();
+        seed = ss.str();
+    }
+    std::string error;
+    if (!service.LoadSeed(seed, error)) {
+        std::fprintf(stderr, "demo data: %s\n", error.c_str());
+        return 1;
+    }
+    if (!stateFile.empty()) {
+        service.SetStateFile(stateFile);
+        if (!service.LoadStateFile(error)) {
+            std::fprintf(stderr, "state file %s: %s\n", stateFile.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    service.Render = RenderDocumentPng;
+
+    // Block the stop signals in every thread; the main thread waits for them below.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    TDevServer server(service, opt);
+    if (server.Start(error) < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("zimvaro-devservice listening on %s%s\n", server.BaseURL().c_str(),
+                opt.testHooks ? " (test hooks on)" : "");
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop, &sig);
+    server.Stop();
+    return 0;
+}
