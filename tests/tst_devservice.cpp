@@ -1,0 +1,341 @@
+#include "DevServer.h"
+#include "DocumentRenderer.h"
+#include "uUtils.h"
+
+#include <httplib.h>
+
+#include <QtTest>
+#include <QImage>
+
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    int code = -1;
+    rapidjson::Document doc;
+    std::string body;
+    const rapidjson::Value& data() const { return doc["response_data"]; }
+};
+
+} // namespace
+
+class TestDevService : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TDevService> m_service;
+    std::unique_ptr<TDevServer> m_server;
+
+    std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
+    {
+        auto c = std::make_unique<TMyHTTPClient>(m_server->BaseURL() + command, THTTPRequestMethod::rmPOST);
+        c->RequestBody = body;
+        if (!pin.empty())
+            c->SetParam("pin", pin);
+        const TCustomHTTPResponse r = TMyHTTPClient::Send(std::move(c));
+        auto a = std::make_unique<Answer>();
+        a->status = r.Status_Code;
+        a->body = r.Response_Body;
+        a->doc.Parse(r.Response_Body.c_str());
+        if (a->doc.IsObject() && a->doc.HasMember("response_code"))
+            a->code = a->doc["response_code"].GetInt();
+        return a;
+    }
+
+    TKKMObject kkm(uint32_t ofdId)
+    {
+        auto a = post("GetKKMList", "{}");
+        std::vector<TKKMObject> list;
+        zj::ReadValue(a->data(), list);
+        for (const auto& k : list)
+            if (k.ofd_id == ofdId)
+                return k;
+        return {};
+    }
+
+    static std::string ticket(uint32_t kkm, const char* price, const char* qty, const char* cash, const char* card,
+                              const char* discount = "0")
+    {
+        return std::string("{\"kkm_ofd_id\":") + std::to_string(kkm) +
+               ",\"operation\":2,\"items\":[{\"type\":1,\"commodity\":{\"name\":\"Молоко 2,5%\",\"quantity\":" + qty +
+               ",\"price\":" + price + ",\"sum\":" + std::to_string(std::atof(price) * std::atof(qty)) +
+               ",\"measure_unit_code\":\"796\"}}],\"payments\":[{\"type\":0,\"sum\":" + cash +
+               "},{\"type\":1,\"sum\":" + card + "}],\"amounts\":{\"total\":0,\"discount\":{\"name\":\"\",\"sum\":" +
+               discount + "}}}";
+    }
+
+private slots:
+    void init()
+    {
+        std::ifstream f(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        m_service = std::make_unique<TDevService>();
+        std::string error;
+        QVERIFY2(m_service->LoadSeed(ss.str(), error), error.c_str());
+        m_service->Render = RenderDocumentPng;
+        TDevServer::Options o;
+        o.port = 0;
+        o.testHooks = true;
+        o.log = false;
+        m_server = std::make_unique<TDevServer>(*m_service, o);
+        QVERIFY2(m_server->Start(error) > 0, error.c_str());
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_service.reset();
+    }
+
+    void readCommands()
+    {
+        auto v = post("GetVersionInfo", "", "");
+        QCOMPARE(v->code, 0);
+        QVERIFY(QByteArray(v->data()["current"]["versionName"].GetString()).size() > 0);
+
+        auto ops = post("GetOperatorList", "{}", "2222");
+        QCOMPARE(ops->data().Size(), 1u); // a senior cashier sees only themself
+        QCOMPARE(ops->data()[0]["role"].GetInt(), 2);
+        auto all = post("GetOperatorList", "{}");
+        QCOMPARE(all->data().Size(), 3u);
+        QCOMPARE(all->data()[0]["id"].GetInt(), 1); // the caller first
+
+        QCOMPARE(post("GetKKMList", "{}")->data().Size(), 5u);
+        QCOMPARE(post("GetKKMList", "{}", "3333")->data().Size(), 1u); // only the bound cash box
+
+        QCOMPARE(post("GetOFDList", "{}")->data().Size(), 3u);
+        auto one = post("GetOFDList", R"({"uid":"76A41602F148468EA85FA0ECBA8B4BBB"})");
+        QCOMPARE(one->data().Size(), 1u);
+        QCOMPARE(one->data()[0]["vendorIdPrefix"].GetString(), "DLDKZ");
+
+        auto vid = post("GetVendorId", R"({"ofd_uid":"3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A"})");
+        QCOMPARE(vid->code, 0);
+        const std::string vendorId = vid->data()["vendor_id"].GetString();
+        QCOMPARE(vendorId.substr(0, 5), std::string("TMRKZ"));
+        QVERIFY(DecodeDateTime(ManufactureDateFromVendorId(vendorId)).year >= 2026);
+        TDateTime made;
+        QVERIFY(TryISOToDateTime(vid->data()["manufacture_date"].GetString(), made));
+        QCOMPARE(made, ManufactureDateFromVendorId(vendorId));
+    }
+
+    void cashBoxesAndOperators()
+    {
+        TKKMObject k = kkm(100214);
+        k.local_name = "Экспресс-касса";
+        k.custom_data = TFreeObject::WithString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
+        k.cash_sum = *Currency::Parse("999999"); // the service keeps its own sums
+        QCOMPARE(post("SaveKKM", k.AsJSON(false, false))->code, 0);
+        const TKKMObject saved = kkm(100214);
+        QCOMPARE(saved.local_name, std::string("Экспресс-касса"));
+        QCOMPARE(saved.custom_data.GetString("AdvertisingText"), std::string("Строка 1\r\nСтрока 2"));
+        QCOMPARE(saved.cash_sum.raw, 0);
+
+        TKKMObject fresh;
+        fresh.ofd_id = 555001;
+        fresh.ofd_token = 42;
+        fresh.ofd_uid = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
+        QCOMPARE(post("SaveKKM", fresh.AsJSON(false, false))->code, 0);
+        QCOMPARE(kkm(555001).ofd_token, 42u);
+        QCOMPARE(post("GetKKMList", "{}")->data().Size(), 6u);
+
+        QCOMPARE(post("DeleteKKM", saved.AsJSON(false, false))->code, 0);
+        QCOMPARE(kkm(100214).ofd_id, 0u);
+        auto ops = post("GetOperatorList", "{}");
+        for (const auto& o : ops->data().GetArray())
+            for (const auto& b : o["bindings"].GetArray())
+                QVERIFY(b.GetInt() != 2); // bindings to the deleted cash box are gone
+
+        auto added = post("SaveOperator", R"({"id":0,"name":"Кассир Дана","access_pin":"4444","role":3,
+            "bindings":[1,3]})");
+        QCOMPARE(added->code, 0);
+        const int id = added->data()["id"].GetInt();
+        QVERIFY(id > 3);
+        auto updated = post("SaveOperator", "{\"id\":" + std::to_string(id) +
+                                                ",\"name\":\"Кассир Дана К.\",\"access_pin\":\"4445\",\"role\":2}");
+        QCOMPARE(updated->code, 0);
+        QCOMPARE(updated->data()["name"].GetString(), "Кассир Дана К.");
+        QCOMPARE(post("GetOperatorList", "{}", "4445")->code, 0);
+        QCOMPARE(post("DeleteOperator", "{\"id\":" + std::to_string(id) + "}")->code, 0);
+        QCOMPARE(post("GetOperatorList", "{}", "4445")->status, 403);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        QTest::newRow("unknown pin") << "GetKKMList" << "{}" << "0000" << 403 << 403;
+        QTest::newRow("no pin") << "GetKKMList" << "{}" << "" << 403 << 403;
+        QTest::newRow("cashier saves a cash box") << "SaveKKM" << R"({"ofd_id":100213})" << "3333" << 200 << 71;
+        QTest::newRow("cashier adds an operator")
+            << "SaveOperator" << R"({"name":"x","access_pin":"9","role":3})" << "3333" << 200 << 71;
+        QTest::newRow("unknown ofd uid") << "SaveKKM" << R"({"ofd_id":1,"ofd_uid":"nope"})" << "1111" << 200 << 78;
+        QTest::newRow("vendor id of unknown ofd") << "GetVendorId" << R"({"ofd_uid":"nope"})" << "1111" << 200 << 78;
+        QTest::newRow("pin already used")
+            << "SaveOperator" << R"({"id":0,"name":"Двойник","access_pin":"3333","role":3})" << "1111" << 200 << 12;
+        QTest::newRow("empty items") << "TradeOperation" << R"({"kkm_ofd_id":100213,"items":[]})" << "1111" << 200
+                                     << 45;
+        QTest::newRow("paid less than total")
+            << "TradeOperation" << QString::fromStdString(ticket(100213, "100", "2", "150", "0")) << "1111" << 200
+            << 57;
+        QTest::newRow("discount above total")
+            << "TradeOperation" << QString::fromStdString(ticket(100213, "100", "1", "100", "0", "150")) << "1111"
+            << 200 << 59;
+        QTest::newRow("withdrawal above cash")
+            << "MoneyPlacement" << R"({"kkm_ofd_id":100213,"operation":1,"sum":52340.51})" << "1111" << 200 << 58;
+        QTest::newRow("delete with open shift") << "DeleteKKM" << R"({"ofd_id":100213})" << "1111" << 200 << 76;
+        QTest::newRow("cashier uses a foreign cash box")
+            << "MoneyPlacement" << R"({"kkm_ofd_id":200455,"operation":0,"sum":1})" << "3333" << 200 << 71;
+        QTest::newRow("unknown command") << "Format" << "{}" << "1111" << 404 << 3;
+        QTest::newRow("body not json") << "GetKKMList" << "{oops" << "" << 400 << 73;
+    }
+    void refusals()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, body);
+        QFETCH(QString, pin);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        std::unique_ptr<Answer> a;
+        if (body == "{oops") {
+            // Sent raw: our client would normalise a broken body.
+            httplib::Client cli("127.0.0.1", m_server->Port());
+            auto r = cli.Post("/GetKKMList", "{oops", "application/json");
+            QVERIFY(r);
+            QCOMPARE(r->status, status);
+            QVERIFY(r->body.find("\"response_code\":73") != std::string::npos);
+            return;
+        }
+        a = post(command.toStdString(), body.toStdString(), pin.toStdString());
+        QCOMPARE(a->status, status);
+        QCOMPARE(a->code, code);
+    }
+
+    void ticketReportAndImage()
+    {
+        const TKKMObject before = kkm(200455);
+        QCOMPARE(before.shift_state, TShiftState::ssClosed);
+        auto t = post("TradeOperation", ticket(200455, "450.5", "2", "1000", "0"));
+        QCOMPARE(t->code, 0);
+        TExtendedTicketResponse tr;
+        zj::ReadValue(t->data(), tr);
+        QCOMPARE(tr.fr_shift_number, static_cast<int32_t>(before.fr_shift_number + 1)); // a new shift opened
+        QCOMPARE(tr.shift_document_number, 1);
+        rapidjson::Document body;
+        body.Parse(tr.body.json.c_str());
+        TMoney change;
+        zj::ReadValue(body["amounts"]["change"], change);
+        QCOMPARE(MoneyToCurrency(change, false).ToFixed(2), std::string("99.00"));
+        const TKKMObject after = kkm(200455);
+        QCOMPARE(after.shift_state, TShiftState::ssOpened);
+        QCOMPARE(after.cash_sum.ToString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(after.revenue.ToString(), std::string("901"));
+        QCOMPARE(after.non_nullable_sums[2], before.non_nullable_sums[2] + 901);
+
+        auto z = post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0,"is_printable":true})");
+        QCOMPARE(z->code, 0);
+        TExtendedReportResponse zr;
+        zj::ReadValue(z->data(), zr);
+        QCOMPARE(zr.shift_document_number, 2);
+        QCOMPARE(kkm(200455).shift_state, TShiftState::ssClosed);
+        QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 29); // nothing to close
+
+        for (int width : {0, 400}) {
+            auto c = std::make_unique<TMyHTTPClient>(m_server->BaseURL() + "GetDocumentImage",
+                                                     THTTPRequestMethod::rmPOST);
+            c->RequestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
+                             std::to_string(tr.fr_shift_number) + ",\"shift_document_number\":1,\"image_width\":" +
+                             std::to_string(width) + ",\"is_original\":true}";
+            std::ostringstream png;
+            QCOMPARE(TMyHTTPClient::Send(std::move(c), &png).Status_Code, 200);
+            QImage img;
+            QVERIFY(img.loadFromData(QByteArray::fromStdString(png.str()), "PNG"));
+            QCOMPARE(img.width(), width == 0 ? 576 : width);
+            QVERIFY(img.height() > img.width());
+        }
+        auto missing = post("GetDocumentImage", R"({"kkm_ofd_id":200455,"fr_shift_number":1,"shift_document_number":9})");
+        QCOMPARE(missing->status, 404);
+        QCOMPARE(missing->code, 43);
+    }
+
+    void parallelClientsLoseNothing()
+    {
+        constexpr int clients = 8, each = 10;
+        const Currency start = kkm(100213).cash_sum;
+        const uint32_t docsBefore = kkm(100213).shift_document_number;
+        std::vector<std::thread> threads;
+        std::atomic<int> failures{0};
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                for (int n = 0; n < each; ++n) {
+                    TMyHTTPClient c(m_server->BaseURL() + "MoneyPlacement", THTTPRequestMethod::rmPOST);
+                    c.RequestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
+                    const TCustomHTTPResponse r = c.Send();
+                    if (r.Status_Code != 200 || r.Response_Body != R"({"response_code":0})")
+                        ++failures;
+                    (void)i;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        QCOMPARE(failures.load(), 0);
+        const TKKMObject k = kkm(100213);
+        QCOMPARE(k.cash_sum.raw, start.raw + clients * each * 12500);
+        QCOMPARE(k.shift_document_number, docsBefore + clients * each);
+    }
+
+    void faultSwitches()
+    {
+        // Over HTTP, as a test of the program would set them.
+        httplib::Client cli("127.0.0.1", m_server->Port());
+        QVERIFY(cli.Post("/_test/fault", R"({"command":"GetKKMList","status":500,"body":"","times":1})",
+                         "application/json"));
+        auto a = post("GetKKMList", "{}");
+        QCOMPARE(a->status, 500);
+        QCOMPARE(a->body, std::string("{}")); // empty body, as our client reports it
+        QCOMPARE(post("GetKKMList", "{}")->status, 200); // used up after one request
+
+        m_server->SetFault("GetOFDList", {200, "<html>proxy error</html>", true, 0, -1});
+        QCOMPARE(post("GetOFDList", "{}")->body, std::string("<html>proxy error</html>"));
+        m_server->SetFault("GetOFDList", {200, "{\"response_code\":0,\"response_data\":[{\"na", true, 0, -1});
+        QVERIFY(post("GetOFDList", "{}")->doc.HasParseError());
+        m_server->SetFault("GetVersionInfo", {200, {}, false, 400, 1});
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(post("GetVersionInfo", "", "")->code, 0);
+        QVERIFY(t.elapsed() >= 390);
+
+        QVERIFY(cli.Post("/_test/clear", "{}", "application/json"));
+        QCOMPARE(post("GetOFDList", "{}")->code, 0);
+        post("SaveOperator", R"({"id":0,"name":"Тест","access_pin":"7777","role":3})");
+        auto rec = cli.Get("/_test/requests");
+        QVERIFY(rec && rec->status == 200);
+        QVERIFY(rec->body.find("SaveOperator") != std::string::npos);
+        QVERIFY(rec->body.find("7777") == std::string::npos); // PINs are masked
+        QVERIFY(rec->body.find("1111") == std::string::npos);
+        QCOMPARE(m_server->Requests().size(), size_t(2));
+    }
+
+    void hooksOnlyOnLoopback()
+    {
+        TDevServer::Options o;
+        o.host = "0.0.0.0";
+        o.port = 0;
+        o.testHooks = true;
+        TDevServer exposed(*m_service, o);
+        std::string error;
+        QCOMPARE(exposed.Start(error), -1);
+        QVERIFY(!error.empty());
+    }
+};
+
+QTEST_MAIN(TestDevService)
+#include "tst_devservice.moc"
