@@ -1,0 +1,136 @@
+#include "ConnectionPage.h"
+#include "ui_ConnectionPage.h"
+
+#include "lib_Classes.h"
+#include "lib_Main.h"
+#include "lib_MainForms.h"
+#include "lib_ServiceCall.h"
+
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+namespace {
+const QString HelpSettingsTitle = QStringLiteral("Параметры подключения");
+const QString HelpSettingsText = QStringLiteral("Укажите IP - адрес и шлюз сервера, к которому будет подключена система");
+const QString HelpPinTitle = QStringLiteral("ПИН-код");
+const QString HelpPinText = QStringLiteral("Введите ПИН-код для подтверждения выполнения текущей операции.");
+const QString HelpPinDefault = QStringLiteral(" По умолчанию %s");
+const QString ConnectedTitle = QStringLiteral("Соединение установлено");
+const QString ConnectedText = QStringLiteral("Соединение с сервером успешно установлено");
+} // namespace
+
+TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TConnectionPage>())
+{
+    m_ui->setupUi(this);
+    m_ui->edZimvaroPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
+    BlockMouseWheel(m_ui->cbHTTPScheme);
+    m_hostClear = AttachEditButton(m_ui->edZimvaroHost, "btnZimvaroHostClear", "✕", "Очистить");
+    m_portClear = AttachEditButton(m_ui->edZimvaroPort, "btnZimvaroPortClear", "✕", "Очистить");
+    m_pinShow = AttachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", "👁", "Показать ПИН-код");
+    m_pinShow->setCheckable(true);
+    connect(m_hostClear, &QToolButton::clicked, m_ui->edZimvaroHost, &QLineEdit::clear);
+    connect(m_portClear, &QToolButton::clicked, m_ui->edZimvaroPort, &QLineEdit::clear);
+    connect(m_pinShow, &QToolButton::toggled, this, [this](bool on) {
+        m_ui->edAccessPin->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &TConnectionPage::cbHTTPSchemeChange);
+    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &TConnectionPage::edZimvaroHostChangeTracking);
+    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &TConnectionPage::edZimvaroPortChangeTracking);
+    connect(m_ui->edAccessPin, &QLineEdit::textChanged, this, &TConnectionPage::edAccessPinChangeTracking);
+    connect(m_ui->btnCheckConnectionToZimvaro, &QPushButton::clicked, this,
+            &TConnectionPage::btnCheckConnectionToZimvaroClick);
+    connect(m_ui->btnHelpConnectionSettings, &QToolButton::clicked, this,
+            &TConnectionPage::btnHelpConnectionSettingsClick);
+    connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &TConnectionPage::btnHelpAccessPinClick);
+}
+
+TConnectionPage::~TConnectionPage() = default;
+
+void TConnectionPage::LoadFromSettings()
+{
+    // Filling the fields must not write the settings back (a file without "port" keeps its port 0).
+    m_loading = true;
+    m_ui->edZimvaroHost->setText(QString::fromStdString(Settings->Host()));
+    m_ui->edZimvaroPort->setText(QString::number(Settings->Port()));
+    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(Settings->HTTPScheme())));
+    m_loading = false;
+    UpdateConnectButton();
+}
+
+void TConnectionPage::UpdateConnectButton()
+{
+    bool ok = false;
+    const int port = m_ui->edZimvaroPort->text().toInt(&ok);
+    m_ui->btnCheckConnectionToZimvaro->setEnabled(!m_ui->edZimvaroHost->text().isEmpty() && ok && port >= 1 &&
+                                                  !m_ui->edAccessPin->text().isEmpty());
+}
+
+void TConnectionPage::cbHTTPSchemeChange()
+{
+    UpdateConnectButton();
+    if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
+        return;
+    Settings->setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
+    Settings->SaveSettings();
+}
+
+void TConnectionPage::edZimvaroHostChangeTracking()
+{
+    UpdateConnectButton();
+    if (m_loading)
+        return;
+    Settings->setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
+    Settings->SaveSettings();
+}
+
+void TConnectionPage::edZimvaroPortChangeTracking()
+{
+    UpdateConnectButton();
+    if (m_loading)
+        return;
+    bool ok = false;
+    const int port = TrimmedText(m_ui->edZimvaroPort->text()).toInt(&ok);
+    Settings->setPort(ok ? port : 8080);
+    Settings->SaveSettings();
+}
+
+void TConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
+
+void TConnectionPage::btnCheckConnectionToZimvaroClick()
+{
+    const std::string pin = TrimmedText(m_ui->edAccessPin->text()).toStdString();
+    TServiceRequest req;
+    req.command = "GetOperatorList";
+    req.params = {{"pin", pin}};
+    QWidget* form = window();
+    RunServiceRequest(form, this, std::move(req), [this, form, pin](const TCustomHTTPResponse& r) {
+        // A refused PIN comes back as 200 with a non-zero code: that is an error, not a connection,
+        // and it changes neither the operator, nor the PIN, nor the navigation.
+        ClassifyResponse(form, r, TRoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
+            if (data.IsArray() && data.Size() > 0) {
+                TKKMOperator op;
+                zj::ReadValue(data[0], op);
+                CurrentOperator = op;
+            }
+            Settings->setPinCode(pin);
+            emit connectionEstablished();
+            ShowDialog(form, ConnectedTitle, ConnectedText, {}, TDialogKind::dkOK);
+        });
+    });
+}
+
+void TConnectionPage::btnHelpConnectionSettingsClick()
+{
+    ShowHelpDialog(window(), HelpSettingsTitle, HelpSettingsText);
+}
+
+void TConnectionPage::btnHelpAccessPinClick()
+{
+    // The factory PIN is part of the installation's configuration, never of the program.
+    const QString pin = QString::fromStdString(Settings->ServiceDefaultPin());
+    QString text = HelpPinText;
+    if (!pin.isEmpty())
+        text += FormatText(HelpPinDefault, {pin});
+    ShowHelpDialog(window(), HelpPinTitle, text);
+}

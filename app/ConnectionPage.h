@@ -1,0 +1,40 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui { class TConnectionPage; }
+class QToolButton;
+
+// The connection page: service address, PIN and the connection check.
+class TConnectionPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TConnectionPage(QWidget* parent = nullptr);
+    ~TConnectionPage() override;
+
+    // Shows host, port and scheme of the settings.
+    void LoadFromSettings();
+    void UpdateConnectButton();
+
+signals:
+    // A check was answered and accepted: the operator and the PIN are in place.
+    void connectionEstablished();
+
+private slots:
+    void cbHTTPSchemeChange();
+    void edZimvaroHostChangeTracking();
+    void edZimvaroPortChangeTracking();
+    void edAccessPinChangeTracking();
+    void btnCheckConnectionToZimvaroClick();
+    void btnHelpConnectionSettingsClick();
+    void btnHelpAccessPinClick();
+
+private:
+    std::unique_ptr<Ui::TConnectionPage> m_ui;
+    QToolButton* m_hostClear = nullptr;
+    QToolButton* m_portClear = nullptr;
+    QToolButton* m_pinShow = nullptr;
+    bool m_loading = false;
+};

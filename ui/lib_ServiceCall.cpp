@@ -1,0 +1,145 @@
+#include "lib_ServiceCall.h"
+
+#include "lib_Classes.h"
+#include "lib_Main.h"
+#include "lib_MainForms.h"
+#include "lib_WaitLayout.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+std::atomic<bool> g_abortAll{false};
+
+QThreadPool& RequestPool()
+{
+    // Every request gets a thread of its own, so that a slow one never queues the others.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(qApp);
+        p->setMaxThreadCount(64);
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
+}
+
+TWaitLayout* FormWaitLayout(QWidget* form)
+{
+    return form ? form->findChild<TWaitLayout*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int ResponseCode(const rapidjson::Value& body)
+{
+    const zj::Value* c = zj::FindMember(body, "response_code");
+    if (!c || c->IsNull())
+        return 0;
+    if (c->IsInt())
+        return c->GetInt();
+    return -1; // present but not an integer: no code of the catalogue
+}
+
+} // namespace
+
+void ShutdownServiceRequests()
+{
+    g_abortAll = true;
+    RequestPool().waitForDone(3000);
+}
+
+void RunServiceRequest(QWidget* form, QObject* receiver, TServiceRequest request, TResponseHandler onResponse)
+{
+    // Everything the worker needs is copied here, on the UI thread.
+    const std::string base = Settings ? Settings->URL() : std::string();
+    const std::string suffix = Settings ? Settings->TrustedCertSuffix() : std::string();
+    if (request.url.empty() && !request.makeUrl)
+        request.url = base + request.command;
+    if (TWaitLayout* wait = FormWaitLayout(form))
+        wait->Show();
+
+    QPointer<QWidget> formGuard(form);
+    QPointer<QObject> guard(receiver ? receiver : form);
+    auto deliver = [formGuard, guard, onResponse](TCustomHTTPResponse r) {
+        // Back on the UI thread: a receiver closed meanwhile drops the answer.
+        if (!guard)
+            return;
+        if (TWaitLayout* wait = FormWaitLayout(formGuard.data()))
+            wait->Hide();
+        if (onResponse)
+            onResponse(r);
+    };
+
+    RequestPool().start([request = std::move(request), suffix, deliver]() mutable {
+        TCustomHTTPResponse r;
+        try {
+            const std::string url = request.makeUrl ? request.makeUrl() : request.url;
+            auto client = std::make_unique<TMyHTTPClient>(url, THTTPRequestMethod::rmPOST);
+            client->RequestBody = request.body;
+            client->TrustedCertSuffix = suffix;
+            for (auto& [name, value] : request.params)
+                client->SetParam(name, value);
+            r = TMyHTTPClient::Send(std::move(client), {},
+                                    [](TMyHTTPClient*, int64_t, int64_t, bool& abort) { abort = g_abortAll.load(); });
+        } catch (const std::exception& e) {
+            r = TCustomHTTPResponse{};
+            r.Status_Code = -1; // failed before any exchange
+            r.Status_Text = e.what();
+        } catch (...) {
+            r = TCustomHTTPResponse{};
+            r.Status_Code = -1;
+            r.Status_Text = "unknown failure";
+        }
+        if (QCoreApplication* app = QCoreApplication::instance(); app && !g_abortAll)
+            QMetaObject::invokeMethod(app, [deliver, r] { deliver(r); }, Qt::QueuedConnection);
+    });
+}
+
+void ClassifyResponse(QWidget* form, const TCustomHTTPResponse& r, TRoadVariant variant, const TSuccessHandler& ok)
+{
+    if (r.Status_Code < 0) {
+        ShowDialog(form, ErrorTitle, QString::fromStdString(r.Status_Text), {}, TDialogKind::dkOK);
+        return;
+    }
+    if (r.Status_Code == 0) {
+        ShowDialog(form, ConnectionErrorTitle, ConnectionErrorText, {}, TDialogKind::dkOK);
+        return;
+    }
+    if (r.Status_Code != 200 && variant == TRoadVariant::SeparateForm &&
+        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501))
+        return;
+    rapidjson::Document d;
+    d.Parse(r.Response_Body.data(), r.Response_Body.size());
+    if (d.HasParseError() || !d.IsObject()) {
+        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, TDialogKind::dkOK);
+        return;
+    }
+    const int code = ResponseCode(d);
+    if (r.Status_Code != 200 || code != 0) {
+        ShowDialog(form, ErrorTitle, QString::fromStdString(GetErrorTextByCode(code)), {}, TDialogKind::dkOK);
+        return;
+    }
+    if (!ok)
+        return;
+    static const rapidjson::Value null;
+    const zj::Value* data = zj::FindMember(d, "response_data");
+    try {
+        ok(data ? *data : null);
+    } catch (const std::exception&) {
+        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, TDialogKind::dkOK);
+    }
+}
+
+void RunServiceCommand(QWidget* form, QObject* receiver, TServiceRequest request, TRoadVariant variant,
+                       TSuccessHandler onSuccess)
+{
+    QPointer<QWidget> formGuard(form);
+    RunServiceRequest(form, receiver, std::move(request),
+                      [formGuard, variant, onSuccess = std::move(onSuccess)](const TCustomHTTPResponse& r) {
+                          ClassifyResponse(formGuard.data(), r, variant, onSuccess);
+                      });
+}
