@@ -1,0 +1,48 @@
+#pragma once
+// The development service with its demo data, in process on an ephemeral loopback port.
+#include "DevServer.h"
+#include "DocumentRenderer.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+class DevServiceFixture
+{
+public:
+    bool start()
+    {
+        std::ifstream f(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        service = std::make_unique<TDevService>();
+        std::string error;
+        if (!service->LoadSeed(ss.str(), error))
+            return false;
+        service->Render = RenderDocumentPng;
+        TDevServer::Options o;
+        o.port = 0;
+        o.testHooks = true;
+        o.log = false;
+        server = std::make_unique<TDevServer>(*service, o);
+        return server->Start(error) > 0;
+    }
+    void stop()
+    {
+        server.reset();
+        service.reset();
+    }
+    int port() const { return server->Port(); }
+    // Bodies received for `command`, PINs masked.
+    std::vector<std::string> bodies(const std::string& command) const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : server->Requests())
+            if (r.command == command)
+                out.push_back(r.body);
+        return out;
+    }
+
+    std::unique_ptr<TDevService> service;
+    std::unique_ptr<TDevServer> server;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include "lib_DialogLayout.h"
+#include "lib_MainForms.h"
+#include "lib_WaitLayout.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+// The visible dialog's title, or an empty text when none is shown.
+inline QString DialogTitle(QWidget* form)
+{
+    TDialogLayout* d = FindDialogLayout(form);
+    return d && d->isVisible() ? d->TitleLabel()->text() : QString();
+}
+
+inline QString DialogText(QWidget* form)
+{
+    TDialogLayout* d = FindDialogLayout(form);
+    return d && d->isVisible() ? d->TextLabel()->text() : QString();
+}
+
+inline void PressDialogButton(QWidget* form, int index)
+{
+    TDialogLayout* d = FindDialogLayout(form);
+    QVERIFY(d && d->isVisible());
+    const auto buttons = d->Buttons();
+    QVERIFY(index < buttons.size());
+    QTest::mouseClick(buttons[index], Qt::LeftButton);
+}
+
+inline void ClickVeil(QWidget* overlay, const char* veilName)
+{
+    QWidget* veil = overlay->findChild<QWidget*>(veilName);
+    QVERIFY(veil);
+    QTest::mouseClick(veil, Qt::LeftButton, {}, QPoint(3, 3));
+}
+
+inline QStringList ItemTexts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->data(Qt::AccessibleTextRole).toString();
+    return out;
+}
+
+inline bool OverlayGone(QWidget* form)
+{
+    auto* w = form->findChild<TWaitLayout*>("WaitLayout", Qt::FindDirectChildrenOnly);
+    return !w || (!w->IsVisible() && !w->isVisible());
+}

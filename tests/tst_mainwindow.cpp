@@ -1,0 +1,277 @@
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "fm_Main.h"
+#include "lib_Classes.h"
+#include "lib_Main.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    DevServiceFixture m_dev;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TfmMain> m_win;
+
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = m_win->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    QStringList nav() { return ItemTexts(find<QListWidget>("lbxNavBar")); }
+    QStringList footer() { return ItemTexts(find<QListWidget>("lbxNavBarFooter")); }
+
+    // Opens the window in a fresh working directory whose settings point at the development service.
+    void open(bool withSettings = true)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        if (withSettings) {
+            QFile f(TSettings::FileName);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
+        }
+        CurrentOperator = {};
+        CreateSettings();
+        m_win = std::make_unique<TfmMain>();
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+    }
+
+    void connectWith(const QString& pin)
+    {
+        find<QLineEdit>("edAccessPin")->setText(pin);
+        auto* b = find<QPushButton>("btnCheckConnectionToZimvaro");
+        QVERIFY(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!DialogTitle(m_win.get()).isEmpty(), 8000);
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+    }
+
+    void clickNav(QListWidget* list, const QString& text)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                return;
+            }
+        QFAIL(qPrintable("no navigation item " + text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QVERIFY(m_dev.start());
+    }
+    void cleanupTestCase() { m_dev.stop(); }
+    void init() { m_dev.server->ClearRequests(); }
+    void cleanup()
+    {
+        m_dev.server->ClearFaults();
+        m_win.reset();
+        Settings.reset();
+    }
+
+    void firstStart()
+    {
+        open(false);
+        QVERIFY(QFile::exists(TSettings::FileName));
+        QCOMPARE(m_win->windowTitle(), QString("Zimvaro - Конфигуратор"));
+        QCOMPARE(m_win->size(), QSize(800, 627));
+        QCOMPARE(nav(), QStringList{"Подключение"});
+        QCOMPARE(footer(), QStringList{"О приложении"});
+        QCOMPARE(find<QLineEdit>("edZimvaroHost")->text(), QString("127.0.0.1"));
+        QCOMPARE(find<QLineEdit>("edZimvaroPort")->text(), QString("8080"));
+        QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentText(), QString("http://"));
+        QVERIFY(!find<QPushButton>("btnCheckConnectionToZimvaro")->isEnabled());
+        QVERIFY(find<QWidget>("NavBarHeader")->isHidden());
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiConnection"));
+        // The about page before connecting: our version, no request.
+        clickNav(find<QListWidget>("lbxNavBarFooter"), "О приложении");
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiAbout"));
+        QCOMPARE(find<QLabel>("lbZimvaroConfigVer")->text(), QString("1.0.4"));
+        QCOMPARE(find<QLabel>("lbZimvaroVer")->text(), QString("Отсутствует подключение"));
+        QTest::qWait(100);
+        QVERIFY(m_dev.server->Requests().empty());
+        QCOMPARE(find<QListWidget>("lbxNavBar")->selectedItems().size(), 0);
+    }
+
+    void connectByRole_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("administrator") << "1111" << QStringList{"Подключение", "Кассы", "Операторы ККМ"}
+                                       << "Администратор";
+        QTest::newRow("senior cashier") << "2222" << QStringList{"Подключение"} << "Старший кассир Айгерим";
+        QTest::newRow("cashier") << " 3333 " << QStringList{"Подключение"} << "Кассир Ерлан";
+    }
+    void connectByRole()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QStringList, items);
+        QFETCH(QString, name);
+        open();
+        connectWith(pin);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Соединение установлено"));
+        QCOMPARE(DialogText(m_win.get()), QString("Соединение с сервером успешно установлено"));
+        QCOMPARE(nav(), items);
+        QCOMPARE(footer(), QStringList{"О приложении"});
+        QCOMPARE(QString::fromStdString(CurrentOperator.name), name);
+        QCOMPARE(Settings->PinCode(), pin.trimmed().toStdString());
+        QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);
+        // The PIN went as the trimmed "pin" member and never reaches the settings file.
+        QFile f(TSettings::FileName);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains(pin.trimmed().toUtf8()));
+        PressDialogButton(m_win.get(), 0);
+        // The about page now asks the service for its version.
+        clickNav(find<QListWidget>("lbxNavBarFooter"), "О приложении");
+        QTRY_COMPARE(find<QLabel>("lbZimvaroVer")->text(), QString("3.2.1-dev"));
+        QCOMPARE(m_dev.bodies("GetVersionInfo").size(), size_t(1));
+        QVERIFY(find<QListWidget>("lbxNavBar")->selectedItems().isEmpty());
+    }
+
+    void failedChecksChangeNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrong pin") << 0 << "" << false << "9999" << "Ошибка"
+                                   << QString::fromStdString(GetErrorTextByCode(403));
+        QTest::newRow("200 with a refusal") << 200 << R"({"response_code":5})" << true << "1111" << "Ошибка"
+                                            << QString::fromStdString(GetErrorTextByCode(5));
+        QTest::newRow("500 empty body") << 500 << "" << true << "1111" << "Ошибка" << "";
+        QTest::newRow("not json") << 200 << "<html><body>Bad gateway</body></html>" << true << "1111" << "Ошибка"
+                                  << "Сервер прислал ответ, который не удалось прочитать.";
+    }
+    void failedChecksChangeNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, replace);
+        QFETCH(QString, pin);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        open();
+        if (status != 0)
+            m_dev.server->SetFault("GetOperatorList", {status, body.toStdString(), replace, 0, -1});
+        connectWith(pin);
+        QCOMPARE(DialogTitle(m_win.get()), title);
+        QCOMPARE(DialogText(m_win.get()), text);
+        QCOMPARE(CurrentOperator.id, 0u);
+        QVERIFY(Settings->PinCode().empty());
+        QCOMPARE(nav(), QStringList{"Подключение"});
+    }
+
+    void serviceStopped()
+    {
+        open();
+        Settings->setPort(1); // nothing listens there
+        find<QLineEdit>("edZimvaroPort")->setText("1");
+        connectWith("1111");
+        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка соединения"));
+        QCOMPARE(DialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
+        QVERIFY(OverlayGone(m_win.get()));
+    }
+
+    void connectionFieldsSaveSettings()
+    {
+        open();
+        find<QLineEdit>("edZimvaroHost")->setText("  localhost\t");
+        QCOMPARE(Settings->Host(), std::string("localhost"));
+        find<QLineEdit>("edZimvaroPort")->setText("");
+        QCOMPARE(Settings->Port(), 8080);
+        find<QComboBox>("cbHTTPScheme")->setCurrentIndex(0);
+        TSettings reread(Settings->FilePath());
+        reread.LoadSettings();
+        QCOMPARE(reread.HTTPScheme(), std::string("https://"));
+        QCOMPARE(reread.Host(), std::string("localhost"));
+        QCOMPARE(reread.Port(), 8080);
+        // The wheel never changes the scheme.
+        auto* cb = find<QComboBox>("cbHTTPScheme");
+        QWheelEvent wheel(QPointF(5, 5), cb->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(cb, &wheel);
+        QCOMPARE(cb->currentIndex(), 0);
+    }
+
+    void unknownSchemeInFile()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        QFile f(TSettings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"host\":\"h\",\"port\":5,\"HTTPScheme\":\"ftp://\"}");
+        f.close();
+        CreateSettings();
+        m_win = std::make_unique<TfmMain>();
+        QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentIndex(), -1);
+        QCOMPARE(Settings->URL(), std::string("ftp://h:5/"));
+    }
+
+    void connectButtonRule_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("all set") << "127.0.0.1" << "8080" << "1" << true;
+        QTest::newRow("blank host counts") << " " << "8080" << "1" << true;
+        QTest::newRow("no host") << "" << "8080" << "1" << false;
+        QTest::newRow("port 0") << "h" << "0" << "1" << false;
+        QTest::newRow("no port") << "h" << "" << "1" << false;
+        QTest::newRow("no pin") << "h" << "1" << "" << false;
+    }
+    void connectButtonRule()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, pin);
+        QFETCH(bool, enabled);
+        if (!m_win)
+            open();
+        find<QLineEdit>("edZimvaroHost")->setText(host);
+        find<QLineEdit>("edZimvaroPort")->setText(port);
+        find<QLineEdit>("edAccessPin")->setText(pin);
+        QCOMPARE(find<QPushButton>("btnCheckConnectionToZimvaro")->isEnabled(), enabled);
+        QCOMPARE(find<QWidget>("btnZimvaroHostClear")->isVisible(), !host.isEmpty());
+        QCOMPARE(find<QWidget>("btnConnectionPinCodeShow")->isVisible(), !pin.isEmpty());
+    }
+
+    void pinHelpTextComesFromSettings()
+    {
+        open();
+        QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
+        QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции."));
+        Settings->setServiceDefaultPin("4321");
+        QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("ПИН-код"));
+        QCOMPARE(DialogText(m_win.get()),
+                 QString("Введите ПИН-код для подтверждения выполнения текущей операции. По умолчанию 4321"));
+    }
+
+    void closingTheWindowWithARequestInFlight()
+    {
+        open();
+        m_dev.server->SetFault("GetOperatorList", {200, {}, false, 800, -1});
+        find<QLineEdit>("edAccessPin")->setText("1111");
+        QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+        m_win.reset();
+        QTest::qWait(1300); // the answer arrives for a window that is gone
+        QCOMPARE(CurrentOperator.id, 0u);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,199 @@
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "lib_Classes.h"
+#include "lib_ServiceCall.h"
+
+#include <QtTest>
+
+class TestOverlays : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QDir::setCurrent(m_dir.path());
+        CreateSettings();
+    }
+
+    void waitOverlayVeilClickHides()
+    {
+        QWidget form;
+        form.resize(400, 300);
+        auto* wait = new TWaitLayout(&form);
+        auto* button = new QPushButton("x", &form);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        wait->Show();
+        wait->Show(); // twice: still one overlay
+        QCOMPARE(form.findChildren<TWaitLayout*>().size(), 1);
+        QVERIFY(wait->IsVisible());
+        QCOMPARE(wait->geometry(), form.rect());
+        // The covered form does not react to clicks on its controls.
+        QTest::mouseClick(&form, Qt::LeftButton, {}, button->geometry().center());
+        QTest::mouseClick(wait->childAt(button->geometry().center()), Qt::LeftButton);
+        QCOMPARE(clicks, 0);
+        ClickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(!wait->IsVisible());
+        QVERIFY(!wait->isVisible());
+        bool after = false;
+        wait->Hide([&] { after = true; }); // a later Hide does no harm
+        QTRY_VERIFY(after);
+    }
+
+    void dialogButtonsAndVeil_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("styles");
+        QTest::newRow("ok") << int(TDialogKind::dkOK) << QStringList{"ОК"} << QStringList{"ButtonstyleSecondary"};
+        QTest::newRow("ok cancel") << int(TDialogKind::dkOKCancel) << QStringList{"ОК", "Отмена"}
+                                   << QStringList{"ButtonstyleSecondary", "ButtonstyleSecondary"};
+        QTest::newRow("delete") << int(TDialogKind::dkDelete) << QStringList{"Отмена", "Удалить"}
+                                << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
+        QTest::newRow("clear") << int(TDialogKind::dkClear) << QStringList{"Отмена", "Очистить"}
+                               << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
+        QTest::newRow("close") << int(TDialogKind::dkClose) << QStringList{"Отмена", "Закрыть"}
+                               << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
+    }
+    void dialogButtonsAndVeil()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, styles);
+        QWidget form;
+        form.resize(600, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<int> pressed;
+        auto show = [&] {
+            ShowDialog(&form, "Заголовок", "Текст", {}, TDialogKind(kind), [&](int i) { pressed << i; });
+        };
+        show();
+        TDialogLayout* d = FindDialogLayout(&form);
+        QVERIFY(d);
+        const auto bs = d->Buttons();
+        QCOMPARE(bs.size(), buttons.size());
+        for (int i = 0; i < bs.size(); ++i) {
+            QCOMPARE(bs[i]->text(), buttons[i]);
+            QCOMPARE(bs[i]->property("styleLookup").toString(), styles[i]);
+        }
+        if (bs.size() == 1) {
+            QCOMPARE(bs[0]->width(), 144);
+            QVERIFY(bs[0]->mapTo(d, QPoint(bs[0]->width(), 0)).x() > d->GetDialogWidth() / 2 + form.width() / 2 - 40);
+        } else {
+            QCOMPARE(bs[0]->width(), bs[1]->width());
+        }
+        // A click on the veil closes without the callback.
+        ClickVeil(d, "DialogLayoutBackgroundRect");
+        QVERIFY(!d->isVisible());
+        QVERIFY(pressed.isEmpty());
+        // A button closes with its index; the dialog is reused.
+        show();
+        QCOMPARE(FindDialogLayout(&form), d);
+        PressDialogButton(&form, bs.size() - 1);
+        QCOMPARE(pressed, QList<int>{int(bs.size() - 1)});
+        QVERIFY(!d->isVisible());
+    }
+
+    void dialogTextAndSize()
+    {
+        QWidget form;
+        form.resize(600, 500);
+        form.show();
+        ShowDialog(&form, "T", "100% готово", {}, TDialogKind::dkOK);
+        QCOMPARE(DialogText(&form), QString("100% готово"));
+        ShowDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, TDialogKind::dkOK);
+        QCOMPARE(DialogText(&form), QString("Произошла ошибка при подготовке данных ККМ: сбой"));
+        const int shortHeight = form.findChild<QWidget*>("DialogLayoutPanel")->height();
+        ShowDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, TDialogKind::dkOK);
+        QVERIFY(form.findChild<QWidget*>("DialogLayoutPanel")->height() > shortHeight + 60);
+        // A second dialog replaces the first, whose callback is then never called.
+        bool first = false;
+        ShowDialog(&form, "A", "a", {}, TDialogKind::dkOKCancel, [&](int) { first = true; });
+        ShowDialog(&form, "B", "b", {}, TDialogKind::dkOK);
+        PressDialogButton(&form, 0);
+        QVERIFY(!first);
+    }
+
+    void closingAFormWithARequestInFlight()
+    {
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        dev.server->SetFault("GetKKMList", {200, {}, false, 700, -1});
+        Settings->setPort(dev.port());
+        bool called = false;
+        auto* form = new QWidget;
+        form->resize(300, 200);
+        new TWaitLayout(form);
+        form->show();
+        TServiceRequest req;
+        req.command = "GetKKMList";
+        req.params = {{"pin", std::string("1111")}};
+        RunServiceCommand(form, form, req, TRoadVariant::MainWindow, [&](const rapidjson::Value&) { called = true; });
+        delete form; // closed while the request runs
+        QTest::qWait(1200);
+        QVERIFY(!called);
+
+        // The same request with the form kept: the answer arrives and the overlay goes.
+        QWidget kept;
+        new TWaitLayout(&kept);
+        kept.show();
+        RunServiceCommand(&kept, &kept, req, TRoadVariant::MainWindow, [&](const rapidjson::Value& data) {
+            called = data.IsArray() && data.Size() == 5;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
+        QTRY_VERIFY(OverlayGone(&kept));
+        dev.stop();
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const int main = int(TRoadVariant::MainWindow), form = int(TRoadVariant::SeparateForm);
+        const QString pin5 = "Введен неправильный ПИН-код. Проверьте и введите правильный ПИН";
+        QTest::newRow("code 5") << main << 200 << R"({"response_code":5})" << "Ошибка" << pin5;
+        QTest::newRow("no code is success") << main << 200 << R"({"response_data":[]})" << "" << "";
+        QTest::newRow("500 empty") << main << 500 << "{}" << "Ошибка" << "";
+        QTest::newRow("500 empty, form") << form << 500 << "{}" << "Ошибка" << "";
+        QTest::newRow("404, form") << form << 404 << R"({"response_code":3})" << "" << "";
+        QTest::newRow("404, main") << main << 404 << R"({"response_code":3})" << "Ошибка"
+                                   << "Введенные данные содержат ошибки. Проверьте правильность заполнения всех полей";
+        QTest::newRow("not json") << main << 200 << "<html>" << "Ошибка"
+                                  << "Сервер прислал ответ, который не удалось прочитать.";
+        QTest::newRow("no answer") << main << 0 << "{}" << "Ошибка соединения"
+                                   << "Не удается установить соединение с сервером";
+        QTest::newRow("worker failure") << main << -1 << "{}" << "Ошибка" << "no scheme";
+    }
+    void classification()
+    {
+        QFETCH(int, variant);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QWidget form;
+        form.resize(500, 400);
+        form.show();
+        TCustomHTTPResponse r;
+        r.Status_Code = status;
+        r.Status_Text = "no scheme";
+        r.Response_Body = body.toStdString();
+        bool ok = false;
+        ClassifyResponse(&form, r, TRoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
+        QCOMPARE(DialogTitle(&form), title);
+        QCOMPARE(DialogText(&form), text);
+        QCOMPARE(ok, title.isEmpty() && status == 200);
+    }
+};
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
