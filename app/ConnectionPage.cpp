@@ -6,6 +6,7 @@
 #include "lib_MainForms.h"
 #include "lib_ServiceCall.h"
 
+#include <QIcon>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
@@ -26,7 +27,8 @@ TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::m
     BlockMouseWheel(m_ui->cbHTTPScheme);
     m_hostClear = AttachEditButton(m_ui->edZimvaroHost, "btnZimvaroHostClear", "✕", "Очистить");
     m_portClear = AttachEditButton(m_ui->edZimvaroPort, "btnZimvaroPortClear", "✕", "Очистить");
-    m_pinShow = AttachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", "👁", "Показать ПИН-код");
+    m_pinShow = AttachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, "Показать ПИН-код");
+    m_pinShow->setIcon(QIcon(":/icons/eye.svg"));
     m_pinShow->setCheckable(true);
     connect(m_hostClear, &QToolButton::clicked, m_ui->edZimvaroHost, &QLineEdit::clear);
     connect(m_portClear, &QToolButton::clicked, m_ui->edZimvaroPort, &QLineEdit::clear);

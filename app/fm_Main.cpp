@@ -35,7 +35,8 @@ QPixmap PathIcon(const QString& path, bool filled, const QColor& color, qreal dp
         QString("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 22 22'><path d='%1' fill='%2' "
                 "fill-rule='evenodd' stroke='%3' stroke-width='1.6' stroke-linecap='round' "
                 "stroke-linejoin='round'/></svg>")
-            .arg(path.toHtmlEscaped(), filled ? color.name() : QStringLiteral("none"), color.name());
+            .arg(path.toHtmlEscaped(), filled ? color.name() : QStringLiteral("none"), color.name())
+            .replace("fill-rule", filled ? "fill-opacity='0.35' fill-rule" : "fill-rule");
     QSvgRenderer r(svg.toUtf8());
     QPixmap pm(QSize(22, 22) * dpr);
     pm.setDevicePixelRatio(dpr);

@@ -1,0 +1,98 @@
+// Drives the main window against an in-process development service and saves pictures of its states.
+// Run under a display (scripts/screenshots.sh uses Xvfb): zimvaro-screenshots OUTPUT_DIR
+#include "DevServer.h"
+#include "DocumentRenderer.h"
+#include "fm_Main.h"
+#include "lib_Classes.h"
+#include "lib_DialogLayout.h"
+#include "lib_MainForms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+std::string_view EmbeddedDemoData();
+
+namespace {
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Save(QWidget* w, const QString& dir, const QString& name)
+{
+    Wait(450); // let the fades finish
+    w->grab().save(QDir(dir).filePath(name));
+    std::printf("saved %s\n", qPrintable(QDir(dir).filePath(name)));
+}
+
+void ClickNav(QListWidget* list, const QString& text)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+            list->setCurrentRow(i);
+            emit list->itemClicked(list->item(i));
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    InitZimvaroUi();
+
+    TDevService service;
+    std::string error;
+    service.LoadSeed(std::string(EmbeddedDemoData()), error);
+    service.Render = RenderDocumentPng;
+    TDevServer::Options o;
+    o.port = 0;
+    o.log = false;
+    TDevServer server(service, o);
+    if (server.Start(error) < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    CreateSettings();
+    Settings->setPort(server.Port());
+    Settings->SaveSettings();
+
+    auto* win = new TfmMain;
+    win->show();
+    Save(win, out, "01-first-start.png");
+
+    win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
+    win->findChild<QPushButton*>("btnCheckConnectionToZimvaro")->click();
+    Wait(800);
+    Save(win, out, "02-connected-dialog.png");
+    if (auto* d = FindDialogLayout(win))
+        d->Hide();
+    Save(win, out, "03-connected.png");
+
+    win->findChild<QAbstractButton*>("btnHelpAccessPin")->click();
+    Save(win, out, "04-help-dialog.png");
+    FindDialogLayout(win)->Hide();
+
+    ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "О приложении");
+    Wait(600);
+    Save(win, out, "05-about.png");
+
+    delete win;
+    server.Stop();
+    return 0;
+}
