@@ -2,6 +2,7 @@
 #include "ui_fm_Main.h"
 
 #include "AboutPage.h"
+#include "CashBoxPage.h"
 #include "ConnectionPage.h"
 #include "LangPage.h"
 #include "PlaceholderPage.h"
@@ -104,8 +105,9 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
 
     m_connectionPage = new TConnectionPage(this);
     m_aboutPage = new TAboutPage(this);
+    m_cashBoxPage = new TCashBoxPage(this);
     QWidget* pages[] = {m_connectionPage,
-                        new TPlaceholderPage("tiCashBox", "Кассы", this),
+                        m_cashBoxPage,
                         new TPlaceholderPage("tiOperators", "Операторы ККМ", this),
                         new TPlaceholderPage("tiReports", "Отчеты по кассе", this),
                         new TPlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this),
@@ -138,6 +140,7 @@ void TfmMain::InitPages()
 {
     m_ui->NavBarHeader->hide();
     m_ui->tcMain->setCurrentIndex(tiConnection);
+    m_cashBoxPage->tcCashBoxChange();
     m_connectionPage->LoadFromSettings();
 }
 
@@ -236,7 +239,10 @@ void TfmMain::NavBarItemClick(QListWidgetItem* item)
     UpdateNavIcons();
     switch (item->data(Qt::UserRole).toInt()) {
     case 1: m_ui->tcMain->setCurrentIndex(tiConnection); break;
-    case 2: m_ui->tcMain->setCurrentIndex(tiCashBox); break;
+    case 2:
+        m_cashBoxPage->RefreshKKMList();
+        m_ui->tcMain->setCurrentIndex(tiCashBox);
+        break;
     case 3: m_ui->tcMain->setCurrentIndex(tiOperators); break;
     case 4: m_ui->tcMain->setCurrentIndex(tiReports); break;
     case 5: m_ui->tcMain->setCurrentIndex(tiMoneyPlacement); break;
@@ -252,5 +258,6 @@ void TfmMain::NavBarItemClick(QListWidgetItem* item)
 
 void TfmMain::btnNavBarBackClick()
 {
-    // The cash-box and operator pages step back one level; they are wired in with those pages.
+    if (m_ui->tcMain->currentIndex() == tiCashBox)
+        m_cashBoxPage->Back();
 }

@@ -9,6 +9,7 @@ class QListWidgetItem;
 class TWaitLayout;
 class TConnectionPage;
 class TAboutPage;
+class TCashBoxPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class TfmMain : public QWidget
@@ -39,5 +40,6 @@ private:
     TWaitLayout* m_waitLayout = nullptr;
     TConnectionPage* m_connectionPage = nullptr;
     TAboutPage* m_aboutPage = nullptr;
+    TCashBoxPage* m_cashBoxPage = nullptr;
     bool m_clickHandlersSet = false;
 };

@@ -8,6 +8,7 @@
 #include "lib_MainForms.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,43 @@ int main(int argc, char** argv)
     ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "О приложении");
     Wait(600);
     Save(win, out, "05-about.png");
+
+    // The cash-box page: list, details of a cash box with an open shift, its settings.
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
+    Wait(700);
+    Save(win, out, "06-cash-boxes.png");
+    auto* list = win->findChild<QListWidget*>("lbxCashBoxList");
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    Wait(700);
+    Save(win, out, "07-cash-box-details.png");
+    win->findChild<QPushButton*>("btnCashBoxSettings")->click();
+    Save(win, out, "08-cash-box-settings.png");
+
+    // The three forms of adding.
+    auto shootDialog = [&](const char* className, const QString& name) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits(className)) {
+                Wait(900);
+                w->grab().save(QDir(out).filePath(name));
+                std::printf("saved %s\n", qPrintable(QDir(out).filePath(name)));
+                return w;
+            }
+        return static_cast<QWidget*>(nullptr);
+    };
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddExistingCashBoxExecute");
+    if (QWidget* f = shootDialog("TfmAddCashBox", "09-add-cash-box.png")) {
+        f->close();
+    }
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddNewCashBoxExecute");
+    if (QWidget* f = shootDialog("TfmSelectOFD", "10-select-ofd.png")) {
+        auto* cb = f->findChild<QComboBox*>("cbOfdList");
+        cb->setCurrentIndex(0);
+        f->findChild<QPushButton*>("btnGetVendorID")->click();
+        if (QWidget* g = shootDialog("TfmGetVendorID", "11-get-vendor-id.png"))
+            g->close();
+        f->close();
+    }
 
     delete win;
     server.Stop();

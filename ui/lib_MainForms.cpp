@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 
 TKKMOperator CurrentOperator;
@@ -97,13 +98,18 @@ void ApplyFormFont(QWidget* form)
 {
     if (!form)
         return;
-    QFont f = form->font();
-    f.setFamily("Consolas");
-    form->setFont(f);
-    for (QWidget* w : form->findChildren<QWidget*>()) {
-        QFont cf = w->font();
-        cf.setFamily("Consolas");
-        w->setFont(cf);
+    QList<QWidget*> all = form->findChildren<QWidget*>();
+    all.prepend(form);
+    for (QWidget* w : all) {
+        QFont f = w->font();
+        f.setFamily("Consolas");
+        w->setFont(f);
+        // A widget polished already (a scroll area polishes its content early) takes the style book again,
+        // or the explicit font would hide the book's sizes and looks.
+        if (w->testAttribute(Qt::WA_WState_Polished)) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
     }
 }
 

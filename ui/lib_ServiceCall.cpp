@@ -46,6 +46,8 @@ int ResponseCode(const rapidjson::Value& body)
 
 } // namespace
 
+std::string Settings_PinCode() { return Settings ? Settings->PinCode() : std::string(); }
+
 void ShutdownServiceRequests()
 {
     g_abortAll = true;

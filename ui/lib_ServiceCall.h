@@ -45,6 +45,9 @@ void RunServiceCommand(QWidget* form, QObject* receiver, TServiceRequest request
 // The classification step on its own (used by commands with a variant of their own).
 void ClassifyResponse(QWidget* form, const TCustomHTTPResponse& r, TRoadVariant variant, const TSuccessHandler& ok);
 
+// The PIN of the last successful connection check, for the "pin" parameter.
+std::string Settings_PinCode();
+
 // Ends requests still in flight quickly when the program quits (they are aborted, not awaited for long).
 void ShutdownServiceRequests();
 

@@ -1,0 +1,428 @@
+#include "CashBoxPage.h"
+#include "ui_CashBoxPage.h"
+
+#include "fm_AddCashBox.h"
+#include "fm_SelectOFD.h"
+#include "lib_ListItems.h"
+#include "lib_MainForms.h"
+#include "lib_ServiceCall.h"
+#include "uKKM.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QToolButton>
+
+namespace {
+
+const QString NoData = QStringLiteral("Нет данных");
+const QString Tenge = QStringLiteral(" ₸");
+const QString TokenHelpTitle = QStringLiteral("Токен");
+const QString TokenHelpText = QStringLiteral("Укажите токен, необходимый для аутентификации кассы в системе. "
+                                             "Получите его у вашего оператора фискальных данных");
+const QString SavedTitle = QStringLiteral("Сохранено");
+const QString SavedText = QStringLiteral("Настройки кассы успешно сохранены");
+const QString DeleteTitle = QStringLiteral("Удалить кассу");
+const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данную кассу из списка касс?");
+const QString AddNew = QStringLiteral("Создать новую кассу");
+const QString AddExisting = QStringLiteral("Добавить существующую кассу");
+const char* EmptyIconSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'><rect x='8' y='24' width='48' height='32' rx='4' "
+    "fill='#e3ebf8' stroke='#2f6fd6' stroke-width='2.5'/><rect x='16' y='8' width='32' height='16' rx='2' "
+    "fill='#ffffff' stroke='#2f6fd6' stroke-width='2.5'/><path d='M18 34h6M29 34h6M40 34h6M18 42h6M29 42h6M40 42h6' "
+    "stroke='#2f6fd6' stroke-width='2.5' stroke-linecap='round'/></svg>";
+
+QString Detail(const TKKMObject& k)
+{
+    return k.reg_info.isAssigned() ? FormatText("ID:%d РНМ:%s", {QString::number(k.ofd_id),
+                                                                 QString::fromStdString(k.reg_info.kkm.fns_kkm_id)})
+                                   : QString();
+}
+
+QString ShiftOpenText(TDateTime d)
+{
+    const TDateTimeParts p = DecodeDateTime(d);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+}
+
+} // namespace
+
+QString DisplayName(const TKKMObject& k)
+{
+    return QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name);
+}
+
+QString FormatMoney(double v)
+{
+    const auto c = Currency::FromDouble(v);
+    return QString::fromStdString(c ? c->ToFixed(2) : std::string("0.00"));
+}
+
+TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TCashBoxPage>())
+{
+    m_ui->setupUi(this);
+    QSvgRenderer icon{QByteArray(EmptyIconSvg)};
+    QPixmap pm(72 * devicePixelRatioF(), 72 * devicePixelRatioF());
+    pm.setDevicePixelRatio(devicePixelRatioF());
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    icon.render(&painter, QRectF(0, 0, 72, 72));
+    painter.end();
+    m_ui->lbEmptyIcon->setPixmap(pm);
+
+    // Both "Добавить" buttons offer the two ways of adding.
+    for (QToolButton* b : {m_ui->cbCashBoxAdd, m_ui->cbCashBoxAddPageHeader}) {
+        auto* menu = new QMenu(b);
+        menu->addAction(AddNew, this, &TCashBoxPage::actAddNewCashBoxExecute);
+        menu->addAction(AddExisting, this, &TCashBoxPage::actAddExistingCashBoxExecute);
+        b->setMenu(menu);
+        b->setText("Добавить");
+    }
+    m_ui->lbxCashBoxList->setItemDelegate(new TTwoLineItemDelegate(m_ui->lbxCashBoxList));
+    m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    auto* search = AttachEditButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear", "✕", "Очистить");
+    connect(search, &QToolButton::clicked, m_ui->sbCashBoxList, &QLineEdit::clear);
+
+    m_ui->edKKMToken->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    const std::pair<QLineEdit*, const char*> clearable[] = {{m_ui->edKKMToken, "btnKKMTokenClear"},
+                                                            {m_ui->edKKMName, "btnKKMNameClear"},
+                                                            {m_ui->edVATSeries, "btnVATSeriesClear"},
+                                                            {m_ui->edVATNumber, "btnVATNumberClear"}};
+    for (auto [edit, name] : clearable)
+        connect(AttachEditButton(edit, name, "✕", "Очистить"), &QToolButton::clicked, edit, &QLineEdit::clear);
+    BlockMouseWheel(m_ui->edPrinterId);
+
+    connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &TCashBoxPage::lbxCashBoxListItemClick);
+    connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxListClick);
+    connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxInfoClick);
+    connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &TCashBoxPage::sbCashBoxListChangeTracking);
+    connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxSettingsClick);
+    connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &TCashBoxPage::btnSaveCashBoxSettingsClick);
+    connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &TCashBoxPage::btnDeleteCashBoxClick);
+    connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
+            [this] { ShowHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
+    const std::pair<QAbstractButton*, QLabel*> copies[] = {{m_ui->Button2, m_ui->lbKKMVendorId},
+                                                           {m_ui->Button3, m_ui->lbKKMManufactureYear},
+                                                           {m_ui->Button4, m_ui->lbFnsKkmId},
+                                                           {m_ui->Button5, m_ui->lbKKMId}};
+    for (auto [button, label] : copies) {
+        button->setText({});
+        button->setIcon(QIcon(":/icons/copy.svg"));
+        button->setToolTip("Копировать");
+        connect(button, &QAbstractButton::clicked, this, [label] { CopyToClipboard(label->text()); });
+    }
+    // Long values wrap instead of widening the page past the window.
+    for (QLabel* l : m_ui->tiCashBoxInfo->findChildren<QLabel*>())
+        l->setWordWrap(true);
+    for (QGridLayout* g : {m_ui->layShift, m_ui->layNonNullable, m_ui->layStartShift, m_ui->layKKMData, m_ui->layPos,
+                           m_ui->layOrg}) {
+        g->setColumnMinimumWidth(0, 190);
+        g->setColumnStretch(1, 1);
+    }
+    SetView(tiCashBoxEmpty);
+}
+
+TCashBoxPage::~TCashBoxPage() = default;
+
+void TCashBoxPage::SetView(View v)
+{
+    m_ui->tcCashBox->setCurrentIndex(v);
+    tcCashBoxChange();
+}
+
+void TCashBoxPage::SetNavHeaderVisible(bool on)
+{
+    if (QWidget* header = window()->findChild<QWidget*>("NavBarHeader"))
+        header->setVisible(on);
+}
+
+void TCashBoxPage::tcCashBoxChange()
+{
+    const int v = m_ui->tcCashBox->currentIndex();
+    m_ui->cbCashBoxAddPageHeader->setVisible(v == tiCashBoxList);
+    m_ui->btnCashBoxSettings->setVisible(v == tiCashBoxInfo);
+    m_ui->BreadcrumbCashBox->setVisible(v >= tiCashBoxInfo);
+    // The list scrolls by itself; the long views scroll as a whole.
+    m_ui->sbCashBox->setVerticalScrollBarPolicy(v >= tiCashBoxInfo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    switch (v) {
+    case tiCashBoxEmpty:
+    case tiCashBoxList:
+        m_ui->tcCashBox->setMinimumHeight(0);
+        m_ui->tcCashBox->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui->lbCashBoxTabHeader->setText("Кассы");
+        SetNavHeaderVisible(false);
+        break;
+    case tiCashBoxInfo:
+        m_ui->tcCashBox->setFixedHeight(1342);
+        m_ui->btnCashBoxInfo->setEnabled(false);
+        m_ui->CashBoxSettingsLayout->setVisible(false);
+        SetNavHeaderVisible(true);
+        break;
+    case tiCashBoxSettings:
+        m_ui->tcCashBox->setFixedHeight(781);
+        m_ui->CashBoxSettingsLayout->setVisible(true);
+        m_ui->btnCashBoxInfo->setEnabled(true);
+        m_ui->lbCashBoxTabHeader->setText("Настройки");
+        break;
+    }
+    // The header is as tall as its wrapped title.
+    const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
+    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
+    m_ui->sbCashBox->verticalScrollBar()->setValue(0);
+}
+
+bool TCashBoxPage::Back()
+{
+    switch (m_ui->tcCashBox->currentIndex()) {
+    case tiCashBoxInfo: SetView(tiCashBoxList); return true;
+    case tiCashBoxSettings: SetView(tiCashBoxInfo); return true;
+    default: return false;
+    }
+}
+
+void TCashBoxPage::btnCashBoxListClick() { SetView(tiCashBoxList); }
+void TCashBoxPage::btnCashBoxInfoClick() { SetView(tiCashBoxInfo); }
+
+void TCashBoxPage::RefreshKKMList()
+{
+    TServiceRequest req;
+    req.command = "GetKKMList";
+    req.params = {{"pin", Settings_PinCode()}};
+    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+        if (!data.IsArray())
+            throw std::runtime_error("response_data is not an array");
+        QListWidget* list = m_ui->lbxCashBoxList;
+        list->clear();
+        for (const auto& e : data.GetArray()) {
+            const TKKMObject k = TKKMObject::FromJSON(e);
+            auto* item = new QListWidgetItem(DisplayName(k), list);
+            item->setData(DetailRole, Detail(k));
+            item->setData(TagStringRole, QString::fromStdString(k.AsJSON(false, false)));
+        }
+        sbCashBoxListChangeTracking(); // keep the current search applied
+        SetView(list->count() > 0 ? tiCashBoxList : tiCashBoxEmpty);
+    });
+}
+
+void TCashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after)
+{
+    TServiceRequest req;
+    req.command = "GetKKMList";
+    req.params = {{"pin", Settings_PinCode()}};
+    QPointer<QComboBox> guard(list);
+    RunServiceCommand(list->window(), list, std::move(req), TRoadVariant::MainWindow,
+                      [guard, kkmID, after](const rapidjson::Value& data) {
+                          if (!guard || !data.IsArray())
+                              return;
+                          guard->clear();
+                          int match = -1;
+                          for (const auto& e : data.GetArray()) {
+                              const TKKMObject k = TKKMObject::FromJSON(e);
+                              guard->addItem(DisplayName(k));
+                              const int i = guard->count() - 1;
+                              guard->setItemData(i, Detail(k), DetailRole);
+                              guard->setItemData(i, static_cast<qulonglong>(k.ofd_id), TagRole);
+                              if (k.custom_data.IsAssigned())
+                                  guard->setItemData(
+                                      i, QString::fromStdString(k.custom_data.GetString("AdvertisingText")),
+                                      TagStringRole);
+                              if (k.ofd_id == kkmID)
+                                  match = i; // the last one, should several match
+                          }
+                          guard->setCurrentIndex(kkmID != 0 ? match : -1);
+                          if (after)
+                              after();
+                      });
+}
+
+void TCashBoxPage::sbCashBoxListChangeTracking()
+{
+    const QString needle = m_ui->sbCashBoxList->text().trimmed().toLower();
+    for (int i = 0; i < m_ui->lbxCashBoxList->count(); ++i) {
+        QListWidgetItem* item = m_ui->lbxCashBoxList->item(i);
+        item->setHidden(!needle.isEmpty() && !item->text().toLower().contains(needle));
+    }
+    lbxCashBoxListPainting();
+}
+
+void TCashBoxPage::lbxCashBoxListPainting()
+{
+    bool any = false;
+    for (int i = 0; i < m_ui->lbxCashBoxList->count() && !any; ++i)
+        any = !m_ui->lbxCashBoxList->item(i)->isHidden();
+    m_ui->NotFoundLayout->setVisible(!any);
+}
+
+std::string TCashBoxPage::SelectedRecordJSON() const
+{
+    QListWidgetItem* item = m_ui->lbxCashBoxList->currentItem();
+    return item ? item->data(TagStringRole).toString().toStdString() : std::string();
+}
+
+void TCashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
+{
+    m_ui->lbKKMShiftNumber->setText(" №: " + NoData);
+    m_ui->lbKKMCashSum->setText(NoData);
+    m_ui->lbKKMRevenue->setText(NoData);
+    m_ui->lbKKMOfdName->setText(NoData);
+    const QString tag = item ? item->data(TagStringRole).toString() : QString();
+    if (tag.isEmpty())
+        return;
+    const TKKMObject k = TKKMObject::FromJSON(tag.toStdString());
+    if (k.shift_state == TShiftState::ssClosed)
+        m_ui->lbKKMShiftState->setText("Закрыта");
+    else if (k.shift_state == TShiftState::ssOpened)
+        m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
+    m_ui->lbCashBoxTabHeader->setText(DisplayName(k));
+    m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
+    m_ui->lbKKMCashSum->setText(QString::fromStdString(k.cash_sum.ToFixed(2)) + Tenge);
+    m_ui->lbKKMRevenue->setText(QString::fromStdString(k.revenue.ToFixed(2)) + Tenge);
+    QLabel* sums[] = {m_ui->lbNonNullableSums0, m_ui->lbNonNullableSums1, m_ui->lbNonNullableSums2,
+                      m_ui->lbNonNullableSums3};
+    QLabel* starts[] = {m_ui->lbStartShiftNonNullable0, m_ui->lbStartShiftNonNullable1,
+                        m_ui->lbStartShiftNonNullable2, m_ui->lbStartShiftNonNullable3};
+    for (int i = 0; i < 4; ++i) {
+        sums[i]->setText(FormatMoney(k.non_nullable_sums[i]));
+        starts[i]->setText(FormatMoney(k.start_shift_non_nullable_sums[i]));
+    }
+    if (!k.reg_info.isAssigned()) {
+        // Without registration data the cash box cannot be opened: the page stays on the list.
+        for (QLabel* l : {m_ui->lbKKMPosTitle, m_ui->lbKKMPosAddress, m_ui->lbKKMOrgTitle, m_ui->lbKKMOrgAddress,
+                          m_ui->lbKKMOrgID})
+            l->clear();
+        m_ui->lbFnsKkmId->setText(NoData);
+        return;
+    }
+    m_ui->lbKKMVendorId->setText(QString::fromStdString(k.vendor_id));
+    if (!k.vendor_id.empty())
+        m_ui->lbKKMManufactureYear->setText(QString::number(DecodeDateTime(k.GetManufactureDate()).year));
+
+    TServiceRequest req;
+    req.command = "GetOFDList";
+    req.params = {{"pin", Settings_PinCode()}, {"uid", k.ofd_uid}};
+    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+        if (!data.IsArray() || data.Empty())
+            return;
+        const zj::Value* name = zj::FindMember(data[0], "Name");
+        if (name && name->IsString())
+            m_ui->lbKKMOfdName->setText(QString::fromUtf8(name->GetString(), name->GetStringLength()));
+    });
+
+    m_ui->lbKKMId->setText(QString::number(k.ofd_id));
+    m_ui->lbFnsKkmId->setText(QString::fromStdString(k.reg_info.kkm.fns_kkm_id));
+    m_ui->lbKKMPosTitle->setText(QString::fromStdString(k.reg_info.pos.title));
+    m_ui->lbKKMPosAddress->setText(QString::fromStdString(k.reg_info.pos.address));
+    m_ui->lbKKMOrgTitle->setText(QString::fromStdString(k.reg_info.org.title));
+    m_ui->lbKKMOrgID->setText(QString::fromStdString(k.reg_info.org.inn));
+    m_ui->lbKKMOrgAddress->setText(QString::fromStdString(k.reg_info.org.address));
+    m_ui->btnCashBoxInfo->setText(item->text());
+    SetView(tiCashBoxInfo);
+}
+
+void TCashBoxPage::btnCashBoxSettingsClick()
+{
+    const std::string json = SelectedRecordJSON();
+    if (json.empty())
+        return;
+    const TKKMObject k = TKKMObject::FromJSON(json);
+    m_ui->edKKMToken->setText(k.ofd_token != 0 ? QString::number(k.ofd_token) : QString());
+    m_ui->edKKMName->setText(k.local_name.empty() ? "Касса " + QString::number(k.ID)
+                                                  : QString::fromStdString(k.local_name));
+    m_ui->cbUseSoftwareVPN->setChecked(k.use_software_vpn);
+    m_ui->cbAutoWithdraw->setChecked(k.auto_withdraw_money);
+    m_ui->cbVatCertIsPrintable->setChecked(k.vat_certificate.is_printable);
+    m_ui->edVATSeries->setText(QString::fromStdString(k.vat_certificate.series));
+    m_ui->edVATNumber->setText(QString::fromStdString(k.vat_certificate.number));
+    // The memo shows line breaks as they are; CR LF becomes one break.
+    m_ui->memAdvertisingText->setPlainText(
+        QString::fromStdString(k.custom_data.GetString("AdvertisingText")).replace("\r\n", "\n"));
+    SetView(tiCashBoxSettings);
+}
+
+void TCashBoxPage::btnSaveCashBoxSettingsClick()
+{
+    TKKMObject k = TKKMObject::FromJSON(SelectedRecordJSON());
+    if (!k.IsAssigned())
+        return;
+    bool ok = false;
+    const int token = m_ui->edKKMToken->text().toInt(&ok);
+    k.ofd_token = ok ? static_cast<uint32_t>(token) : 0;
+    k.local_name = m_ui->edKKMName->text().toStdString();
+    k.auto_withdraw_money = m_ui->cbAutoWithdraw->isChecked();
+    k.use_software_vpn = m_ui->cbUseSoftwareVPN->isChecked();
+    k.vat_certificate.series = m_ui->edVATSeries->text().toStdString();
+    k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
+    k.vat_certificate.is_printable = m_ui->cbVatCertIsPrintable->isChecked();
+    const QString memo = m_ui->memAdvertisingText->toPlainText().replace("\n", "\r\n");
+    k.custom_data = TFreeObject::WithString({}, "AdvertisingText", memo.toStdString());
+
+    TServiceRequest req;
+    req.command = "SaveKKM";
+    req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
+    req.params = {{"pin", Settings_PinCode()}};
+    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value&) {
+        QPointer<TCashBoxPage> self(this);
+        ShowDialog(window(), SavedTitle, SavedText, {}, TDialogKind::dkOK, [self](int) {
+            if (self)
+                self->RefreshKKMList();
+        });
+    });
+}
+
+void TCashBoxPage::btnDeleteCashBoxClick()
+{
+    const std::string json = SelectedRecordJSON();
+    if (json.empty())
+        return;
+    // The URL comes from the connection page's fields as they stand, copied here on the UI thread.
+    QWidget* w = window();
+    auto* scheme = w->findChild<QComboBox*>("cbHTTPScheme");
+    auto* host = w->findChild<QLineEdit*>("edZimvaroHost");
+    auto* port = w->findChild<QLineEdit*>("edZimvaroPort");
+    const bool schemeChosen = scheme && scheme->currentIndex() >= 0;
+    const std::string url = (schemeChosen ? scheme->currentText() : QString()).toStdString() +
+                            (host ? host->text() : QString()).toStdString() + ":" +
+                            (port ? port->text() : QString()).toStdString() + "/DeleteKKM";
+    QPointer<TCashBoxPage> self(this);
+    ShowDialog(w, DeleteTitle, DeleteText, {}, TDialogKind::dkDelete, [self, json, url, schemeChosen](int button) {
+        if (!self || button != 1)
+            return;
+        TServiceRequest req;
+        req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
+        req.params = {{"pin", Settings_PinCode()}};
+        req.makeUrl = [url, schemeChosen]() -> std::string {
+            if (!schemeChosen)
+                throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");
+            return url;
+        };
+        RunServiceCommand(self->window(), self, std::move(req), TRoadVariant::MainWindow,
+                          [self](const rapidjson::Value&) {
+                              if (self)
+                                  self->RefreshKKMList();
+                          });
+    });
+}
+
+void TCashBoxPage::actAddNewCashBoxExecute()
+{
+    auto* f = new TfmSelectOFD(window());
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    f->open();
+}
+
+void TCashBoxPage::actAddExistingCashBoxExecute()
+{
+    auto* f = new TfmAddCashBox(window());
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TCashBoxPage> self(this);
+    connect(f, &QDialog::accepted, this, [self] {
+        if (self)
+            self->RefreshKKMList();
+    });
+    f->open();
+}
