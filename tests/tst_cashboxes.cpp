@@ -1,0 +1,452 @@
+#include "CashBoxPage.h"
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "fm_AddCashBox.h"
+#include "fm_GetVendorID.h"
+#include "fm_SelectOFD.h"
+#include "fm_Main.h"
+#include "lib_Classes.h"
+#include "lib_ListItems.h"
+#include "uKKM.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <rapidjson/document.h>
+
+class TestCashBoxes : public QObject
+{
+    Q_OBJECT
+    DevServiceFixture m_dev;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TfmMain> m_win;
+
+    template <class T = QWidget>
+    T* find(const char* name, QWidget* in = nullptr)
+    {
+        T* w = (in ? in : m_win.get())->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    QListWidget* list() { return find<QListWidget>("lbxCashBoxList"); }
+    int view() { return find<QStackedWidget>("tcCashBox")->currentIndex(); }
+    QString text(const char* label) { return find<QLabel>(label)->text(); }
+
+    template <class T>
+    T* openForm()
+    {
+        // Modal forms are opened without blocking; wait for this one to show.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<T*>(w); f && f->isVisible())
+                    return f;
+            QTest::qWait(20);
+        }
+        return nullptr;
+    }
+
+    void waitIdle(QWidget* form = nullptr)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form ? form : m_win.get()), 5000);
+    }
+
+    void openCashBoxes()
+    {
+        QListWidget* nav = find<QListWidget>("lbxNavBar");
+        for (int i = 0; i < nav->count(); ++i)
+            if (nav->item(i)->data(Qt::AccessibleTextRole).toString() == "Кассы")
+                QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(i)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(list()->count() > 0 || view() == TCashBoxPage::tiCashBoxEmpty, 5000);
+        waitIdle();
+    }
+
+    int row(const QString& name)
+    {
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->text() == name)
+                return i;
+        return -1;
+    }
+
+    void openEntry(const QString& name)
+    {
+        const int r = row(name);
+        QVERIFY(r >= 0);
+        list()->setCurrentRow(r);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(r)).center());
+        waitIdle();
+    }
+
+    // The last body the service received for `command`, parsed.
+    std::unique_ptr<rapidjson::Document> lastBody(const std::string& command)
+    {
+        auto d = std::make_unique<rapidjson::Document>();
+        const auto bodies = m_dev.bodies(command);
+        if (!bodies.empty())
+            d->Parse(bodies.back().c_str());
+        return d;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QVERIFY(m_dev.start());
+    }
+    void cleanupTestCase() { m_dev.stop(); }
+
+    void init()
+    {
+        // A fresh service state and a window connected as the administrator.
+        m_dev.stop();
+        QVERIFY(m_dev.start());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        QFile f(TSettings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
+        f.close();
+        CreateSettings();
+        Settings->setPinCode("1111");
+        CurrentOperator = {};
+        CurrentOperator.id = 1;
+        CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
+        m_win = std::make_unique<TfmMain>();
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        openCashBoxes();
+    }
+    void cleanup()
+    {
+        m_win.reset();
+        Settings.reset();
+    }
+
+    void listAndSearch()
+    {
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(list()->count(), 5);
+        QListWidgetItem* first = list()->item(0);
+        QCOMPARE(first->text(), QString("Касса 1 — торговый зал"));
+        QCOMPARE(first->data(DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        const TKKMObject k = TKKMObject::FromJSON(first->data(TagStringRole).toString().toStdString());
+        QCOMPARE(k.ID, 1);
+        QVERIFY(first->data(TagStringRole).toString().indexOf('\n') < 0); // compact
+        // Listed under the factory number when it has no name; no detail without registration data.
+        QVERIFY(list()->item(3)->text().startsWith("TMRKZ"));
+        QCOMPARE(list()->item(4)->data(DetailRole).toString(), QString());
+        QVERIFY(find("cbCashBoxAddPageHeader")->isVisible());
+
+        auto* search = find<QLineEdit>("sbCashBoxList");
+        search->setText("  КОФЕЙНЯ ");
+        QStringList visible;
+        for (int i = 0; i < list()->count(); ++i)
+            if (!list()->item(i)->isHidden())
+                visible << list()->item(i)->text();
+        QCOMPARE(visible, QStringList{"Кофейня на Жибек Жолы"});
+        QVERIFY(find("btnCashBoxListSearchClear")->isVisible());
+        search->setText("рнм"); // the detail line is not searched
+        QVERIFY(find("NotFoundLayout")->isVisible());
+        search->clear();
+        QVERIFY(!find("NotFoundLayout")->isVisible());
+        QVERIFY(!list()->item(2)->isHidden());
+    }
+
+    void emptyList()
+    {
+        m_dev.server->SetFault("GetKKMList", {200, R"({"response_code":0,"response_data":[]})", true, 0, -1});
+        openCashBoxes();
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxEmpty));
+        QCOMPARE(text("lbCashBoxEmpty"),
+                 QString("Здесь вы увидите список касс.\nЧтобы добавить кассу, нажмите\nна кнопку «Добавить»"));
+        QVERIFY(find("cbCashBoxAdd")->isVisible());
+        QVERIFY(!find("cbCashBoxAddPageHeader")->isVisible());
+    }
+
+    void failedReloadKeepsTheList()
+    {
+        m_dev.server->SetFault("GetKKMList", {500, "", true, 0, -1});
+        openCashBoxes();
+        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
+        QCOMPARE(list()->count(), 5);
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+    }
+
+    void detailsOfAnOpenShift()
+    {
+        openEntry("Касса 1 — торговый зал");
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxInfo));
+        QCOMPARE(text("lbCashBoxTabHeader"), QString("Касса 1 — торговый зал"));
+        QCOMPARE(text("lbKKMShiftState"), QString("Открыта\r2026-12-16 08:30:00"));
+        QCOMPARE(text("lbKKMShiftNumber"), QString("57"));
+        QCOMPARE(text("lbKKMCashSum"), QString("52340.50 ₸"));
+        QCOMPARE(text("lbKKMRevenue"), QString("18750.25 ₸"));
+        QCOMPARE(text("lbNonNullableSums0"), QString("0.00"));
+        QCOMPARE(text("lbNonNullableSums2"), QString("1273051.00"));
+        QCOMPARE(text("lbStartShiftNonNullable2"), QString("1254300.75"));
+        QCOMPARE(text("lbKKMManufactureYear"), QString("2023"));
+        QCOMPARE(text("lbKKMId"), QString("100213"));
+        QCOMPARE(text("lbFnsKkmId"), QString("010102365478"));
+        QCOMPARE(text("lbKKMOrgID"), QString("190840012345"));
+        QTRY_COMPARE(text("lbKKMOfdName"), QString("ОФД «Дала Дата»"));
+        auto ofdQuery = lastBody("GetOFDList");
+        QCOMPARE((*ofdQuery)["uid"].GetString(), "76A41602F148468EA85FA0ECBA8B4BBB");
+        // View adjustments: breadcrumb, settings button, the navigation's back button.
+        QVERIFY(find("BreadcrumbCashBox")->isVisible());
+        QVERIFY(!find("btnCashBoxInfo")->isEnabled());
+        QVERIFY(find("btnCashBoxSettings")->isVisible());
+        QVERIFY(find("NavBarHeader")->isVisible());
+        // Copy buttons.
+        QTest::mouseClick(find("Button2"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text("lbKKMVendorId"));
+        QTest::mouseClick(find("Button5"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("100213"));
+        // Back to the list through the navigation header.
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QVERIFY(!find("NavBarHeader")->isVisible());
+    }
+
+    void aCashBoxWithoutRegistrationDataIsNotOpened()
+    {
+        openEntry("Новая касса (не зарегистрирована)");
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(text("lbCashBoxTabHeader"), QString("Новая касса (не зарегистрирована)"));
+        QCOMPARE(text("lbFnsKkmId"), QString("Нет данных"));
+        QVERIFY(m_dev.bodies("GetOFDList").empty());
+    }
+
+    void moneyFormats_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 1234.5 << "1234.50";
+        QTest::newRow("zero") << 0.0 << "0.00";
+        QTest::newRow("no grouping") << 1234567.891 << "1234567.89";
+        QTest::newRow("negative") << -0.5 << "-0.50";
+    }
+    void moneyFormats()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatMoney(value), text);
+    }
+
+    void settingsRoundTrip()
+    {
+        const QString name = list()->item(3)->text(); // no name of its own, ID 4
+        const TKKMObject before = TKKMObject::FromJSON(list()->item(3)->data(TagStringRole).toString().toStdString());
+        openEntry(name);
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxSettings));
+        QCOMPARE(text("lbCashBoxTabHeader"), QString("Настройки"));
+        QCOMPARE(find<QLineEdit>("edKKMName")->text(), QString("Касса 4"));
+        QCOMPARE(find<QLineEdit>("edKKMToken")->text(), QString("5550124"));
+        find<QLineEdit>("edKKMToken")->clear();
+        find<QCheckBox>("cbAutoWithdraw")->setChecked(true);
+        find<QLineEdit>("edVATSeries")->setText("62001");
+        find<QPlainTextEdit>("memAdvertisingText")->setPlainText("Акция \"Зима\"\nСкидка 10%");
+        QTest::mouseClick(find("btnSaveCashBoxSettings"), Qt::LeftButton);
+        waitIdle();
+        QCOMPARE(DialogTitle(m_win.get()), QString("Сохранено"));
+        QCOMPARE(DialogText(m_win.get()), QString("Настройки кассы успешно сохранены"));
+
+        auto body = lastBody("SaveKKM");
+        const TKKMObject sent = TKKMObject::FromJSON(*body);
+        QCOMPARE(sent.local_name, std::string("Касса 4"));
+        QCOMPARE(sent.ofd_token, 0u);
+        QVERIFY(sent.auto_withdraw_money);
+        QCOMPARE(sent.vat_certificate.series, std::string("62001"));
+        QVERIFY((*body)["custom_data"].IsObject());
+        QCOMPARE((*body)["custom_data"].MemberCount(), 1u);
+        QCOMPARE((*body)["custom_data"]["AdvertisingText"].GetString(), "Акция \"Зима\"\r\nСкидка 10%");
+        QVERIFY(sent.printer == before.printer);
+        QVERIFY(sent.bindings == before.bindings);
+        QVERIFY(sent.reg_info == before.reg_info);
+        QCOMPARE(sent.ID, before.ID);
+        QCOMPARE(sent.shift_open_date, before.shift_open_date);
+        QCOMPARE((*body)["pin"].GetString(), "****"); // the PIN went along (masked by the service's record)
+
+        PressDialogButton(m_win.get(), 0); // closing the dialog reloads the list
+        waitIdle();
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(list()->item(3)->text(), QString("Касса 4"));
+    }
+
+    void anEmptyMemoSendsAnEmptyText()
+    {
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        QCOMPARE(find<QPlainTextEdit>("memAdvertisingText")->toPlainText(), QString());
+        QTest::mouseClick(find("btnSaveCashBoxSettings"), Qt::LeftButton);
+        waitIdle();
+        auto body = lastBody("SaveKKM");
+        QCOMPARE((*body)["custom_data"]["AdvertisingText"].GetString(), "");
+    }
+
+    void deleteCancelledThenConfirmed()
+    {
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Удалить кассу"));
+        QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данную кассу из списка касс?"));
+        PressDialogButton(m_win.get(), 0); // "Отмена"
+        QTest::qWait(100);
+        QVERIFY(m_dev.bodies("DeleteKKM").empty());
+        QVERIFY(OverlayGone(m_win.get()));
+
+        QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
+        PressDialogButton(m_win.get(), 1); // "Удалить"
+        QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 4, 5000);
+        waitIdle();
+        QCOMPARE(row("Касса 2 — экспресс"), -1);
+        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QVERIFY(DialogTitle(m_win.get()).isEmpty());
+    }
+
+    void deleteRefusedAndUnformableURL()
+    {
+        openEntry("Касса 1 — торговый зал"); // open shift: the service refuses
+        QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
+        PressDialogButton(m_win.get(), 1);
+        waitIdle();
+        QTRY_COMPARE(DialogText(m_win.get()),
+                     QString("В кассе открыта незакрытая смена. Закройте смену перед продолжением"));
+        PressDialogButton(m_win.get(), 0);
+        // Without a chosen scheme no URL can be formed: reported, nothing sent.
+        find<QComboBox>("cbHTTPScheme")->setCurrentIndex(-1);
+        const size_t sent = m_dev.bodies("DeleteKKM").size();
+        QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
+        PressDialogButton(m_win.get(), 1);
+        waitIdle();
+        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
+        QVERIFY(DialogText(m_win.get()).contains("протокол"));
+        QCOMPARE(m_dev.bodies("DeleteKKM").size(), sent);
+    }
+
+    void addExistingCashBox()
+    {
+        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
+        auto* f = openForm<TfmAddCashBox>();
+        QVERIFY(f);
+        auto* ofd = find<QComboBox>("cbOfdList", f);
+        QTRY_COMPARE(ofd->count(), 3);
+        waitIdle(f);
+        QCOMPARE(ofd->currentIndex(), -1);
+        auto* save = find<QPushButton>("btnSaveKKM", f);
+        auto* vpn = find<QCheckBox>("cbUseSoftwareVPN", f);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!vpn->isEnabled());
+        ofd->setCurrentIndex(0); // the VPN-capable OFD
+        QVERIFY(vpn->isEnabled());
+        vpn->setChecked(true);
+        ofd->setCurrentIndex(1);
+        QVERIFY(!vpn->isEnabled());
+        QVERIFY(!vpn->isChecked());
+        find<QLineEdit>("edKKMId", f)->setText("777001");
+        QVERIFY(!save->isEnabled());
+        find<QLineEdit>("edKKMToken", f)->setText("4242");
+        QVERIFY(save->isEnabled());
+        find<QLineEdit>("edKKMToken", f)->clear();
+        QVERIFY(!save->isEnabled());
+        find<QLineEdit>("edKKMToken", f)->setText("4242");
+
+        // A 404 leaves the form open without a message.
+        m_dev.server->SetFault("SaveKKM", {404, "", true, 0, 1});
+        QTest::mouseClick(save, Qt::LeftButton);
+        waitIdle(f);
+        QVERIFY(f->isVisible());
+        QVERIFY(DialogTitle(f).isEmpty());
+
+        // The service's refusal is shown on the form.
+        find<QLineEdit>("edKKMName", f)->setText("Касса у входа");
+        m_dev.server->SetFault("SaveKKM", {500, R"({"response_code":7})", true, 0, 1});
+        QTest::mouseClick(save, Qt::LeftButton);
+        waitIdle(f);
+        QCOMPARE(DialogText(f), QString("Не удалось сохранить настройки кассы. Попробуйте снова"));
+        PressDialogButton(f, 0);
+
+        QPointer<TfmAddCashBox> guard(f);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000); // accepted and gone
+        auto body = lastBody("SaveKKM");
+        QCOMPARE((*body)["ofd_id"].GetUint(), 777001u);
+        QCOMPARE((*body)["ofd_token"].GetUint(), 4242u);
+        QCOMPARE((*body)["ofd_uid"].GetString(), "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
+        QCOMPARE((*body)["local_name"].GetString(), "Касса у входа");
+        QVERIFY((*body)["custom_data"].IsNull()); // empty memo
+        QCOMPARE((*body)["shift_open_date"].GetString(), "1899-12-30T00:00:00.000");
+        QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 6, 5000);
+        QVERIFY(row("Касса у входа") >= 0);
+    }
+
+    void addFormMemoAndBadNumbers()
+    {
+        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
+        auto* f = openForm<TfmAddCashBox>();
+        QVERIFY(f);
+        auto* ofd = find<QComboBox>("cbOfdList", f);
+        QTRY_COMPARE(ofd->count(), 3);
+        waitIdle(f);
+        ofd->setCurrentIndex(2);
+        find<QLineEdit>("edKKMId", f)->setText("99999999999"); // does not fit 32 bits: 0
+        find<QLineEdit>("edKKMToken", f)->setText("1");
+        find<QPlainTextEdit>("memAdvertisingText", f)->setPlainText("Строка 1\nСтрока 2");
+        QTest::mouseClick(find<QPushButton>("btnSaveKKM", f), Qt::LeftButton);
+        waitIdle(f);
+        auto body = lastBody("SaveKKM");
+        QCOMPARE((*body)["ofd_id"].GetUint(), 0u);
+        QCOMPARE((*body)["custom_data"]["AdvertisingText"].GetString(), "Строка 1\r\nСтрока 2");
+        QCOMPARE(DialogTitle(f), QString("Ошибка")); // the service refuses a cash box without an id
+        f->close();
+    }
+
+    void factoryNumber()
+    {
+        QMetaObject::invokeMethod(find("tiCashBox"), "actAddNewCashBoxExecute");
+        auto* sel = openForm<TfmSelectOFD>();
+        QVERIFY(sel);
+        auto* ofd = find<QComboBox>("cbOfdList", sel);
+        QTRY_COMPARE(ofd->count(), 3);
+        waitIdle(sel);
+        auto* get = find<QPushButton>("btnGetVendorID", sel);
+        QVERIFY(!get->isEnabled());
+        ofd->setCurrentIndex(1);
+        QVERIFY(get->isEnabled());
+        const size_t before = m_dev.bodies("GetVendorId").size();
+        QTest::mouseClick(get, Qt::LeftButton);
+        auto* vf = openForm<TfmGetVendorID>();
+        QVERIFY(vf);
+        QTRY_VERIFY_WITH_TIMEOUT(!find<QLabel>("lbVendorID", vf)->text().isEmpty(), 5000);
+        waitIdle(vf);
+        QCOMPARE(find<QLabel>("lbOfdName", vf)->text(), QString("ОФД «Тумар Транзит»"));
+        const QString first = find<QLabel>("lbVendorID", vf)->text();
+        QVERIFY(first.startsWith("TMRKZ"));
+        QCOMPARE(find<QLabel>("lbYear", vf)->text(), QString::number(QDate::currentDate().year()));
+        QCOMPARE(m_dev.bodies("GetVendorId").size(), before + 1);
+        QTest::qWait(5); // the next number is made at a later millisecond
+        QTest::mouseClick(find<QPushButton>("btnGetVendorID", vf), Qt::LeftButton);
+        waitIdle(vf);
+        QCOMPARE(m_dev.bodies("GetVendorId").size(), before + 2);
+        QTRY_VERIFY(find<QLabel>("lbVendorID", vf)->text() != first);
+        QTest::mouseClick(find("btnCopyYear", vf), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), find<QLabel>("lbYear", vf)->text());
+        rapidjson::Document q;
+        q.Parse(m_dev.bodies("GetVendorId").back().c_str());
+        QCOMPARE(q["ofd_uid"].GetString(), "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
+        vf->close();
+        sel->close();
+        QCOMPARE(list()->count(), 5); // nothing was added
+    }
+};
+
+QTEST_MAIN(TestCashBoxes)
+#include "tst_cashboxes.moc"
