@@ -85,6 +85,21 @@ class TestCashBoxes : public QObject
         waitIdle();
     }
 
+    // The add form, shown and with its OFD list loaded.
+    TfmAddCashBox* openAddForm()
+    {
+        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
+        auto* f = openForm<TfmAddCashBox>();
+        if (!f)
+            return nullptr;
+        auto* ofd = find<QComboBox>("cbOfdList", f);
+        QElapsedTimer t;
+        t.start();
+        while (!(ofd->count() == 3 && OverlayGone(f)) && t.elapsed() < 5000)
+            QTest::qWait(20);
+        return ofd->count() == 3 ? f : nullptr;
+    }
+
     // The last body the service received for `command`, parsed.
     std::unique_ptr<rapidjson::Document> lastBody(const std::string& command)
     {
@@ -334,12 +349,9 @@ private slots:
 
     void addExistingCashBox()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
-        auto* f = openForm<TfmAddCashBox>();
+        auto* f = openAddForm();
         QVERIFY(f);
         auto* ofd = find<QComboBox>("cbOfdList", f);
-        QTRY_COMPARE(ofd->count(), 3);
-        waitIdle(f);
         QCOMPARE(ofd->currentIndex(), -1);
         auto* save = find<QPushButton>("btnSaveKKM", f);
         auto* vpn = find<QCheckBox>("cbUseSoftwareVPN", f);
@@ -390,12 +402,9 @@ private slots:
 
     void addFormMemoAndBadNumbers()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
-        auto* f = openForm<TfmAddCashBox>();
+        auto* f = openAddForm();
         QVERIFY(f);
         auto* ofd = find<QComboBox>("cbOfdList", f);
-        QTRY_COMPARE(ofd->count(), 3);
-        waitIdle(f);
         ofd->setCurrentIndex(2);
         find<QLineEdit>("edKKMId", f)->setText("99999999999"); // does not fit 32 bits: 0
         find<QLineEdit>("edKKMToken", f)->setText("1");

@@ -1,5 +1,4 @@
-#include "DevServer.h"
-#include "DocumentRenderer.h"
+#include "DevServiceFixture.h"
 #include "uUtils.h"
 
 #include <httplib.h>
@@ -9,7 +8,6 @@
 
 #include <rapidjson/document.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -29,8 +27,9 @@ struct Answer
 class TestDevService : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<TDevService> m_service;
-    std::unique_ptr<TDevServer> m_server;
+    DevServiceFixture m_dev;
+    TDevService* m_service = nullptr;
+    TDevServer* m_server = nullptr;
 
     std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
     {
@@ -73,25 +72,11 @@ class TestDevService : public QObject
 private slots:
     void init()
     {
-        std::ifstream f(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        m_service = std::make_unique<TDevService>();
-        std::string error;
-        QVERIFY2(m_service->LoadSeed(ss.str(), error), error.c_str());
-        m_service->Render = RenderDocumentPng;
-        TDevServer::Options o;
-        o.port = 0;
-        o.testHooks = true;
-        o.log = false;
-        m_server = std::make_unique<TDevServer>(*m_service, o);
-        QVERIFY2(m_server->Start(error) > 0, error.c_str());
+        QVERIFY(m_dev.start());
+        m_service = m_dev.service.get();
+        m_server = m_dev.server.get();
     }
-    void cleanup()
-    {
-        m_server.reset();
-        m_service.reset();
-    }
+    void cleanup() { m_dev.stop(); }
 
     void readCommands()
     {

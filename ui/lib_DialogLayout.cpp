@@ -1,6 +1,7 @@
 #include "lib_DialogLayout.h"
 
 #include "lib_MainForms.h"
+#include "lib_Veil.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -18,41 +19,13 @@ constexpr int PanelWidth = 320;
 constexpr int TitleMarginTop = 25, TitleMarginBottom = 10, SideMargin = 25, TextMarginBottom = 25;
 constexpr int ButtonBandHeight = 80, ButtonHeight = 32;
 
-class TDialogVeil : public QWidget
-{
-public:
-    TDialogVeil(QWidget* parent, const double* opacity, std::function<void()> onClick)
-        : QWidget(parent), m_opacity(opacity), m_onClick(std::move(onClick))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QColor c(0x80, 0x80, 0x80);
-        c.setAlphaF(std::clamp(*m_opacity, 0.0, 1.0));
-        p.fillRect(rect(), c);
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        e->accept();
-        if (rect().contains(e->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
-
-private:
-    const double* m_opacity;
-    std::function<void()> m_onClick;
-};
 
 } // namespace
 
 TDialogLayout::TDialogLayout(QWidget* AOwner) : QWidget(AOwner)
 {
     setObjectName("DialogLayout");
-    FBackgroundRect = new TDialogVeil(this, &m_opacity, [this] { Hide(); });
+    FBackgroundRect = new TVeil(this, &m_opacity, [this] { Hide(); });
     FBackgroundRect->setObjectName("DialogLayoutBackgroundRect");
 
     FPanel = new QFrame(this);

@@ -1,4 +1,5 @@
 #include "lib_WaitLayout.h"
+#include "lib_Veil.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -46,39 +47,6 @@ private:
     int m_angle = 0;
 };
 
-namespace {
-
-// The grey veil: paints itself at the current opacity and swallows every click.
-class TVeil : public QWidget
-{
-public:
-    TVeil(QWidget* parent, const double* opacity, std::function<void()> onClick)
-        : QWidget(parent), m_opacity(opacity), m_onClick(std::move(onClick))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QColor c(0x80, 0x80, 0x80);
-        c.setAlphaF(std::clamp(*m_opacity, 0.0, 1.0));
-        p.fillRect(rect(), c);
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        e->accept();
-        if (rect().contains(e->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
-
-private:
-    const double* m_opacity;
-    std::function<void()> m_onClick;
-};
-
-} // namespace
 
 TWaitLayout::TWaitLayout(QWidget* AOwner) : QWidget(AOwner)
 {
