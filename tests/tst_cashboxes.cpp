@@ -239,6 +239,39 @@ private slots:
         QVERIFY(m_dev.bodies("GetOFDList").empty());
     }
 
+    void choiceLists_data()
+    {
+        QTest::addColumn<uint>("kkmID");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("preselected") << 200455u << 2;
+        QTest::newRow("none asked") << 0u << -1;
+        QTest::newRow("unknown cash box") << 123u << -1;
+    }
+    void choiceLists()
+    {
+        QFETCH(uint, kkmID);
+        QFETCH(int, selected);
+        auto* combo = new QComboBox(m_win.get());
+        SetupChoiceList(combo, "Выберите кассу");
+        bool done = false;
+        TCashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCOMPARE(combo->count(), 5);
+        QCOMPARE(combo->currentIndex(), selected);
+        QCOMPARE(combo->placeholderText(), QString("Выберите кассу"));
+        QCOMPARE(combo->itemData(0, TagRole).toULongLong(), 100213ull);
+        QCOMPARE(combo->itemData(0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        QCOMPARE(combo->itemData(0, TagStringRole).toString(), QString("Спасибо за покупку!\r\nЖдём вас снова"));
+        QVERIFY(!combo->itemData(1, TagStringRole).isValid()); // no custom_data: no tag string
+        // The wheel never changes the choice.
+        combo->setCurrentIndex(1);
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        QCOMPARE(combo->currentIndex(), 1);
+        delete combo;
+    }
+
     void moneyFormats_data()
     {
         QTest::addColumn<double>("value");
