@@ -1,4 +1,5 @@
 #include "DevServiceFixture.h"
+#include "TestCert.h"
 #include "uUtils.h"
 
 #include <httplib.h>
@@ -307,6 +308,29 @@ private slots:
         QVERIFY(rec->body.find("7777") == std::string::npos); // PINs are masked
         QVERIFY(rec->body.find("1111") == std::string::npos);
         QCOMPARE(m_server->Requests().size(), size_t(2));
+    }
+
+    void servesHttps()
+    {
+        QTemporaryDir dir;
+        const std::string cert = dir.filePath("c.pem").toStdString(), key = dir.filePath("k.pem").toStdString();
+        QVERIFY(MakeSelfSignedCert("dev.zimvaro.local", cert, key));
+        TDevServer::Options o;
+        o.port = 0;
+        o.log = false;
+        o.certFile = cert;
+        o.keyFile = key;
+        TDevServer tls(*m_service, o);
+        std::string error;
+        const int port = tls.Start(error);
+        QVERIFY2(port > 0, error.c_str());
+        TMyHTTPClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
+                        THTTPRequestMethod::rmPOST);
+        c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
+        c.TrustedCertSuffix = ".zimvaro.local";
+        const TCustomHTTPResponse r = c.Send();
+        QCOMPARE(r.Status_Code, 200);
+        QVERIFY(r.Response_Body.find("versionName") != std::string::npos);
     }
 
     void hooksOnlyOnLoopback()
