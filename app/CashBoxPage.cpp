@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -85,8 +84,7 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     }
     m_ui->lbxCashBoxList->setItemDelegate(new TTwoLineItemDelegate(m_ui->lbxCashBoxList));
     m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    auto* search = AttachEditButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear", "✕", "Очистить");
-    connect(search, &QToolButton::clicked, m_ui->sbCashBoxList, &QLineEdit::clear);
+    AttachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
 
     m_ui->edKKMToken->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     const std::pair<QLineEdit*, const char*> clearable[] = {{m_ui->edKKMToken, "btnKKMTokenClear"},
@@ -94,7 +92,7 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
                                                             {m_ui->edVATSeries, "btnVATSeriesClear"},
                                                             {m_ui->edVATNumber, "btnVATNumberClear"}};
     for (auto [edit, name] : clearable)
-        connect(AttachEditButton(edit, name, "✕", "Очистить"), &QToolButton::clicked, edit, &QLineEdit::clear);
+        AttachClearButton(edit, name);
     BlockMouseWheel(m_ui->edPrinterId);
 
     connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &TCashBoxPage::lbxCashBoxListItemClick);
@@ -110,12 +108,8 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
                                                            {m_ui->Button3, m_ui->lbKKMManufactureYear},
                                                            {m_ui->Button4, m_ui->lbFnsKkmId},
                                                            {m_ui->Button5, m_ui->lbKKMId}};
-    for (auto [button, label] : copies) {
-        button->setText({});
-        button->setIcon(QIcon(":/icons/copy.svg"));
-        button->setToolTip("Копировать");
-        connect(button, &QAbstractButton::clicked, this, [label] { CopyToClipboard(label->text()); });
-    }
+    for (auto [button, label] : copies)
+        AttachCopyButton(button, label);
     // Long values wrap instead of widening the page past the window.
     for (QLabel* l : m_ui->tiCashBoxInfo->findChildren<QLabel*>())
         l->setWordWrap(true);

@@ -25,13 +25,11 @@ TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::m
     m_ui->setupUi(this);
     m_ui->edZimvaroPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
     BlockMouseWheel(m_ui->cbHTTPScheme);
-    m_hostClear = AttachEditButton(m_ui->edZimvaroHost, "btnZimvaroHostClear", "✕", "Очистить");
-    m_portClear = AttachEditButton(m_ui->edZimvaroPort, "btnZimvaroPortClear", "✕", "Очистить");
+    m_hostClear = AttachClearButton(m_ui->edZimvaroHost, "btnZimvaroHostClear");
+    m_portClear = AttachClearButton(m_ui->edZimvaroPort, "btnZimvaroPortClear");
     m_pinShow = AttachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, "Показать ПИН-код");
     m_pinShow->setIcon(QIcon(":/icons/eye.svg"));
     m_pinShow->setCheckable(true);
-    connect(m_hostClear, &QToolButton::clicked, m_ui->edZimvaroHost, &QLineEdit::clear);
-    connect(m_portClear, &QToolButton::clicked, m_ui->edZimvaroPort, &QLineEdit::clear);
     connect(m_pinShow, &QToolButton::toggled, this, [this](bool on) {
         m_ui->edAccessPin->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
     });

@@ -48,7 +48,7 @@ TfmAddCashBox::TfmAddCashBox(QWidget* parent) : QDialog(parent), m_ui(std::make_
                                                             {m_ui->edVATSeries, "btnVATSeriesClear"},
                                                             {m_ui->edVATNumber, "btnVATNumberClear"}};
     for (auto [edit, name] : clearable)
-        connect(AttachEditButton(edit, name, "✕", "Очистить"), &QToolButton::clicked, edit, &QLineEdit::clear);
+        AttachClearButton(edit, name);
 
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &TfmAddCashBox::cbOfdListChange);
     connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &TfmAddCashBox::UpdateSaveButton);

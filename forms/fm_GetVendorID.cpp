@@ -7,7 +7,6 @@
 #include "lib_WaitLayout.h"
 #include "uDateTime.h"
 
-#include <QIcon>
 
 TfmGetVendorID::TfmGetVendorID(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfmGetVendorID>())
 {
@@ -17,13 +16,8 @@ TfmGetVendorID::TfmGetVendorID(QWidget* parent) : QDialog(parent), m_ui(std::mak
     m_ui->lbVendorID->clear();
     m_ui->lbYear->clear();
     connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &TfmGetVendorID::GetVendorId);
-    for (QToolButton* b : {m_ui->btnCopyVendorID, m_ui->btnCopyYear}) {
-        b->setText({});
-        b->setIcon(QIcon(":/icons/copy.svg"));
-        b->setToolTip("Копировать");
-    }
-    connect(m_ui->btnCopyVendorID, &QToolButton::clicked, this, [this] { CopyToClipboard(m_ui->lbVendorID->text()); });
-    connect(m_ui->btnCopyYear, &QToolButton::clicked, this, [this] { CopyToClipboard(m_ui->lbYear->text()); });
+    AttachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
+    AttachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
     ApplyFormFont(this);
 }
 

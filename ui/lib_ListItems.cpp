@@ -3,10 +3,13 @@
 #include "lib_MainForms.h"
 #include "lib_ServiceCall.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIcon>
+#include <QLabel>
 #include <QPainter>
 
 void TTwoLineItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -62,6 +65,14 @@ void CopyToClipboard(const QString& text)
 {
     if (QClipboard* c = QGuiApplication::clipboard())
         c->setText(text);
+}
+
+void AttachCopyButton(QAbstractButton* button, const QLabel* source)
+{
+    button->setText({});
+    button->setIcon(QIcon(":/icons/copy.svg"));
+    button->setToolTip("Копировать");
+    QObject::connect(button, &QAbstractButton::clicked, source, [source] { CopyToClipboard(source->text()); });
 }
 
 void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after)

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 
@@ -28,5 +30,7 @@ public:
 void SetupChoiceList(QComboBox* combo, const QString& prompt);
 // Puts a text on the clipboard; does nothing where there is no clipboard.
 void CopyToClipboard(const QString& text);
+// Makes `button` a copy button that puts the current text of `source` on the clipboard.
+void AttachCopyButton(QAbstractButton* button, const QLabel* source);
 // Loads the OFD list into `list` (text "name", tag string "uid"; nothing chosen afterwards).
 void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after = {});

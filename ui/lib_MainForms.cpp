@@ -184,6 +184,13 @@ QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const 
     return b;
 }
 
+QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName)
+{
+    QToolButton* b = AttachEditButton(edit, objectName, "✕", "Очистить");
+    QObject::connect(b, &QToolButton::clicked, edit, &QLineEdit::clear);
+    return b;
+}
+
 QString TrimmedText(const QString& s)
 {
     int b = 0, e = static_cast<int>(s.size());

@@ -49,5 +49,7 @@ void BlockMouseWheel(QWidget* w);
 // A small button inside an edit, shown only while the edit holds text.
 QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
                               const QString& toolTip);
+// The clear button of an edit: shown while it holds text, empties it when pressed.
+QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName);
 // Text of an edit with leading and trailing blanks and control characters removed.
 QString TrimmedText(const QString& s);
