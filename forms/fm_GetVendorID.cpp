@@ -7,7 +7,6 @@
 #include "lib_WaitLayout.h"
 #include "uDateTime.h"
 
-
 TfmGetVendorID::TfmGetVendorID(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfmGetVendorID>())
 {
     m_ui->setupUi(this);
