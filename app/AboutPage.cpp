@@ -1,29 +1,30 @@
 #include "AboutPage.h"
 #include "ui_AboutPage.h"
 
-#include "lib_MainForms.h"
-#include "lib_ServiceCall.h"
+#include "CurrentOperator.h"
+#include "FormSetup.h"
+#include "CommandRoad.h"
 
-TAboutPage::TAboutPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TAboutPage>())
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::AboutPage>())
 {
     m_ui->setupUi(this);
 }
 
-TAboutPage::~TAboutPage() = default;
+AboutPage::~AboutPage() = default;
 
-void TAboutPage::ShowVersions()
+void AboutPage::ShowVersions()
 {
     m_ui->lbZimvaroConfigVer->setText(ConfigVersion);
     GetZimvaroVersionInfo();
 }
 
-void TAboutPage::GetZimvaroVersionInfo()
+void AboutPage::GetZimvaroVersionInfo()
 {
     if (CurrentOperator.id == 0)
         return; // not connected: nothing is asked
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "GetVersionInfo";
-    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         const zj::Value* current = zj::FindMember(data, "current");
         const zj::Value* name = current ? zj::FindMember(*current, "versionName") : nullptr;
         if (name && name->IsString())

@@ -3,22 +3,22 @@
 
 #include <memory>
 
-namespace Ui { class TAboutPage; }
+namespace Ui { class AboutPage; }
 
 // The about page: configurator version, service version and the maker.
-class TAboutPage : public QWidget
+class AboutPage : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr const char* ConfigVersion = "1.0.4";
 
-    explicit TAboutPage(QWidget* parent = nullptr);
-    ~TAboutPage() override;
+    explicit AboutPage(QWidget* parent = nullptr);
+    ~AboutPage() override;
 
     // Shown when the page is opened: the own version, and the service's when connected.
     void ShowVersions();
     void GetZimvaroVersionInfo();
 
 private:
-    std::unique_ptr<Ui::TAboutPage> m_ui;
+    std::unique_ptr<Ui::AboutPage> m_ui;
 };

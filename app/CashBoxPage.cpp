@@ -1,12 +1,13 @@
 #include "CashBoxPage.h"
 #include "ui_CashBoxPage.h"
 
-#include "fm_AddCashBox.h"
-#include "fm_SelectOFD.h"
-#include "lib_ListItems.h"
-#include "lib_MainForms.h"
-#include "lib_ServiceCall.h"
-#include "uKKM.h"
+#include "AddCashBoxDialog.h"
+#include "SelectOfdDialog.h"
+#include "Dialogs.h"
+#include "ChoiceList.h"
+#include "FormSetup.h"
+#include "CommandRoad.h"
+#include "CashBoxRecords.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -43,9 +44,9 @@ QString Detail(const TKKMObject& k)
                                    : QString();
 }
 
-QString ShiftOpenText(TDateTime d)
+QString ShiftOpenText(DateTime d)
 {
-    const TDateTimeParts p = DecodeDateTime(d);
+    const DateTimeParts p = DecodeDateTime(d);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
@@ -62,7 +63,7 @@ QString FormatMoney(double v)
     return QString::fromStdString(c ? c->ToFixed(2) : std::string("0.00"));
 }
 
-TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TCashBoxPage>())
+CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::CashBoxPage>())
 {
     m_ui->setupUi(this);
     QSvgRenderer icon{QByteArray(EmptyIconSvg)};
@@ -77,12 +78,12 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     // Both "Добавить" buttons offer the two ways of adding.
     for (QToolButton* b : {m_ui->cbCashBoxAdd, m_ui->cbCashBoxAddPageHeader}) {
         auto* menu = new QMenu(b);
-        menu->addAction(AddNew, this, &TCashBoxPage::actAddNewCashBoxExecute);
-        menu->addAction(AddExisting, this, &TCashBoxPage::actAddExistingCashBoxExecute);
+        menu->addAction(AddNew, this, &CashBoxPage::actAddNewCashBoxExecute);
+        menu->addAction(AddExisting, this, &CashBoxPage::actAddExistingCashBoxExecute);
         b->setMenu(menu);
         b->setText("Добавить");
     }
-    m_ui->lbxCashBoxList->setItemDelegate(new TTwoLineItemDelegate(m_ui->lbxCashBoxList));
+    m_ui->lbxCashBoxList->setItemDelegate(new TwoLineItemDelegate(m_ui->lbxCashBoxList));
     m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     AttachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
 
@@ -95,13 +96,13 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
         AttachClearButton(edit, name);
     BlockMouseWheel(m_ui->edPrinterId);
 
-    connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &TCashBoxPage::lbxCashBoxListItemClick);
-    connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxListClick);
-    connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxInfoClick);
-    connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &TCashBoxPage::sbCashBoxListChangeTracking);
-    connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &TCashBoxPage::btnCashBoxSettingsClick);
-    connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &TCashBoxPage::btnSaveCashBoxSettingsClick);
-    connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &TCashBoxPage::btnDeleteCashBoxClick);
+    connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &CashBoxPage::lbxCashBoxListItemClick);
+    connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
+    connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxInfoClick);
+    connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::sbCashBoxListChangeTracking);
+    connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxSettingsClick);
+    connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnSaveCashBoxSettingsClick);
+    connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &CashBoxPage::btnDeleteCashBoxClick);
     connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
             [this] { ShowHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
     const std::pair<QAbstractButton*, QLabel*> copies[] = {{m_ui->Button2, m_ui->lbKKMVendorId},
@@ -121,21 +122,21 @@ TCashBoxPage::TCashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     SetView(tiCashBoxEmpty);
 }
 
-TCashBoxPage::~TCashBoxPage() = default;
+CashBoxPage::~CashBoxPage() = default;
 
-void TCashBoxPage::SetView(View v)
+void CashBoxPage::SetView(View v)
 {
     m_ui->tcCashBox->setCurrentIndex(v);
     tcCashBoxChange();
 }
 
-void TCashBoxPage::SetNavHeaderVisible(bool on)
+void CashBoxPage::SetNavHeaderVisible(bool on)
 {
     if (QWidget* header = window()->findChild<QWidget*>("NavBarHeader"))
         header->setVisible(on);
 }
 
-void TCashBoxPage::tcCashBoxChange()
+void CashBoxPage::tcCashBoxChange()
 {
     const int v = m_ui->tcCashBox->currentIndex();
     m_ui->cbCashBoxAddPageHeader->setVisible(v == tiCashBoxList);
@@ -170,7 +171,7 @@ void TCashBoxPage::tcCashBoxChange()
     m_ui->sbCashBox->verticalScrollBar()->setValue(0);
 }
 
-bool TCashBoxPage::Back()
+bool CashBoxPage::Back()
 {
     switch (m_ui->tcCashBox->currentIndex()) {
     case tiCashBoxInfo: SetView(tiCashBoxList); return true;
@@ -179,15 +180,15 @@ bool TCashBoxPage::Back()
     }
 }
 
-void TCashBoxPage::btnCashBoxListClick() { SetView(tiCashBoxList); }
-void TCashBoxPage::btnCashBoxInfoClick() { SetView(tiCashBoxInfo); }
+void CashBoxPage::btnCashBoxListClick() { SetView(tiCashBoxList); }
+void CashBoxPage::btnCashBoxInfoClick() { SetView(tiCashBoxInfo); }
 
-void TCashBoxPage::RefreshKKMList()
+void CashBoxPage::RefreshKKMList()
 {
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
-    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         if (!data.IsArray())
             throw std::runtime_error("response_data is not an array");
         QListWidget* list = m_ui->lbxCashBoxList;
@@ -203,13 +204,13 @@ void TCashBoxPage::RefreshKKMList()
     });
 }
 
-void TCashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after)
+void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after)
 {
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
     QPointer<QComboBox> guard(list);
-    RunServiceCommand(list->window(), list, std::move(req), TRoadVariant::MainWindow,
+    RunServiceCommand(list->window(), list, std::move(req), RoadVariant::MainWindow,
                       [guard, kkmID, after](const rapidjson::Value& data) {
                           if (!guard || !data.IsArray())
                               return;
@@ -234,7 +235,7 @@ void TCashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function
                       });
 }
 
-void TCashBoxPage::sbCashBoxListChangeTracking()
+void CashBoxPage::sbCashBoxListChangeTracking()
 {
     const QString needle = m_ui->sbCashBoxList->text().trimmed().toLower();
     for (int i = 0; i < m_ui->lbxCashBoxList->count(); ++i) {
@@ -244,7 +245,7 @@ void TCashBoxPage::sbCashBoxListChangeTracking()
     lbxCashBoxListPainting();
 }
 
-void TCashBoxPage::lbxCashBoxListPainting()
+void CashBoxPage::lbxCashBoxListPainting()
 {
     bool any = false;
     for (int i = 0; i < m_ui->lbxCashBoxList->count() && !any; ++i)
@@ -252,13 +253,13 @@ void TCashBoxPage::lbxCashBoxListPainting()
     m_ui->NotFoundLayout->setVisible(!any);
 }
 
-std::string TCashBoxPage::SelectedRecordJSON() const
+std::string CashBoxPage::SelectedRecordJSON() const
 {
     QListWidgetItem* item = m_ui->lbxCashBoxList->currentItem();
     return item ? item->data(TagStringRole).toString().toStdString() : std::string();
 }
 
-void TCashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
+void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
 {
     m_ui->lbKKMShiftNumber->setText(" №: " + NoData);
     m_ui->lbKKMCashSum->setText(NoData);
@@ -296,10 +297,10 @@ void TCashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
     if (!k.vendor_id.empty())
         m_ui->lbKKMManufactureYear->setText(QString::number(DecodeDateTime(k.GetManufactureDate()).year));
 
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "GetOFDList";
     req.params = {{"pin", Settings_PinCode()}, {"uid", k.ofd_uid}};
-    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         if (!data.IsArray() || data.Empty())
             return;
         const zj::Value* name = zj::FindMember(data[0], "Name");
@@ -318,7 +319,7 @@ void TCashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
     SetView(tiCashBoxInfo);
 }
 
-void TCashBoxPage::btnCashBoxSettingsClick()
+void CashBoxPage::btnCashBoxSettingsClick()
 {
     const std::string json = SelectedRecordJSON();
     if (json.empty())
@@ -338,7 +339,7 @@ void TCashBoxPage::btnCashBoxSettingsClick()
     SetView(tiCashBoxSettings);
 }
 
-void TCashBoxPage::btnSaveCashBoxSettingsClick()
+void CashBoxPage::btnSaveCashBoxSettingsClick()
 {
     TKKMObject k = TKKMObject::FromJSON(SelectedRecordJSON());
     if (!k.IsAssigned())
@@ -353,22 +354,22 @@ void TCashBoxPage::btnSaveCashBoxSettingsClick()
     k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
     k.vat_certificate.is_printable = m_ui->cbVatCertIsPrintable->isChecked();
     const QString memo = m_ui->memAdvertisingText->toPlainText().replace("\n", "\r\n");
-    k.custom_data = TFreeObject::WithString({}, "AdvertisingText", memo.toStdString());
+    k.custom_data = FreeObject::WithString({}, "AdvertisingText", memo.toStdString());
 
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "SaveKKM";
     req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
     req.params = {{"pin", Settings_PinCode()}};
-    RunServiceCommand(window(), this, std::move(req), TRoadVariant::MainWindow, [this](const rapidjson::Value&) {
-        QPointer<TCashBoxPage> self(this);
-        ShowDialog(window(), SavedTitle, SavedText, {}, TDialogKind::dkOK, [self](int) {
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
+        QPointer<CashBoxPage> self(this);
+        ShowDialog(window(), SavedTitle, SavedText, {}, DialogKind::dkOK, [self](int) {
             if (self)
                 self->RefreshKKMList();
         });
     });
 }
 
-void TCashBoxPage::btnDeleteCashBoxClick()
+void CashBoxPage::btnDeleteCashBoxClick()
 {
     const std::string json = SelectedRecordJSON();
     if (json.empty())
@@ -382,11 +383,11 @@ void TCashBoxPage::btnDeleteCashBoxClick()
     const std::string url = (schemeChosen ? scheme->currentText() : QString()).toStdString() +
                             (host ? host->text() : QString()).toStdString() + ":" +
                             (port ? port->text() : QString()).toStdString() + "/DeleteKKM";
-    QPointer<TCashBoxPage> self(this);
-    ShowDialog(w, DeleteTitle, DeleteText, {}, TDialogKind::dkDelete, [self, json, url, schemeChosen](int button) {
+    QPointer<CashBoxPage> self(this);
+    ShowDialog(w, DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, json, url, schemeChosen](int button) {
         if (!self || button != 1)
             return;
-        TServiceRequest req;
+        ServiceRequest req;
         req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
         req.params = {{"pin", Settings_PinCode()}};
         req.makeUrl = [url, schemeChosen]() -> std::string {
@@ -394,7 +395,7 @@ void TCashBoxPage::btnDeleteCashBoxClick()
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");
             return url;
         };
-        RunServiceCommand(self->window(), self, std::move(req), TRoadVariant::MainWindow,
+        RunServiceCommand(self->window(), self, std::move(req), RoadVariant::MainWindow,
                           [self](const rapidjson::Value&) {
                               if (self)
                                   self->RefreshKKMList();
@@ -402,18 +403,18 @@ void TCashBoxPage::btnDeleteCashBoxClick()
     });
 }
 
-void TCashBoxPage::actAddNewCashBoxExecute()
+void CashBoxPage::actAddNewCashBoxExecute()
 {
-    auto* f = new TfmSelectOFD(window());
+    auto* f = new SelectOfdDialog(window());
     f->setAttribute(Qt::WA_DeleteOnClose);
     f->open();
 }
 
-void TCashBoxPage::actAddExistingCashBoxExecute()
+void CashBoxPage::actAddExistingCashBoxExecute()
 {
-    auto* f = new TfmAddCashBox(window());
+    auto* f = new AddCashBoxDialog(window());
     f->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TCashBoxPage> self(this);
+    QPointer<CashBoxPage> self(this);
     connect(f, &QDialog::accepted, this, [self] {
         if (self)
             self->RefreshKKMList();

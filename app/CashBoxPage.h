@@ -5,21 +5,21 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class TCashBoxPage; }
+namespace Ui { class CashBoxPage; }
 class QComboBox;
 class QListWidgetItem;
 struct TKKMObject;
 
 // The "Кассы" page: list with search, details, settings, deletion, and the two ways of adding a cash box.
 // Each list entry keeps its whole cash-box record as JSON; every action reads it from there again.
-class TCashBoxPage : public QWidget
+class CashBoxPage : public QWidget
 {
     Q_OBJECT
 public:
     enum View { tiCashBoxEmpty, tiCashBoxList, tiCashBoxInfo, tiCashBoxSettings };
 
-    explicit TCashBoxPage(QWidget* parent = nullptr);
-    ~TCashBoxPage() override;
+    explicit CashBoxPage(QWidget* parent = nullptr);
+    ~CashBoxPage() override;
 
     // Reloads the list and shows it (or the empty view).
     void RefreshKKMList();
@@ -46,7 +46,7 @@ private:
     std::string SelectedRecordJSON() const;
     void SetNavHeaderVisible(bool on);
 
-    std::unique_ptr<Ui::TCashBoxPage> m_ui;
+    std::unique_ptr<Ui::CashBoxPage> m_ui;
 };
 
 // The name a cash box is shown under: its own name, or its factory number.

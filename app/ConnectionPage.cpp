@@ -1,10 +1,12 @@
 #include "ConnectionPage.h"
 #include "ui_ConnectionPage.h"
 
-#include "lib_Classes.h"
-#include "lib_Main.h"
-#include "lib_MainForms.h"
-#include "lib_ServiceCall.h"
+#include "Settings.h"
+#include "ErrorCatalogue.h"
+#include "Dialogs.h"
+#include "CurrentOperator.h"
+#include "FormSetup.h"
+#include "CommandRoad.h"
 
 #include <QIcon>
 #include <QRegularExpressionValidator>
@@ -20,7 +22,7 @@ const QString ConnectedTitle = QStringLiteral("Соединение устано
 const QString ConnectedText = QStringLiteral("Соединение с сервером успешно установлено");
 } // namespace
 
-TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TConnectionPage>())
+ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ConnectionPage>())
 {
     m_ui->setupUi(this);
     m_ui->edZimvaroPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
@@ -34,31 +36,31 @@ TConnectionPage::TConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::m
         m_ui->edAccessPin->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
     });
 
-    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &TConnectionPage::cbHTTPSchemeChange);
-    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &TConnectionPage::edZimvaroHostChangeTracking);
-    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &TConnectionPage::edZimvaroPortChangeTracking);
-    connect(m_ui->edAccessPin, &QLineEdit::textChanged, this, &TConnectionPage::edAccessPinChangeTracking);
+    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &ConnectionPage::cbHTTPSchemeChange);
+    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &ConnectionPage::edZimvaroHostChangeTracking);
+    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &ConnectionPage::edZimvaroPortChangeTracking);
+    connect(m_ui->edAccessPin, &QLineEdit::textChanged, this, &ConnectionPage::edAccessPinChangeTracking);
     connect(m_ui->btnCheckConnectionToZimvaro, &QPushButton::clicked, this,
-            &TConnectionPage::btnCheckConnectionToZimvaroClick);
+            &ConnectionPage::btnCheckConnectionToZimvaroClick);
     connect(m_ui->btnHelpConnectionSettings, &QToolButton::clicked, this,
-            &TConnectionPage::btnHelpConnectionSettingsClick);
-    connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &TConnectionPage::btnHelpAccessPinClick);
+            &ConnectionPage::btnHelpConnectionSettingsClick);
+    connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &ConnectionPage::btnHelpAccessPinClick);
 }
 
-TConnectionPage::~TConnectionPage() = default;
+ConnectionPage::~ConnectionPage() = default;
 
-void TConnectionPage::LoadFromSettings()
+void ConnectionPage::LoadFromSettings()
 {
     // Filling the fields must not write the settings back (a file without "port" keeps its port 0).
     m_loading = true;
-    m_ui->edZimvaroHost->setText(QString::fromStdString(Settings->Host()));
-    m_ui->edZimvaroPort->setText(QString::number(Settings->Port()));
-    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(Settings->HTTPScheme())));
+    m_ui->edZimvaroHost->setText(QString::fromStdString(AppSettings->Host()));
+    m_ui->edZimvaroPort->setText(QString::number(AppSettings->Port()));
+    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(AppSettings->HTTPScheme())));
     m_loading = false;
     UpdateConnectButton();
 }
 
-void TConnectionPage::UpdateConnectButton()
+void ConnectionPage::UpdateConnectButton()
 {
     bool ok = false;
     const int port = m_ui->edZimvaroPort->text().toInt(&ok);
@@ -66,69 +68,69 @@ void TConnectionPage::UpdateConnectButton()
                                                   !m_ui->edAccessPin->text().isEmpty());
 }
 
-void TConnectionPage::cbHTTPSchemeChange()
+void ConnectionPage::cbHTTPSchemeChange()
 {
     UpdateConnectButton();
     if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
         return;
-    Settings->setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
-    Settings->SaveSettings();
+    AppSettings->setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
+    AppSettings->SaveSettings();
 }
 
-void TConnectionPage::edZimvaroHostChangeTracking()
+void ConnectionPage::edZimvaroHostChangeTracking()
 {
     UpdateConnectButton();
     if (m_loading)
         return;
-    Settings->setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
-    Settings->SaveSettings();
+    AppSettings->setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
+    AppSettings->SaveSettings();
 }
 
-void TConnectionPage::edZimvaroPortChangeTracking()
+void ConnectionPage::edZimvaroPortChangeTracking()
 {
     UpdateConnectButton();
     if (m_loading)
         return;
     bool ok = false;
     const int port = TrimmedText(m_ui->edZimvaroPort->text()).toInt(&ok);
-    Settings->setPort(ok ? port : 8080);
-    Settings->SaveSettings();
+    AppSettings->setPort(ok ? port : 8080);
+    AppSettings->SaveSettings();
 }
 
-void TConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
+void ConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
 
-void TConnectionPage::btnCheckConnectionToZimvaroClick()
+void ConnectionPage::btnCheckConnectionToZimvaroClick()
 {
     const std::string pin = TrimmedText(m_ui->edAccessPin->text()).toStdString();
-    TServiceRequest req;
+    ServiceRequest req;
     req.command = "GetOperatorList";
     req.params = {{"pin", pin}};
     QWidget* form = window();
-    RunServiceRequest(form, this, std::move(req), [this, form, pin](const TCustomHTTPResponse& r) {
+    RunServiceRequest(form, this, std::move(req), [this, form, pin](const HttpResponse& r) {
         // A refused PIN comes back as 200 with a non-zero code: that is an error, not a connection,
         // and it changes neither the operator, nor the PIN, nor the navigation.
-        ClassifyResponse(form, r, TRoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
+        ClassifyResponse(form, r, RoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
             if (data.IsArray() && data.Size() > 0) {
                 TKKMOperator op;
                 zj::ReadValue(data[0], op);
                 CurrentOperator = op;
             }
-            Settings->setPinCode(pin);
+            AppSettings->setPinCode(pin);
             emit connectionEstablished();
-            ShowDialog(form, ConnectedTitle, ConnectedText, {}, TDialogKind::dkOK);
+            ShowDialog(form, ConnectedTitle, ConnectedText, {}, DialogKind::dkOK);
         });
     });
 }
 
-void TConnectionPage::btnHelpConnectionSettingsClick()
+void ConnectionPage::btnHelpConnectionSettingsClick()
 {
     ShowHelpDialog(window(), HelpSettingsTitle, HelpSettingsText);
 }
 
-void TConnectionPage::btnHelpAccessPinClick()
+void ConnectionPage::btnHelpAccessPinClick()
 {
     // The factory PIN is part of the installation's configuration, never of the program.
-    const QString pin = QString::fromStdString(Settings->ServiceDefaultPin());
+    const QString pin = QString::fromStdString(AppSettings->ServiceDefaultPin());
     QString text = HelpPinText;
     if (!pin.isEmpty())
         text += FormatText(HelpPinDefault, {pin});

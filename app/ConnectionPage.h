@@ -3,16 +3,16 @@
 
 #include <memory>
 
-namespace Ui { class TConnectionPage; }
+namespace Ui { class ConnectionPage; }
 class QToolButton;
 
 // The connection page: service address, PIN and the connection check.
-class TConnectionPage : public QWidget
+class ConnectionPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TConnectionPage(QWidget* parent = nullptr);
-    ~TConnectionPage() override;
+    explicit ConnectionPage(QWidget* parent = nullptr);
+    ~ConnectionPage() override;
 
     // Shows host, port and scheme of the settings.
     void LoadFromSettings();
@@ -32,7 +32,7 @@ private slots:
     void btnHelpAccessPinClick();
 
 private:
-    std::unique_ptr<Ui::TConnectionPage> m_ui;
+    std::unique_ptr<Ui::ConnectionPage> m_ui;
     QToolButton* m_hostClear = nullptr;
     QToolButton* m_portClear = nullptr;
     QToolButton* m_pinShow = nullptr;

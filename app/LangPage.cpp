@@ -1,9 +1,9 @@
 #include "LangPage.h"
 #include "ui_LangPage.h"
 
-TLangPage::TLangPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TLangPage>())
+LangPage::LangPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::LangPage>())
 {
     m_ui->setupUi(this);
 }
 
-TLangPage::~TLangPage() = default;
+LangPage::~LangPage() = default;

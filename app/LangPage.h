@@ -3,16 +3,16 @@
 
 #include <memory>
 
-namespace Ui { class TLangPage; }
+namespace Ui { class LangPage; }
 
 // Interface language choice; Russian is the only language the program speaks so far.
-class TLangPage : public QWidget
+class LangPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TLangPage(QWidget* parent = nullptr);
-    ~TLangPage() override;
+    explicit LangPage(QWidget* parent = nullptr);
+    ~LangPage() override;
 
 private:
-    std::unique_ptr<Ui::TLangPage> m_ui;
+    std::unique_ptr<Ui::LangPage> m_ui;
 };

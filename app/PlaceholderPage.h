@@ -4,11 +4,11 @@
 #include <QWidget>
 
 // A page of the main window whose content is not built yet: it carries its name and title only.
-class TPlaceholderPage : public QWidget
+class PlaceholderPage : public QWidget
 {
     Q_OBJECT
 public:
-    TPlaceholderPage(const QString& objectName, const QString& title, QWidget* parent = nullptr) : QWidget(parent)
+    PlaceholderPage(const QString& objectName, const QString& title, QWidget* parent = nullptr) : QWidget(parent)
     {
         setObjectName(objectName);
         auto* lay = new QVBoxLayout(this);

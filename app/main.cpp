@@ -1,8 +1,8 @@
-#include "fm_Main.h"
+#include "MainWindow.h"
 
-#include "lib_Classes.h"
-#include "lib_MainForms.h"
-#include "lib_ServiceCall.h"
+#include "Settings.h"
+#include "FormSetup.h"
+#include "CommandRoad.h"
 
 #include <QApplication>
 
@@ -15,10 +15,10 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ShutdownServiceRequests(); });
     int rc = 0;
     {
-        TfmMain w;
+        MainWindow w;
         w.show();
         rc = app.exec();
     }
-    Settings.reset();
+    AppSettings.reset();
     return rc;
 }

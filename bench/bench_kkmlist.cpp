@@ -1,6 +1,6 @@
 // Reads a GetKKMList answer of 10,000 cash boxes through the record mapping, writes it back, and compares
 // the times with a plain DOM parse of the same text.
-#include "uKKM.h"
+#include "CashBoxRecords.h"
 
 #include <rapidjson/document.h>
 
@@ -25,7 +25,7 @@ std::string MakeAnswer(int n)
         k.printer = {i % 5, "Принтер чеков", TPrinterType::ptCOM};
         k.vat_certificate = {"60001", std::to_string(1000000 + i), i % 2 == 0};
         k.bindings = {i, i + 1};
-        k.custom_data = TFreeObject::WithString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
+        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
         k.ID = i + 1;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_ORG, 3}, "Скидки каждый вторник"}};
         k.shift_state = i % 2 ? TShiftState::ssOpened : TShiftState::ssClosed;

@@ -28,16 +28,16 @@ void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
 
 } // namespace
 
-TDevServer::TDevServer(TDevService& service, Options options) : m_service(service), m_options(std::move(options)) {}
+DevServer::DevServer(DevService& service, Options options) : m_service(service), m_options(std::move(options)) {}
 
-TDevServer::~TDevServer() { Stop(); }
+DevServer::~DevServer() { Stop(); }
 
-bool TDevServer::IsLoopback(const std::string& host)
+bool DevServer::IsLoopback(const std::string& host)
 {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
-std::string TDevServer::MaskPins(const std::string& body)
+std::string DevServer::MaskPins(const std::string& body)
 {
     rapidjson::Document d;
     d.Parse(body.data(), body.size());
@@ -50,39 +50,39 @@ std::string TDevServer::MaskPins(const std::string& body)
     return b.GetString();
 }
 
-std::string TDevServer::BaseURL() const
+std::string DevServer::BaseURL() const
 {
     const bool tls = !m_options.certFile.empty();
     return std::string(tls ? "https://" : "http://") + m_options.host + ":" + std::to_string(m_port) + "/";
 }
 
-void TDevServer::SetFault(const std::string& command, TDevFault fault)
+void DevServer::SetFault(const std::string& command, DevFault fault)
 {
     std::lock_guard lock(m_hooksMutex);
     m_faults[command] = std::move(fault);
 }
 
-void TDevServer::ClearFaults()
+void DevServer::ClearFaults()
 {
     std::lock_guard lock(m_hooksMutex);
     m_faults.clear();
 }
 
-std::vector<TDevRequestRecord> TDevServer::Requests() const
+std::vector<DevRequestRecord> DevServer::Requests() const
 {
     std::lock_guard lock(m_hooksMutex);
     return m_requests;
 }
 
-void TDevServer::ClearRequests()
+void DevServer::ClearRequests()
 {
     std::lock_guard lock(m_hooksMutex);
     m_requests.clear();
 }
 
-TDevReply TDevServer::Dispatch(const std::string& command, const std::string& body)
+DevReply DevServer::Dispatch(const std::string& command, const std::string& body)
 {
-    TDevFault fault;
+    DevFault fault;
     bool faulty = false;
     {
         std::lock_guard lock(m_hooksMutex);
@@ -97,7 +97,7 @@ TDevReply TDevServer::Dispatch(const std::string& command, const std::string& bo
     }
     if (faulty && fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
-    TDevReply r = faulty && fault.replaceBody ? TDevReply{} : m_service.Handle(command, body);
+    DevReply r = faulty && fault.replaceBody ? DevReply{} : m_service.Handle(command, body);
     if (faulty) {
         if (fault.replaceBody) {
             r.body = fault.body;
@@ -109,7 +109,7 @@ TDevReply TDevServer::Dispatch(const std::string& command, const std::string& bo
     return r;
 }
 
-int TDevServer::Start(std::string& error)
+int DevServer::Start(std::string& error)
 {
     if (m_options.testHooks && !IsLoopback(m_options.host)) {
         error = "test hooks are only served on a loopback address";
@@ -158,7 +158,7 @@ int TDevServer::Start(std::string& error)
                 res.status = 400;
                 return;
             }
-            TDevFault f;
+            DevFault f;
             if (d.HasMember("status") && d["status"].IsInt())
                 f.status = d["status"].GetInt();
             if (d.HasMember("body") && d["body"].IsString()) {
@@ -186,7 +186,7 @@ int TDevServer::Start(std::string& error)
     m_server->Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string command = req.matches[1];
-        const TDevReply r = Dispatch(command, req.body);
+        const DevReply r = Dispatch(command, req.body);
         res.status = r.status;
         res.set_content(r.body, r.contentType.c_str());
         if (m_options.log) {
@@ -209,7 +209,7 @@ int TDevServer::Start(std::string& error)
     return m_port;
 }
 
-void TDevServer::Stop()
+void DevServer::Stop()
 {
     if (m_thread.joinable()) {
         m_server->stop();

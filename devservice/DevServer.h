@@ -14,7 +14,7 @@
 
 namespace httplib { class Server; }
 
-struct TDevFault
+struct DevFault
 {
     int status = 200;
     std::string body;     // sent as is when `replaceBody`
@@ -23,13 +23,13 @@ struct TDevFault
     int times = -1;       // how many requests it applies to; -1: until cleared
 };
 
-struct TDevRequestRecord
+struct DevRequestRecord
 {
     std::string command;
     std::string body; // PINs masked
 };
 
-class TDevServer
+class DevServer
 {
 public:
     struct Options
@@ -41,8 +41,8 @@ public:
         bool log = true;
     };
 
-    TDevServer(TDevService& service, Options options);
-    ~TDevServer();
+    DevServer(DevService& service, Options options);
+    ~DevServer();
 
     // Binds and serves on a thread of its own; returns the port, or -1 with `error` set.
     int Start(std::string& error);
@@ -51,24 +51,24 @@ public:
     std::string BaseURL() const;
 
     // Fault switches and the request record (also reachable over HTTP under /_test/ when enabled).
-    void SetFault(const std::string& command, TDevFault fault);
+    void SetFault(const std::string& command, DevFault fault);
     void ClearFaults();
-    std::vector<TDevRequestRecord> Requests() const;
+    std::vector<DevRequestRecord> Requests() const;
     void ClearRequests();
 
     static std::string MaskPins(const std::string& body);
     static bool IsLoopback(const std::string& host);
 
 private:
-    TDevReply Dispatch(const std::string& command, const std::string& body);
+    DevReply Dispatch(const std::string& command, const std::string& body);
 
-    TDevService& m_service;
+    DevService& m_service;
     Options m_options;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = -1;
     mutable std::mutex m_hooksMutex;
-    std::map<std::string, TDevFault> m_faults;
-    std::vector<TDevRequestRecord> m_requests;
+    std::map<std::string, DevFault> m_faults;
+    std::vector<DevRequestRecord> m_requests;
     std::mutex m_logMutex;
 };

@@ -97,9 +97,9 @@ int CashDirection(TOperationTypeEnum op)
 
 } // namespace
 
-TDevReply JsonReply(int responseCode, const std::string& dataJson, int status)
+DevReply JsonReply(int responseCode, const std::string& dataJson, int status)
 {
-    TDevReply r;
+    DevReply r;
     r.status = status;
     r.responseCode = responseCode;
     r.body = "{\"response_code\":" + std::to_string(responseCode);
@@ -109,7 +109,7 @@ TDevReply JsonReply(int responseCode, const std::string& dataJson, int status)
     return r;
 }
 
-bool TDevService::LoadSeed(const std::string& json, std::string& error)
+bool DevService::LoadSeed(const std::string& json, std::string& error)
 {
     rapidjson::Document d;
     d.Parse(json.data(), json.size());
@@ -133,9 +133,9 @@ bool TDevService::LoadSeed(const std::string& json, std::string& error)
     return true;
 }
 
-void TDevService::SetStateFile(const std::string& path) { m_stateFile = path; }
+void DevService::SetStateFile(const std::string& path) { m_stateFile = path; }
 
-bool TDevService::LoadStateFile(std::string& error)
+bool DevService::LoadStateFile(std::string& error)
 {
     if (m_stateFile.empty() || !std::filesystem::exists(m_stateFile))
         return true;
@@ -145,13 +145,13 @@ bool TDevService::LoadStateFile(std::string& error)
     return LoadSeed(ss.str(), error);
 }
 
-std::string TDevService::StateJSON() const
+std::string DevService::StateJSON() const
 {
     return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + zj::ToJSON(m_ofds) +
            ",\"cash_boxes\":" + zj::ToJSON(m_kkms) + ",\"operators\":" + zj::ToJSON(m_operators) + "}";
 }
 
-void TDevService::Persist()
+void DevService::Persist()
 {
     if (m_stateFile.empty())
         return;
@@ -164,24 +164,24 @@ void TDevService::Persist()
         std::filesystem::rename(tmp, m_stateFile);
 }
 
-TKKMObject* TDevService::FindKKM(uint32_t ofdId)
+TKKMObject* DevService::FindKKM(uint32_t ofdId)
 {
     auto it = std::find_if(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
     return it == m_kkms.end() ? nullptr : &*it;
 }
 
-const TOfdRecord* TDevService::FindOFD(const std::string& uid) const
+const TOfdRecord* DevService::FindOFD(const std::string& uid) const
 {
     auto it = std::find_if(m_ofds.begin(), m_ofds.end(), [&](const TOfdRecord& o) { return o.uid == uid; });
     return it == m_ofds.end() ? nullptr : &*it;
 }
 
-bool TDevService::MayUse(const Caller& c, const TKKMObject& k) const
+bool DevService::MayUse(const Caller& c, const TKKMObject& k) const
 {
     return c.admin() || std::find(c.op.bindings.begin(), c.op.bindings.end(), k.ID) != c.op.bindings.end();
 }
 
-TDevReply TDevService::Handle(const std::string& command, const std::string& body)
+DevReply DevService::Handle(const std::string& command, const std::string& body)
 {
     rapidjson::Document d;
     d.Parse(body.data(), body.size());
@@ -234,7 +234,7 @@ TDevReply TDevService::Handle(const std::string& command, const std::string& bod
     return DeleteOperator(c, d);
 }
 
-TDevReply TDevService::GetOperatorList(const Caller& c)
+DevReply DevService::GetOperatorList(const Caller& c)
 {
     // The caller comes first: the configurator takes element 0 as the connected operator.
     std::vector<TKKMOperator> list{c.op};
@@ -245,7 +245,7 @@ TDevReply TDevService::GetOperatorList(const Caller& c)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-TDevReply TDevService::GetKKMList(const Caller& c)
+DevReply DevService::GetKKMList(const Caller& c)
 {
     std::vector<TKKMObject> list;
     for (const auto& k : m_kkms)
@@ -254,7 +254,7 @@ TDevReply TDevService::GetKKMList(const Caller& c)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-TDevReply TDevService::GetOFDList(const zj::Value& body)
+DevReply DevService::GetOFDList(const zj::Value& body)
 {
     const std::string uid = Str(body, "uid");
     std::vector<TOfdRecord> list;
@@ -264,7 +264,7 @@ TDevReply TDevService::GetOFDList(const zj::Value& body)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-TDevReply TDevService::SaveKKM(const Caller&, const zj::Value& body)
+DevReply DevService::SaveKKM(const Caller&, const zj::Value& body)
 {
     TKKMRequest req;
     zj::ReadValue(body, req);
@@ -304,7 +304,7 @@ TDevReply TDevService::SaveKKM(const Caller&, const zj::Value& body)
     return JsonReply(0);
 }
 
-TDevReply TDevService::DeleteKKM(const Caller&, const zj::Value& body)
+DevReply DevService::DeleteKKM(const Caller&, const zj::Value& body)
 {
     const TKKMObject sent = TKKMObject::FromJSON(body);
     TKKMObject* k = FindKKM(sent.ofd_id);
@@ -320,19 +320,19 @@ TDevReply TDevService::DeleteKKM(const Caller&, const zj::Value& body)
     return JsonReply(0);
 }
 
-TDevReply TDevService::GetVendorId(const Caller&, const zj::Value& body)
+DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
 {
     const TOfdRecord* ofd = FindOFD(Str(body, "ofd_uid"));
     if (!ofd)
         return JsonReply(rcInvalidOfdUid);
     const int64_t ms = MsSince2021Now();
     const std::string vendorId = MakeVendorId(ofd->vendorIdPrefix, ms);
-    const TDateTime made = ManufactureDateFromVendorId(vendorId);
+    const DateTime made = ManufactureDateFromVendorId(vendorId);
     return JsonReply(0, "{\"vendor_id\":" + Quote(vendorId) + ",\"manufacture_date\":" +
                             Quote(DateTimeToISO(made, false)) + "}");
 }
 
-TDevReply TDevService::SaveOperator(const Caller&, const zj::Value& body)
+DevReply DevService::SaveOperator(const Caller&, const zj::Value& body)
 {
     TKKMOperator op;
     zj::ReadValue(body, op);
@@ -362,7 +362,7 @@ TDevReply TDevService::SaveOperator(const Caller&, const zj::Value& body)
     return JsonReply(0, zj::ToJSON(op));
 }
 
-TDevReply TDevService::DeleteOperator(const Caller& c, const zj::Value& body)
+DevReply DevService::DeleteOperator(const Caller& c, const zj::Value& body)
 {
     TKKMOperator op;
     zj::ReadValue(body, op);
@@ -376,7 +376,7 @@ TDevReply TDevService::DeleteOperator(const Caller& c, const zj::Value& body)
     return JsonReply(0);
 }
 
-void TDevService::OpenShiftIfClosed(TKKMObject& k)
+void DevService::OpenShiftIfClosed(TKKMObject& k)
 {
     if (k.shift_state == TShiftState::ssOpened)
         return;
@@ -388,36 +388,36 @@ void TDevService::OpenShiftIfClosed(TKKMObject& k)
     k.revenue = Currency{};
 }
 
-int TDevService::NextDocument(TKKMObject& k)
+int DevService::NextDocument(TKKMObject& k)
 {
     k.shift_document_number += 1;
     return static_cast<int>(k.shift_document_number);
 }
 
-std::vector<TDocLine> TDevService::Header(const TKKMObject& k, const std::string& title, int doc,
+std::vector<DocLine> DevService::Header(const TKKMObject& k, const std::string& title, int doc,
                                           const Caller& c) const
 {
-    const TDateTimeParts p = DecodeDateTime(NowLocal());
+    const DateTimeParts p = DecodeDateTime(NowLocal());
     char when[32];
     std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
                   p.second);
-    std::vector<TDocLine> l;
-    l.push_back({k.reg_info.org.title, "", TDocLine::Center});
-    l.push_back({"БИН " + k.reg_info.org.inn, "", TDocLine::Center});
-    l.push_back({k.reg_info.pos.title, "", TDocLine::Center});
-    l.push_back({k.reg_info.pos.address, "", TDocLine::Center});
-    l.push_back({"", "", TDocLine::Separator});
-    l.push_back({title, "", TDocLine::Title});
+    std::vector<DocLine> l;
+    l.push_back({k.reg_info.org.title, "", DocLine::Center});
+    l.push_back({"БИН " + k.reg_info.org.inn, "", DocLine::Center});
+    l.push_back({k.reg_info.pos.title, "", DocLine::Center});
+    l.push_back({k.reg_info.pos.address, "", DocLine::Center});
+    l.push_back({"", "", DocLine::Separator});
+    l.push_back({title, "", DocLine::Title});
     l.push_back({"Смена №" + std::to_string(k.fr_shift_number), "Документ №" + std::to_string(doc)});
     l.push_back({"Дата и время", when});
     l.push_back({"РНМ", k.reg_info.kkm.fns_kkm_id});
     l.push_back({"ЗНМ", k.vendor_id});
     l.push_back({"Кассир", c.op.name});
-    l.push_back({"", "", TDocLine::Separator});
+    l.push_back({"", "", DocLine::Separator});
     return l;
 }
 
-TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
+DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
 {
     TSimpleTicketRequest t;
     if (!zj::FromJSON(body, t))
@@ -430,7 +430,7 @@ TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
     if (t.items.empty())
         return JsonReply(rcItemsEmpty);
 
-    std::vector<TDocLine> body_;
+    std::vector<DocLine> body_;
     Currency total;
     int n = 0;
     for (const auto& it : t.items) {
@@ -448,7 +448,7 @@ TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
         total += cm.sum - it.discount.sum + it.markup.sum;
         char qty[64];
         std::snprintf(qty, sizeof qty, "%.3f x %s", cm.quantity, Money(cm.price).c_str());
-        body_.push_back({std::to_string(++n) + ". " + cm.name, "", TDocLine::Bold});
+        body_.push_back({std::to_string(++n) + ". " + cm.name, "", DocLine::Bold});
         body_.push_back({std::string("   ") + qty, "=" + Money(cm.sum)});
         if (it.discount.sum.raw > 0)
             body_.push_back({"   Скидка", "-" + Money(it.discount.sum)});
@@ -496,15 +496,15 @@ TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
     const std::string fiscal = std::to_string(100000000000LL + k->ofd_id * 1000LL + k->fr_shift_number * 100 + doc);
     const std::string ofdHost = ofd ? ofd->consumerAddress : std::string("consumer.ofd.kz");
 
-    TDevDocument d;
+    DevDocument d;
     d.lines = Header(*k, std::string("ФИСКАЛЬНЫЙ ЧЕК: ") + OperationName(t.operation), doc, c);
     d.lines.insert(d.lines.end(), body_.begin(), body_.end());
-    d.lines.push_back({"", "", TDocLine::Separator});
+    d.lines.push_back({"", "", DocLine::Separator});
     if (t.amounts.discount.sum.raw > 0)
         d.lines.push_back({"Скидка на чек", "-" + Money(t.amounts.discount.sum)});
     if (t.amounts.markup.sum.raw > 0)
         d.lines.push_back({"Наценка на чек", "+" + Money(t.amounts.markup.sum)});
-    d.lines.push_back({"ИТОГО", Money(total), TDocLine::Title});
+    d.lines.push_back({"ИТОГО", Money(total), DocLine::Title});
     bool vat = false;
     for (const auto& tax : t.taxes) {
         d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", Money(tax.sum)});
@@ -517,13 +517,13 @@ TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
     d.lines.push_back({"Сдача", Money(change)});
     if (!t.customer_iin_or_bin.empty())
         d.lines.push_back({"ИИН/БИН покупателя", t.customer_iin_or_bin});
-    d.lines.push_back({"", "", TDocLine::Separator});
+    d.lines.push_back({"", "", DocLine::Separator});
     d.lines.push_back({"Фискальный признак", fiscal});
     d.lines.push_back({"ОФД", ofd ? ofd->name : std::string()});
-    d.lines.push_back({"Проверка чека: " + ofdHost, "", TDocLine::Center});
+    d.lines.push_back({"Проверка чека: " + ofdHost, "", DocLine::Center});
     const std::string ad = k->custom_data.GetString("AdvertisingText");
     if (!ad.empty())
-        d.lines.push_back({ad, "", TDocLine::Center});
+        d.lines.push_back({ad, "", DocLine::Center});
     d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
     Persist();
@@ -548,7 +548,7 @@ TDevReply TDevService::TradeOperation(const Caller& c, const std::string& body)
     return JsonReply(0, zj::ToJSON(r));
 }
 
-TDevReply TDevService::MoneyPlacement(const Caller& c, const std::string& body)
+DevReply DevService::MoneyPlacement(const Caller& c, const std::string& body)
 {
     TSimpleMoneyPlacementRequest m;
     if (!zj::FromJSON(body, m))
@@ -567,16 +567,16 @@ TDevReply TDevService::MoneyPlacement(const Caller& c, const std::string& body)
     OpenShiftIfClosed(*k);
     k->cash_sum += withdraw ? -*sum : *sum;
     const int doc = NextDocument(*k);
-    TDevDocument d;
+    DevDocument d;
     d.lines = Header(*k, withdraw ? "ИЗЪЯТИЕ НАЛИЧНЫХ" : "ВНЕСЕНИЕ НАЛИЧНЫХ", doc, c);
-    d.lines.push_back({"Сумма", Money(*sum), TDocLine::Title});
+    d.lines.push_back({"Сумма", Money(*sum), DocLine::Title});
     d.lines.push_back({"Наличных в кассе", Money(k->cash_sum)});
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
     Persist();
     return JsonReply(0);
 }
 
-TDevReply TDevService::ZXReport(const Caller& c, const std::string& body)
+DevReply DevService::ZXReport(const Caller& c, const std::string& body)
 {
     TSimpleReportRequest q;
     if (!zj::FromJSON(body, q))
@@ -594,18 +594,18 @@ TDevReply TDevService::ZXReport(const Caller& c, const std::string& body)
     OpenShiftIfClosed(*k); // an X report in a closed shift opens a new (empty) one, as a fiscal register does
     const int doc = NextDocument(*k);
     static const char* titles[] = {"Z-ОТЧЕТ (ЗАКРЫТИЕ СМЕНЫ)", "X-ОТЧЕТ", "ОТЧЕТ ПО СЕКЦИЯМ", "ОТЧЕТ ПО КАССИРАМ"};
-    TDevDocument d;
+    DevDocument d;
     d.lines = Header(*k, titles[type], doc, c);
     static const char* ops[] = {"Покупка", "Возврат покупки", "Продажа", "Возврат продажи"};
-    d.lines.push_back({"Необнуляемые суммы на начало смены", "", TDocLine::Bold});
+    d.lines.push_back({"Необнуляемые суммы на начало смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
         d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
-    d.lines.push_back({"Необнуляемые суммы на конец смены", "", TDocLine::Bold});
+    d.lines.push_back({"Необнуляемые суммы на конец смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
         d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->non_nullable_sums[i]))});
-    d.lines.push_back({"", "", TDocLine::Separator});
-    d.lines.push_back({"Выручка за смену", Money(k->revenue), TDocLine::Bold});
-    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum), TDocLine::Bold});
+    d.lines.push_back({"", "", DocLine::Separator});
+    d.lines.push_back({"Выручка за смену", Money(k->revenue), DocLine::Bold});
+    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum), DocLine::Bold});
     if (q.report_type == TReportTypeEnum::REPORT_OPERATORS)
         d.lines.push_back({"Кассир: " + c.op.name, Money(k->revenue)});
     if (q.report_type == TReportTypeEnum::REPORT_SECTIONS)
@@ -632,7 +632,7 @@ TDevReply TDevService::ZXReport(const Caller& c, const std::string& body)
     return JsonReply(0, zj::ToJSON(r));
 }
 
-TDevReply TDevService::GetDocumentImage(const Caller& c, const std::string& body)
+DevReply DevService::GetDocumentImage(const Caller& c, const std::string& body)
 {
     TSimpleReprintRequest q;
     if (!zj::FromJSON(body, q))
@@ -646,10 +646,10 @@ TDevReply TDevService::GetDocumentImage(const Caller& c, const std::string& body
     if (it == m_documents.end())
         return JsonReply(rcTransactionNotFound, {}, 404);
     const int width = q.image_width == 0 ? 576 : static_cast<int>(std::clamp<uint32_t>(q.image_width, 200, 4000));
-    TDevDocument doc = it->second;
+    DevDocument doc = it->second;
     if (!q.is_original)
-        doc.lines.insert(doc.lines.begin(), {"КОПИЯ", "", TDocLine::Title});
-    TDevReply r;
+        doc.lines.insert(doc.lines.begin(), {"КОПИЯ", "", DocLine::Title});
+    DevReply r;
     r.contentType = "image/png";
     r.body = Render ? Render(doc, width) : std::string();
     if (r.body.empty())

@@ -1,6 +1,10 @@
 #pragma once
 // The state and rules of the development cash-register service, apart from any transport.
-#include "uKKM.h"
+#include "CashBoxRecords.h"
+#include "OperatorRecords.h"
+#include "ReportRecords.h"
+#include "ResponseRecords.h"
+#include "TicketRecords.h"
 
 #include <functional>
 #include <map>
@@ -11,7 +15,7 @@
 #include <vector>
 
 // One printable line of a fiscal document.
-struct TDocLine
+struct DocLine
 {
     enum Style { Normal, Bold, Center, Title, Separator };
     std::string left;
@@ -19,13 +23,13 @@ struct TDocLine
     Style style = Normal;
 };
 
-struct TDevDocument
+struct DevDocument
 {
-    std::vector<TDocLine> lines;
+    std::vector<DocLine> lines;
     std::string qr; // text of the QR code; empty for none
 };
 
-struct TDevReply
+struct DevReply
 {
     int status = 200;
     std::string contentType = "application/json";
@@ -33,7 +37,7 @@ struct TDevReply
     int responseCode = 0; // for the log
 };
 
-class TDevService
+class DevService
 {
 public:
     // Loads the demo data (JSON text); false with a message when it cannot be read.
@@ -43,10 +47,10 @@ public:
     bool LoadStateFile(std::string& error);
 
     // Handles one command. `body` is the request body, `params` the query parameters.
-    TDevReply Handle(const std::string& command, const std::string& body);
+    DevReply Handle(const std::string& command, const std::string& body);
 
     // Renders a stored document as PNG; set by the host (rendering needs a GUI application object).
-    std::function<std::string(const TDevDocument&, int width)> Render;
+    std::function<std::string(const DevDocument&, int width)> Render;
 
     std::string StateJSON() const;
 
@@ -57,34 +61,34 @@ private:
         bool admin() const { return op.role == TKKMOperatorRole::lrAdministrator; }
     };
 
-    TDevReply GetOperatorList(const Caller& c);
-    TDevReply GetKKMList(const Caller& c);
-    TDevReply SaveKKM(const Caller& c, const zj::Value& body);
-    TDevReply DeleteKKM(const Caller& c, const zj::Value& body);
-    TDevReply GetOFDList(const zj::Value& body);
-    TDevReply GetVendorId(const Caller& c, const zj::Value& body);
-    TDevReply SaveOperator(const Caller& c, const zj::Value& body);
-    TDevReply DeleteOperator(const Caller& c, const zj::Value& body);
-    TDevReply TradeOperation(const Caller& c, const std::string& body);
-    TDevReply MoneyPlacement(const Caller& c, const std::string& body);
-    TDevReply ZXReport(const Caller& c, const std::string& body);
-    TDevReply GetDocumentImage(const Caller& c, const std::string& body);
+    DevReply GetOperatorList(const Caller& c);
+    DevReply GetKKMList(const Caller& c);
+    DevReply SaveKKM(const Caller& c, const zj::Value& body);
+    DevReply DeleteKKM(const Caller& c, const zj::Value& body);
+    DevReply GetOFDList(const zj::Value& body);
+    DevReply GetVendorId(const Caller& c, const zj::Value& body);
+    DevReply SaveOperator(const Caller& c, const zj::Value& body);
+    DevReply DeleteOperator(const Caller& c, const zj::Value& body);
+    DevReply TradeOperation(const Caller& c, const std::string& body);
+    DevReply MoneyPlacement(const Caller& c, const std::string& body);
+    DevReply ZXReport(const Caller& c, const std::string& body);
+    DevReply GetDocumentImage(const Caller& c, const std::string& body);
 
     TKKMObject* FindKKM(uint32_t ofdId);
     const TOfdRecord* FindOFD(const std::string& uid) const;
     bool MayUse(const Caller& c, const TKKMObject& k) const;
     void OpenShiftIfClosed(TKKMObject& k);
     int NextDocument(TKKMObject& k);
-    std::vector<TDocLine> Header(const TKKMObject& k, const std::string& title, int doc, const Caller& c) const;
+    std::vector<DocLine> Header(const TKKMObject& k, const std::string& title, int doc, const Caller& c) const;
     void Persist();
 
     mutable std::mutex m_mutex;
     std::vector<TOfdRecord> m_ofds;
     std::vector<TKKMObject> m_kkms;
     std::vector<TKKMOperator> m_operators;
-    std::map<std::tuple<uint32_t, int, int>, TDevDocument> m_documents;
+    std::map<std::tuple<uint32_t, int, int>, DevDocument> m_documents;
     std::string m_stateFile;
     std::string m_version = "3.2.1-dev";
 };
 
-TDevReply JsonReply(int responseCode, const std::string& dataJson = {}, int status = 200);
+DevReply JsonReply(int responseCode, const std::string& dataJson = {}, int status = 200);

@@ -49,7 +49,7 @@ QStringList Wrap(const QString& text, const QFontMetrics& fm, int width)
 
 } // namespace
 
-std::string RenderDocumentPng(const TDevDocument& doc, int width)
+std::string RenderDocumentPng(const DevDocument& doc, int width)
 {
     const double s = width / 576.0;
     QFont normal("DejaVu Sans Mono");
@@ -65,14 +65,14 @@ std::string RenderDocumentPng(const TDevDocument& doc, int width)
     struct Row
     {
         QString left, right;
-        TDocLine::Style style;
+        DocLine::Style style;
     };
     std::vector<Row> rows;
     for (const auto& l : doc.lines) {
-        const QFont& f = l.style == TDocLine::Title ? title : l.style == TDocLine::Normal ? normal : bold;
+        const QFont& f = l.style == DocLine::Title ? title : l.style == DocLine::Normal ? normal : bold;
         const QFontMetrics fm(f);
         const QString left = QString::fromStdString(l.left), right = QString::fromStdString(l.right);
-        if (l.style == TDocLine::Separator || right.isEmpty()) {
+        if (l.style == DocLine::Separator || right.isEmpty()) {
             // Multi-line texts (an advertising text, say) keep their own line breaks.
             for (const QString& line : QString(left).remove('\r').split('\n'))
                 for (const QString& piece : Wrap(line, fm, inner))
@@ -88,7 +88,7 @@ std::string RenderDocumentPng(const TDevDocument& doc, int width)
     const int titleHeight = QFontMetrics(title).height() + static_cast<int>(10 * s);
     int height = 2 * margin;
     for (const auto& r : rows)
-        height += r.style == TDocLine::Title ? titleHeight : lineHeight;
+        height += r.style == DocLine::Title ? titleHeight : lineHeight;
     const QImage qr = doc.qr.empty() ? QImage() : QrImage(doc.qr);
     const int qrSide = qr.isNull() ? 0 : width / 2;
     if (qrSide)
@@ -100,16 +100,16 @@ std::string RenderDocumentPng(const TDevDocument& doc, int width)
     p.setPen(Qt::black);
     int y = margin;
     for (const auto& r : rows) {
-        const int h = r.style == TDocLine::Title ? titleHeight : lineHeight;
+        const int h = r.style == DocLine::Title ? titleHeight : lineHeight;
         const QRect box(margin, y, inner, h);
-        if (r.style == TDocLine::Separator) {
+        if (r.style == DocLine::Separator) {
             QPen pen(Qt::black, std::max(1.0, 2 * s), Qt::DashLine);
             p.setPen(pen);
             p.drawLine(margin, y + h / 2, width - margin, y + h / 2);
             p.setPen(Qt::black);
         } else {
-            p.setFont(r.style == TDocLine::Title ? title : r.style == TDocLine::Normal ? normal : bold);
-            const bool centred = r.style == TDocLine::Center || (r.style == TDocLine::Title && r.right.isEmpty());
+            p.setFont(r.style == DocLine::Title ? title : r.style == DocLine::Normal ? normal : bold);
+            const bool centred = r.style == DocLine::Center || (r.style == DocLine::Title && r.right.isEmpty());
             p.drawText(box, Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft), r.left);
             if (!r.right.isEmpty())
                 p.drawText(box, Qt::AlignVCenter | Qt::AlignRight, r.right);

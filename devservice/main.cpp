@@ -34,7 +34,7 @@ void Usage()
 
 int main(int argc, char** argv)
 {
-    TDevServer::Options opt;
+    DevServer::Options opt;
     std::string dataFile, stateFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     int qtArgc = 3;
     QGuiApplication app(qtArgc, qtArgs.data());
 
-    TDevService service;
+    DevService service;
     std::string seed(EmbeddedDemoData());
     if (!dataFile.empty()) {
         std::ifstream f(dataFile, std::ios::binary);
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    TDevServer server(service, opt);
+    DevServer server(service, opt);
     if (server.Start(error) < 0) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -1,13 +1,14 @@
 #include "CashBoxPage.h"
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
-#include "fm_AddCashBox.h"
-#include "fm_GetVendorID.h"
-#include "fm_SelectOFD.h"
-#include "fm_Main.h"
-#include "lib_Classes.h"
-#include "lib_ListItems.h"
-#include "uKKM.h"
+#include "AddCashBoxDialog.h"
+#include "VendorIdDialog.h"
+#include "SelectOfdDialog.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "CurrentOperator.h"
+#include "ChoiceList.h"
+#include "CashBoxRecords.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,7 +25,7 @@ class TestCashBoxes : public QObject
     Q_OBJECT
     DevServiceFixture m_dev;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TfmMain> m_win;
+    std::unique_ptr<MainWindow> m_win;
 
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
@@ -64,7 +65,7 @@ class TestCashBoxes : public QObject
         for (int i = 0; i < nav->count(); ++i)
             if (nav->item(i)->data(Qt::AccessibleTextRole).toString() == "Кассы")
                 QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(i)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(list()->count() > 0 || view() == TCashBoxPage::tiCashBoxEmpty, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list()->count() > 0 || view() == CashBoxPage::tiCashBoxEmpty, 5000);
         waitIdle();
     }
 
@@ -86,10 +87,10 @@ class TestCashBoxes : public QObject
     }
 
     // The add form, shown and with its OFD list loaded.
-    TfmAddCashBox* openAddForm()
+    AddCashBoxDialog* openAddForm()
     {
         QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
-        auto* f = openForm<TfmAddCashBox>();
+        auto* f = openForm<AddCashBoxDialog>();
         if (!f)
             return nullptr;
         auto* ofd = find<QComboBox>("cbOfdList", f);
@@ -125,16 +126,16 @@ private slots:
         QVERIFY(m_dev.start());
         m_dir = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_dir->path());
-        QFile f(TSettings::FileName);
+        QFile f(Settings::FileName);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
         f.close();
         CreateSettings();
-        Settings->setPinCode("1111");
+        AppSettings->setPinCode("1111");
         CurrentOperator = {};
         CurrentOperator.id = 1;
         CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
-        m_win = std::make_unique<TfmMain>();
+        m_win = std::make_unique<MainWindow>();
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
         openCashBoxes();
@@ -142,12 +143,12 @@ private slots:
     void cleanup()
     {
         m_win.reset();
-        Settings.reset();
+        AppSettings.reset();
     }
 
     void listAndSearch()
     {
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
         QCOMPARE(list()->count(), 5);
         QListWidgetItem* first = list()->item(0);
         QCOMPARE(first->text(), QString("Касса 1 — торговый зал"));
@@ -179,7 +180,7 @@ private slots:
     {
         m_dev.server->SetFault("GetKKMList", {200, R"({"response_code":0,"response_data":[]})", true, 0, -1});
         openCashBoxes();
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxEmpty));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxEmpty));
         QCOMPARE(text("lbCashBoxEmpty"),
                  QString("Здесь вы увидите список касс.\nЧтобы добавить кассу, нажмите\nна кнопку «Добавить»"));
         QVERIFY(find("cbCashBoxAdd")->isVisible());
@@ -192,13 +193,13 @@ private slots:
         openCashBoxes();
         QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
         QCOMPARE(list()->count(), 5);
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
     }
 
     void detailsOfAnOpenShift()
     {
         openEntry("Касса 1 — торговый зал");
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxInfo));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxInfo));
         QCOMPARE(text("lbCashBoxTabHeader"), QString("Касса 1 — торговый зал"));
         QCOMPARE(text("lbKKMShiftState"), QString("Открыта\r2026-12-16 08:30:00"));
         QCOMPARE(text("lbKKMShiftNumber"), QString("57"));
@@ -226,14 +227,14 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("100213"));
         // Back to the list through the navigation header.
         QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
         QVERIFY(!find("NavBarHeader")->isVisible());
     }
 
     void aCashBoxWithoutRegistrationDataIsNotOpened()
     {
         openEntry("Новая касса (не зарегистрирована)");
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
         QCOMPARE(text("lbCashBoxTabHeader"), QString("Новая касса (не зарегистрирована)"));
         QCOMPARE(text("lbFnsKkmId"), QString("Нет данных"));
         QVERIFY(m_dev.bodies("GetOFDList").empty());
@@ -254,7 +255,7 @@ private slots:
         auto* combo = new QComboBox(m_win.get());
         SetupChoiceList(combo, "Выберите кассу");
         bool done = false;
-        TCashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QCOMPARE(combo->count(), 5);
         QCOMPARE(combo->currentIndex(), selected);
@@ -294,7 +295,7 @@ private slots:
         const TKKMObject before = TKKMObject::FromJSON(list()->item(3)->data(TagStringRole).toString().toStdString());
         openEntry(name);
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxSettings));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxSettings));
         QCOMPARE(text("lbCashBoxTabHeader"), QString("Настройки"));
         QCOMPARE(find<QLineEdit>("edKKMName")->text(), QString("Касса 4"));
         QCOMPARE(find<QLineEdit>("edKKMToken")->text(), QString("5550124"));
@@ -325,7 +326,7 @@ private slots:
 
         PressDialogButton(m_win.get(), 0); // closing the dialog reloads the list
         waitIdle();
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
         QCOMPARE(list()->item(3)->text(), QString("Касса 4"));
     }
 
@@ -356,7 +357,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 4, 5000);
         waitIdle();
         QCOMPARE(row("Касса 2 — экспресс"), -1);
-        QCOMPARE(view(), int(TCashBoxPage::tiCashBoxList));
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
         QVERIFY(DialogTitle(m_win.get()).isEmpty());
     }
 
@@ -419,7 +420,7 @@ private slots:
         QCOMPARE(DialogText(f), QString("Не удалось сохранить настройки кассы. Попробуйте снова"));
         PressDialogButton(f, 0);
 
-        QPointer<TfmAddCashBox> guard(f);
+        QPointer<AddCashBoxDialog> guard(f);
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000); // accepted and gone
         auto body = lastBody("SaveKKM");
@@ -454,7 +455,7 @@ private slots:
     void factoryNumber()
     {
         QMetaObject::invokeMethod(find("tiCashBox"), "actAddNewCashBoxExecute");
-        auto* sel = openForm<TfmSelectOFD>();
+        auto* sel = openForm<SelectOfdDialog>();
         QVERIFY(sel);
         auto* ofd = find<QComboBox>("cbOfdList", sel);
         QTRY_COMPARE(ofd->count(), 3);
@@ -465,7 +466,7 @@ private slots:
         QVERIFY(get->isEnabled());
         const size_t before = m_dev.bodies("GetVendorId").size();
         QTest::mouseClick(get, Qt::LeftButton);
-        auto* vf = openForm<TfmGetVendorID>();
+        auto* vf = openForm<VendorIdDialog>();
         QVERIFY(vf);
         QTRY_VERIFY_WITH_TIMEOUT(!find<QLabel>("lbVendorID", vf)->text().isEmpty(), 5000);
         waitIdle(vf);

@@ -1,5 +1,5 @@
-#include "lib_Consts.h"
-#include "lib_Main.h"
+#include "MeasureUnits.h"
+#include "ErrorCatalogue.h"
 
 #include <QtTest>
 

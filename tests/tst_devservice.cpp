@@ -1,6 +1,6 @@
 #include "DevServiceFixture.h"
 #include "TestCert.h"
-#include "uUtils.h"
+#include "HttpClient.h"
 
 #include <httplib.h>
 
@@ -29,16 +29,16 @@ class TestDevService : public QObject
 {
     Q_OBJECT
     DevServiceFixture m_dev;
-    TDevService* m_service = nullptr;
-    TDevServer* m_server = nullptr;
+    DevService* m_service = nullptr;
+    DevServer* m_server = nullptr;
 
     std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
     {
-        auto c = std::make_unique<TMyHTTPClient>(m_server->BaseURL() + command, THTTPRequestMethod::rmPOST);
+        auto c = std::make_unique<HttpClient>(m_server->BaseURL() + command, HttpRequestMethod::rmPOST);
         c->RequestBody = body;
         if (!pin.empty())
             c->SetParam("pin", pin);
-        const TCustomHTTPResponse r = TMyHTTPClient::Send(std::move(c));
+        const HttpResponse r = HttpClient::Send(std::move(c));
         auto a = std::make_unique<Answer>();
         a->status = r.Status_Code;
         a->body = r.Response_Body;
@@ -105,7 +105,7 @@ private slots:
         const std::string vendorId = vid->data()["vendor_id"].GetString();
         QCOMPARE(vendorId.substr(0, 5), std::string("TMRKZ"));
         QVERIFY(DecodeDateTime(ManufactureDateFromVendorId(vendorId)).year >= 2026);
-        TDateTime made;
+        DateTime made;
         QVERIFY(TryISOToDateTime(vid->data()["manufacture_date"].GetString(), made));
         QCOMPARE(made, ManufactureDateFromVendorId(vendorId));
     }
@@ -114,7 +114,7 @@ private slots:
     {
         TKKMObject k = kkm(100214);
         k.local_name = "Экспресс-касса";
-        k.custom_data = TFreeObject::WithString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
+        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
         k.cash_sum = *Currency::Parse("999999"); // the service keeps its own sums
         QCOMPARE(post("SaveKKM", k.AsJSON(false, false))->code, 0);
         const TKKMObject saved = kkm(100214);
@@ -235,13 +235,13 @@ private slots:
         QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 29); // nothing to close
 
         for (int width : {0, 400}) {
-            auto c = std::make_unique<TMyHTTPClient>(m_server->BaseURL() + "GetDocumentImage",
-                                                     THTTPRequestMethod::rmPOST);
+            auto c = std::make_unique<HttpClient>(m_server->BaseURL() + "GetDocumentImage",
+                                                     HttpRequestMethod::rmPOST);
             c->RequestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
                              std::to_string(tr.fr_shift_number) + ",\"shift_document_number\":1,\"image_width\":" +
                              std::to_string(width) + ",\"is_original\":true}";
             std::ostringstream png;
-            QCOMPARE(TMyHTTPClient::Send(std::move(c), &png).Status_Code, 200);
+            QCOMPARE(HttpClient::Send(std::move(c), &png).Status_Code, 200);
             QImage img;
             QVERIFY(img.loadFromData(QByteArray::fromStdString(png.str()), "PNG"));
             QCOMPARE(img.width(), width == 0 ? 576 : width);
@@ -262,9 +262,9 @@ private slots:
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 for (int n = 0; n < each; ++n) {
-                    TMyHTTPClient c(m_server->BaseURL() + "MoneyPlacement", THTTPRequestMethod::rmPOST);
+                    HttpClient c(m_server->BaseURL() + "MoneyPlacement", HttpRequestMethod::rmPOST);
                     c.RequestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
-                    const TCustomHTTPResponse r = c.Send();
+                    const HttpResponse r = c.Send();
                     if (r.Status_Code != 200 || r.Response_Body != R"({"response_code":0})")
                         ++failures;
                     (void)i;
@@ -315,31 +315,31 @@ private slots:
         QTemporaryDir dir;
         const std::string cert = dir.filePath("c.pem").toStdString(), key = dir.filePath("k.pem").toStdString();
         QVERIFY(MakeSelfSignedCert("dev.zimvaro.local", cert, key));
-        TDevServer::Options o;
+        DevServer::Options o;
         o.port = 0;
         o.log = false;
         o.certFile = cert;
         o.keyFile = key;
-        TDevServer tls(*m_service, o);
+        DevServer tls(*m_service, o);
         std::string error;
         const int port = tls.Start(error);
         QVERIFY2(port > 0, error.c_str());
-        TMyHTTPClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
-                        THTTPRequestMethod::rmPOST);
+        HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
+                        HttpRequestMethod::rmPOST);
         c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
         c.TrustedCertSuffix = ".zimvaro.local";
-        const TCustomHTTPResponse r = c.Send();
+        const HttpResponse r = c.Send();
         QCOMPARE(r.Status_Code, 200);
         QVERIFY(r.Response_Body.find("versionName") != std::string::npos);
     }
 
     void hooksOnlyOnLoopback()
     {
-        TDevServer::Options o;
+        DevServer::Options o;
         o.host = "0.0.0.0";
         o.port = 0;
         o.testHooks = true;
-        TDevServer exposed(*m_service, o);
+        DevServer exposed(*m_service, o);
         std::string error;
         QCOMPARE(exposed.Start(error), -1);
         QVERIFY(!error.empty());

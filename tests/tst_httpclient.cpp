@@ -1,6 +1,6 @@
 #include "TestCert.h"
 #include "TestHttpServer.h"
-#include "uUtils.h"
+#include "HttpClient.h"
 
 #include <QtTest>
 
@@ -93,10 +93,10 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QStringList, keys);
         QFETCH(QString, pin);
-        auto c = std::make_unique<TMyHTTPClient>(m_http.url("/echo"), THTTPRequestMethod::rmPOST);
+        auto c = std::make_unique<HttpClient>(m_http.url("/echo"), HttpRequestMethod::rmPOST);
         c->RequestBody = body.toStdString();
         c->SetParam("pin", pin.toStdString());
-        const TCustomHTTPResponse r = TMyHTTPClient::Send(std::move(c));
+        const HttpResponse r = HttpClient::Send(std::move(c));
         QCOMPARE(r.Status_Code, 200);
         QCOMPARE(r.Status_Text, std::string("OK"));
         QCOMPARE(r.Response_Body, std::string(R"({"response_code":0})"));
@@ -121,7 +121,7 @@ private slots:
 
     void numericParameter()
     {
-        TMyHTTPClient c(m_http.url("/echo"), THTTPRequestMethod::rmPOST);
+        HttpClient c(m_http.url("/echo"), HttpRequestMethod::rmPOST);
         c.SetParam("ofd_uid", std::string("ABC"));
         c.SetParam("n", int64_t(42));
         QCOMPARE(c.Send().Status_Code, 200);
@@ -134,10 +134,10 @@ private slots:
 
     void getSendsQueryOnly()
     {
-        TMyHTTPClient c(m_http.url("/echo"), THTTPRequestMethod::rmGET);
+        HttpClient c(m_http.url("/echo"), HttpRequestMethod::rmGET);
         c.RequestBody = R"({"uid":"a b&c","n":5,"z":null})";
         c.SetParam("pin", std::string("12 34"));
-        const TCustomHTTPResponse r = c.Send();
+        const HttpResponse r = c.Send();
         QCOMPARE(r.Status_Code, 200);
         std::lock_guard lock(m_got.m);
         QCOMPARE(m_got.method, std::string("GET"));
@@ -150,8 +150,8 @@ private slots:
 
     void serverErrorWithEmptyBody()
     {
-        const TCustomHTTPResponse r =
-            TMyHTTPClient::Send(std::make_unique<TMyHTTPClient>(m_http.url("/empty500"), THTTPRequestMethod::rmPOST));
+        const HttpResponse r =
+            HttpClient::Send(std::make_unique<HttpClient>(m_http.url("/empty500"), HttpRequestMethod::rmPOST));
         QCOMPARE(r.Status_Code, 500);
         QCOMPARE(r.Status_Text, std::string("Internal Server Error"));
         QCOMPARE(r.Response_Body, std::string("{}"));
@@ -165,23 +165,23 @@ private slots:
             httplib::Server probe;
             freePort = probe.bind_to_any_port("127.0.0.1");
         }
-        TMyHTTPClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", THTTPRequestMethod::rmPOST);
-        TCustomHTTPResponse r = c.Send();
+        HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::rmPOST);
+        HttpResponse r = c.Send();
         QCOMPARE(r.Status_Code, 0);
         QVERIFY(!r.Status_Text.empty());
         QCOMPARE(r.Response_Body, std::string("{}"));
 
-        TMyHTTPClient bad("not a url at all ::", THTTPRequestMethod::rmGET);
+        HttpClient bad("not a url at all ::", HttpRequestMethod::rmGET);
         QCOMPARE(bad.Send().Status_Code, 0);
     }
 
     void responseTimeout()
     {
-        TMyHTTPClient c(m_http.url("/slow"), THTTPRequestMethod::rmPOST);
+        HttpClient c(m_http.url("/slow"), HttpRequestMethod::rmPOST);
         c.setResponseTimeout(300);
         QElapsedTimer t;
         t.start();
-        const TCustomHTTPResponse r = c.Send();
+        const HttpResponse r = c.Send();
         QCOMPARE(r.Status_Code, 0);
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!r.Status_Text.empty());
@@ -190,9 +190,9 @@ private slots:
     void progressAndSizeLimits()
     {
         // The progress callback can abort; the streaming form copies the whole body.
-        TMyHTTPClient c(m_http.url("/big"), THTTPRequestMethod::rmPOST);
+        HttpClient c(m_http.url("/big"), HttpRequestMethod::rmPOST);
         int calls = 0;
-        const TCustomHTTPResponse aborted = c.Send({}, [&](TMyHTTPClient* sender, int64_t, int64_t, bool& abort) {
+        const HttpResponse aborted = c.Send({}, [&](HttpClient* sender, int64_t, int64_t, bool& abort) {
             QCOMPARE(sender, &c);
             ++calls;
             abort = true;
@@ -201,12 +201,12 @@ private slots:
         QVERIFY(calls > 0);
 
         std::ostringstream out;
-        const TCustomHTTPResponseHeaders h = c.Send(&out);
+        const HttpResponseHeaders h = c.Send(&out);
         QCOMPARE(h.Status_Code, 200);
         QCOMPARE(out.str().size(), size_t(3 * 1024 * 1024));
 
         c.MaxBodySize = 1024 * 1024;
-        const TCustomHTTPResponse tooBig = c.Send();
+        const HttpResponse tooBig = c.Send();
         QCOMPARE(tooBig.Status_Code, 0);
         QCOMPARE(tooBig.Response_Body, std::string("{}"));
     }
@@ -232,11 +232,11 @@ private slots:
             res.set_content(R"({"response_code":0})", "application/json");
         });
         const int port = https.start();
-        TMyHTTPClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
-                        THTTPRequestMethod::rmPOST);
+        HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
+                        HttpRequestMethod::rmPOST);
         c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
         c.TrustedCertSuffix = suffix.toStdString();
-        const TCustomHTTPResponse r = c.Send();
+        const HttpResponse r = c.Send();
         QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
         if (status == 0)
             QVERIFY(!r.Status_Text.empty());
@@ -252,7 +252,7 @@ private slots:
         TestHttpServer https(std::move(server));
         https.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "a/b"); });
         const int port = https.start();
-        TMyHTTPClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", THTTPRequestMethod::rmPOST);
+        HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::rmPOST);
         c.Resolve = {"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
         c.TrustedCertSuffix = ".zimvaro.local";
         QCOMPARE(c.Send().Status_Code, 0);

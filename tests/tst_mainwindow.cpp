@@ -1,8 +1,9 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
-#include "fm_Main.h"
-#include "lib_Classes.h"
-#include "lib_Main.h"
+#include "MainWindow.h"
+#include "CurrentOperator.h"
+#include "Settings.h"
+#include "ErrorCatalogue.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,7 +15,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
     DevServiceFixture m_dev;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TfmMain> m_win;
+    std::unique_ptr<MainWindow> m_win;
 
     template <class T>
     T* find(const char* name)
@@ -33,13 +34,13 @@ class TestMainWindow : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_dir->path());
         if (withSettings) {
-            QFile f(TSettings::FileName);
+            QFile f(Settings::FileName);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
         }
         CurrentOperator = {};
         CreateSettings();
-        m_win = std::make_unique<TfmMain>();
+        m_win = std::make_unique<MainWindow>();
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
     }
@@ -76,13 +77,13 @@ private slots:
     {
         m_dev.server->ClearFaults();
         m_win.reset();
-        Settings.reset();
+        AppSettings.reset();
     }
 
     void firstStart()
     {
         open(false);
-        QVERIFY(QFile::exists(TSettings::FileName));
+        QVERIFY(QFile::exists(Settings::FileName));
         QCOMPARE(m_win->windowTitle(), QString("Zimvaro - Конфигуратор"));
         QCOMPARE(m_win->size(), QSize(800, 627));
         QCOMPARE(nav(), QStringList{"Подключение"});
@@ -125,10 +126,10 @@ private slots:
         QCOMPARE(nav(), items);
         QCOMPARE(footer(), QStringList{"О приложении"});
         QCOMPARE(QString::fromStdString(CurrentOperator.name), name);
-        QCOMPARE(Settings->PinCode(), pin.trimmed().toStdString());
+        QCOMPARE(AppSettings->PinCode(), pin.trimmed().toStdString());
         QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);
         // The PIN went as the trimmed "pin" member and never reaches the settings file.
-        QFile f(TSettings::FileName);
+        QFile f(Settings::FileName);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains(pin.trimmed().toUtf8()));
         PressDialogButton(m_win.get(), 0);
@@ -170,14 +171,14 @@ private slots:
         QCOMPARE(DialogTitle(m_win.get()), title);
         QCOMPARE(DialogText(m_win.get()), text);
         QCOMPARE(CurrentOperator.id, 0u);
-        QVERIFY(Settings->PinCode().empty());
+        QVERIFY(AppSettings->PinCode().empty());
         QCOMPARE(nav(), QStringList{"Подключение"});
     }
 
     void serviceStopped()
     {
         open();
-        Settings->setPort(1); // nothing listens there
+        AppSettings->setPort(1); // nothing listens there
         find<QLineEdit>("edZimvaroPort")->setText("1");
         connectWith("1111");
         QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка соединения"));
@@ -189,11 +190,11 @@ private slots:
     {
         open();
         find<QLineEdit>("edZimvaroHost")->setText("  localhost\t");
-        QCOMPARE(Settings->Host(), std::string("localhost"));
+        QCOMPARE(AppSettings->Host(), std::string("localhost"));
         find<QLineEdit>("edZimvaroPort")->setText("");
-        QCOMPARE(Settings->Port(), 8080);
+        QCOMPARE(AppSettings->Port(), 8080);
         find<QComboBox>("cbHTTPScheme")->setCurrentIndex(0);
-        TSettings reread(Settings->FilePath());
+        Settings reread(AppSettings->FilePath());
         reread.LoadSettings();
         QCOMPARE(reread.HTTPScheme(), std::string("https://"));
         QCOMPARE(reread.Host(), std::string("localhost"));
@@ -210,14 +211,14 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_dir->path());
-        QFile f(TSettings::FileName);
+        QFile f(Settings::FileName);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("{\"host\":\"h\",\"port\":5,\"HTTPScheme\":\"ftp://\"}");
         f.close();
         CreateSettings();
-        m_win = std::make_unique<TfmMain>();
+        m_win = std::make_unique<MainWindow>();
         QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentIndex(), -1);
-        QCOMPARE(Settings->URL(), std::string("ftp://h:5/"));
+        QCOMPARE(AppSettings->URL(), std::string("ftp://h:5/"));
     }
 
     void connectButtonRule_data()
@@ -254,7 +255,7 @@ private slots:
         open();
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
         QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции."));
-        Settings->setServiceDefaultPin("4321");
+        AppSettings->setServiceDefaultPin("4321");
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
         QCOMPARE(DialogTitle(m_win.get()), QString("ПИН-код"));
         QCOMPARE(DialogText(m_win.get()),

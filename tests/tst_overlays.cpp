@@ -1,7 +1,7 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
-#include "lib_Classes.h"
-#include "lib_ServiceCall.h"
+#include "Settings.h"
+#include "CommandRoad.h"
 
 #include <QtTest>
 
@@ -22,7 +22,7 @@ private slots:
     {
         QWidget form;
         form.resize(400, 300);
-        auto* wait = new TWaitLayout(&form);
+        auto* wait = new WaitOverlay(&form);
         auto* button = new QPushButton("x", &form);
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&] { ++clicks; });
@@ -30,7 +30,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         wait->Show();
         wait->Show(); // twice: still one overlay
-        QCOMPARE(form.findChildren<TWaitLayout*>().size(), 1);
+        QCOMPARE(form.findChildren<WaitOverlay*>().size(), 1);
         QVERIFY(wait->IsVisible());
         QCOMPARE(wait->geometry(), form.rect());
         // The covered form does not react to clicks on its controls.
@@ -50,14 +50,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("styles");
-        QTest::newRow("ok") << int(TDialogKind::dkOK) << QStringList{"ОК"} << QStringList{"ButtonstyleSecondary"};
-        QTest::newRow("ok cancel") << int(TDialogKind::dkOKCancel) << QStringList{"ОК", "Отмена"}
+        QTest::newRow("ok") << int(DialogKind::dkOK) << QStringList{"ОК"} << QStringList{"ButtonstyleSecondary"};
+        QTest::newRow("ok cancel") << int(DialogKind::dkOKCancel) << QStringList{"ОК", "Отмена"}
                                    << QStringList{"ButtonstyleSecondary", "ButtonstyleSecondary"};
-        QTest::newRow("delete") << int(TDialogKind::dkDelete) << QStringList{"Отмена", "Удалить"}
+        QTest::newRow("delete") << int(DialogKind::dkDelete) << QStringList{"Отмена", "Удалить"}
                                 << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
-        QTest::newRow("clear") << int(TDialogKind::dkClear) << QStringList{"Отмена", "Очистить"}
+        QTest::newRow("clear") << int(DialogKind::dkClear) << QStringList{"Отмена", "Очистить"}
                                << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
-        QTest::newRow("close") << int(TDialogKind::dkClose) << QStringList{"Отмена", "Закрыть"}
+        QTest::newRow("close") << int(DialogKind::dkClose) << QStringList{"Отмена", "Закрыть"}
                                << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
     }
     void dialogButtonsAndVeil()
@@ -71,10 +71,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QList<int> pressed;
         auto show = [&] {
-            ShowDialog(&form, "Заголовок", "Текст", {}, TDialogKind(kind), [&](int i) { pressed << i; });
+            ShowDialog(&form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { pressed << i; });
         };
         show();
-        TDialogLayout* d = FindDialogLayout(&form);
+        DialogOverlay* d = FindDialogLayout(&form);
         QVERIFY(d);
         const auto bs = d->Buttons();
         QCOMPARE(bs.size(), buttons.size());
@@ -105,17 +105,17 @@ private slots:
         QWidget form;
         form.resize(600, 500);
         form.show();
-        ShowDialog(&form, "T", "100% готово", {}, TDialogKind::dkOK);
+        ShowDialog(&form, "T", "100% готово", {}, DialogKind::dkOK);
         QCOMPARE(DialogText(&form), QString("100% готово"));
-        ShowDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, TDialogKind::dkOK);
+        ShowDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, DialogKind::dkOK);
         QCOMPARE(DialogText(&form), QString("Произошла ошибка при подготовке данных ККМ: сбой"));
         const int shortHeight = form.findChild<QWidget*>("DialogLayoutPanel")->height();
-        ShowDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, TDialogKind::dkOK);
+        ShowDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, DialogKind::dkOK);
         QVERIFY(form.findChild<QWidget*>("DialogLayoutPanel")->height() > shortHeight + 60);
         // A second dialog replaces the first, whose callback is then never called.
         bool first = false;
-        ShowDialog(&form, "A", "a", {}, TDialogKind::dkOKCancel, [&](int) { first = true; });
-        ShowDialog(&form, "B", "b", {}, TDialogKind::dkOK);
+        ShowDialog(&form, "A", "a", {}, DialogKind::dkOKCancel, [&](int) { first = true; });
+        ShowDialog(&form, "B", "b", {}, DialogKind::dkOK);
         PressDialogButton(&form, 0);
         QVERIFY(!first);
     }
@@ -125,25 +125,25 @@ private slots:
         DevServiceFixture dev;
         QVERIFY(dev.start());
         dev.server->SetFault("GetKKMList", {200, {}, false, 700, -1});
-        Settings->setPort(dev.port());
+        AppSettings->setPort(dev.port());
         bool called = false;
         auto* form = new QWidget;
         form->resize(300, 200);
-        new TWaitLayout(form);
+        new WaitOverlay(form);
         form->show();
-        TServiceRequest req;
+        ServiceRequest req;
         req.command = "GetKKMList";
         req.params = {{"pin", std::string("1111")}};
-        RunServiceCommand(form, form, req, TRoadVariant::MainWindow, [&](const rapidjson::Value&) { called = true; });
+        RunServiceCommand(form, form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { called = true; });
         delete form; // closed while the request runs
         QTest::qWait(1200);
         QVERIFY(!called);
 
         // The same request with the form kept: the answer arrives and the overlay goes.
         QWidget kept;
-        new TWaitLayout(&kept);
+        new WaitOverlay(&kept);
         kept.show();
-        RunServiceCommand(&kept, &kept, req, TRoadVariant::MainWindow, [&](const rapidjson::Value& data) {
+        RunServiceCommand(&kept, &kept, req, RoadVariant::MainWindow, [&](const rapidjson::Value& data) {
             called = data.IsArray() && data.Size() == 5;
         });
         QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
@@ -158,7 +158,7 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        const int main = int(TRoadVariant::MainWindow), form = int(TRoadVariant::SeparateForm);
+        const int main = int(RoadVariant::MainWindow), form = int(RoadVariant::SeparateForm);
         const QString pin5 = "Введен неправильный ПИН-код. Проверьте и введите правильный ПИН";
         QTest::newRow("code 5") << main << 200 << R"({"response_code":5})" << "Ошибка" << pin5;
         QTest::newRow("no code is success") << main << 200 << R"({"response_data":[]})" << "" << "";
@@ -183,12 +183,12 @@ private slots:
         QWidget form;
         form.resize(500, 400);
         form.show();
-        TCustomHTTPResponse r;
+        HttpResponse r;
         r.Status_Code = status;
         r.Status_Text = "no scheme";
         r.Response_Body = body.toStdString();
         bool ok = false;
-        ClassifyResponse(&form, r, TRoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
+        ClassifyResponse(&form, r, RoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
         QCOMPARE(DialogTitle(&form), title);
         QCOMPARE(DialogText(&form), text);
         QCOMPARE(ok, title.isEmpty() && status == 200);

@@ -1,4 +1,8 @@
-#include "uKKM.h"
+#include "CashBoxRecords.h"
+#include "OperatorRecords.h"
+#include "ReportRecords.h"
+#include "ResponseRecords.h"
+#include "TicketRecords.h"
 
 #include <QtTest>
 
@@ -103,7 +107,7 @@ private slots:
         k.printer = {3, "Чековый", TPrinterType::ptBluetooth};
         k.vat_certificate = {"12345", "0012345", true};
         k.bindings = {-1, 9007199254740993LL};
-        k.custom_data = TFreeObject::WithString({}, "AdvertisingText", "Line1\r\nLine2");
+        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Line1\r\nLine2");
         k.ID = -5;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_INFO, 18446744073709551615ULL}, "Реклама"}};
         k.shift_state = TShiftState::ssOpened;
@@ -183,14 +187,14 @@ private slots:
 
     void dateTimeWriting()
     {
-        TDateTime winter, summer;
+        DateTime winter, summer;
         QVERIFY(TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
         QVERIFY(TryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
         QCOMPARE(DateTimeToISO(winter, false), std::string("2024-03-05T14:07:09.120"));
         QCOMPARE(DateTimeToISO(winter, true), std::string("2024-03-05T13:07:09.120Z"));
         QCOMPARE(DateTimeToISO(summer, true), std::string("2024-06-30T22:30:00.005Z"));
-        QCOMPARE(DateTimeToISO(TDateTime{}, false), std::string("1899-12-30T00:00:00.000"));
-        QCOMPARE(DecodeDateTime(TDateTime{}).year, 1899);
+        QCOMPARE(DateTimeToISO(DateTime{}, false), std::string("1899-12-30T00:00:00.000"));
+        QCOMPARE(DecodeDateTime(DateTime{}).year, 1899);
     }
 
     void dateTimeReading_data()
@@ -240,7 +244,7 @@ private slots:
         QFETCH(QString, expected);
         TKKMObject k;
         k.vendor_id = vendorId.toStdString();
-        const TDateTime d = k.GetManufactureDate();
+        const DateTime d = k.GetManufactureDate();
         if (expected.isEmpty()) {
             QVERIFY(d.IsZero());
             QCOMPARE(DecodeDateTime(d).year, 1899);

@@ -1,4 +1,4 @@
-#include "lib_Classes.h"
+#include "Settings.h"
 
 #include <QtTest>
 
@@ -32,15 +32,15 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QDir::setCurrent(m_dir.path());
-        QFile::remove(TSettings::FileName);
-        m_path = m_dir.filePath(TSettings::FileName);
+        QFile::remove(Settings::FileName);
+        m_path = m_dir.filePath(Settings::FileName);
     }
 
     void firstStartWritesDefaults()
     {
         CreateSettings();
-        QCOMPARE(QString::fromStdString(Settings->FilePath()), m_path);
-        Settings->LoadSettings();
+        QCOMPARE(QString::fromStdString(AppSettings->FilePath()), m_path);
+        AppSettings->LoadSettings();
         const QByteArray text = ReadAll(m_path);
         rapidjson::Document d;
         d.Parse(text.constData());
@@ -60,8 +60,8 @@ private slots:
         QCOMPARE(t["SectionCode"].GetString(), "");
         QCOMPARE(d["PrinterName"].GetString(), "");
         QVERIFY(text.contains('\n')); // indented
-        QCOMPARE(Settings->URL(), std::string("http://127.0.0.1:8080/"));
-        Settings.reset();
+        QCOMPARE(AppSettings->URL(), std::string("http://127.0.0.1:8080/"));
+        AppSettings.reset();
     }
 
     void loading_data()
@@ -98,7 +98,7 @@ private slots:
         QFETCH(int, operationType);
         QFETCH(QString, printer);
         WriteAll(m_path, file);
-        TSettings s(m_path.toStdString());
+        Settings s(m_path.toStdString());
         s.LoadSettings();
         QCOMPARE(QString::fromStdString(s.Host()), host);
         QCOMPARE(s.Port(), port);
@@ -111,7 +111,7 @@ private slots:
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
         WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");
-        TSettings s(m_path.toStdString());
+        Settings s(m_path.toStdString());
         s.LoadSettings();
         s.setPinCode("SECRET-4321");
         s.DefaultTicketFieldsValue().SectionCode = "7";
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(!text.contains("SECRET-4321"));
         QVERIFY(!text.contains("pin"));
         QVERIFY(!text.contains("TrustedCertSuffix"));
-        TSettings again(m_path.toStdString());
+        Settings again(m_path.toStdString());
         again.LoadSettings();
         QCOMPARE(again.PrinterName(), std::string("Ё"));
         QCOMPARE(again.DefaultTicketFieldsValue().SectionCode, std::string("7"));
@@ -129,7 +129,7 @@ private slots:
         // Optional keys appear only once set, and load back.
         again.setTrustedCertSuffix(".zimvaro.local");
         again.SaveSettings();
-        TSettings third(m_path.toStdString());
+        Settings third(m_path.toStdString());
         third.LoadSettings();
         QCOMPARE(third.TrustedCertSuffix(), std::string(".zimvaro.local"));
         QVERIFY(ReadAll(m_path).contains("TrustedCertSuffix"));
@@ -138,13 +138,13 @@ private slots:
     void failedSaveKeepsOldFile()
     {
         // Saving into a folder that does not exist fails silently.
-        TSettings s(m_dir.filePath("missing/dir/ZimvaroConfig.conf").toStdString());
+        Settings s(m_dir.filePath("missing/dir/ZimvaroConfig.conf").toStdString());
         s.SaveSettings();
         QVERIFY(!QFile::exists(m_dir.filePath("missing/dir/ZimvaroConfig.conf")));
         // An atomic save leaves no temporary files behind.
-        TSettings ok(m_path.toStdString());
+        Settings ok(m_path.toStdString());
         ok.SaveSettings();
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{TSettings::FileName});
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{Settings::FileName});
     }
 
     void symbolicLinkIsFollowed()
@@ -152,7 +152,7 @@ private slots:
         const QString real = m_dir.filePath("real.conf");
         WriteAll(real, "{\"host\":\"linked\",\"port\":5}");
         QVERIFY(QFile::link(real, m_path));
-        TSettings s(m_path.toStdString());
+        Settings s(m_path.toStdString());
         s.LoadSettings();
         QCOMPARE(s.Host(), std::string("linked"));
         s.setPort(6);

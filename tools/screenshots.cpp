@@ -2,10 +2,11 @@
 // Run under a display (scripts/screenshots.sh uses Xvfb): zimvaro-screenshots OUTPUT_DIR
 #include "DevServer.h"
 #include "DocumentRenderer.h"
-#include "fm_Main.h"
-#include "lib_Classes.h"
-#include "lib_DialogLayout.h"
-#include "lib_MainForms.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "DialogOverlay.h"
+#include "Dialogs.h"
+#include "FormSetup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,14 +55,14 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     InitZimvaroUi();
 
-    TDevService service;
+    DevService service;
     std::string error;
     service.LoadSeed(std::string(EmbeddedDemoData()), error);
     service.Render = RenderDocumentPng;
-    TDevServer::Options o;
+    DevServer::Options o;
     o.port = 0;
     o.log = false;
-    TDevServer server(service, o);
+    DevServer server(service, o);
     if (server.Start(error) < 0) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -70,10 +71,10 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     QDir::setCurrent(work.path());
     CreateSettings();
-    Settings->setPort(server.Port());
-    Settings->SaveSettings();
+    AppSettings->setPort(server.Port());
+    AppSettings->SaveSettings();
 
-    auto* win = new TfmMain;
+    auto* win = new MainWindow;
     win->show();
     Save(win, out, "01-first-start.png");
 
@@ -117,15 +118,15 @@ int main(int argc, char** argv)
         return static_cast<QWidget*>(nullptr);
     };
     QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddExistingCashBoxExecute");
-    if (QWidget* f = shootDialog("TfmAddCashBox", "09-add-cash-box.png")) {
+    if (QWidget* f = shootDialog("AddCashBoxDialog", "09-add-cash-box.png")) {
         f->close();
     }
     QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddNewCashBoxExecute");
-    if (QWidget* f = shootDialog("TfmSelectOFD", "10-select-ofd.png")) {
+    if (QWidget* f = shootDialog("SelectOfdDialog", "10-select-ofd.png")) {
         auto* cb = f->findChild<QComboBox*>("cbOfdList");
         cb->setCurrentIndex(0);
         f->findChild<QPushButton*>("btnGetVendorID")->click();
-        if (QWidget* g = shootDialog("TfmGetVendorID", "11-get-vendor-id.png"))
+        if (QWidget* g = shootDialog("VendorIdDialog", "11-get-vendor-id.png"))
             g->close();
         f->close();
     }

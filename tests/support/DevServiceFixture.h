@@ -15,16 +15,16 @@ public:
         std::ifstream f(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
         std::stringstream ss;
         ss << f.rdbuf();
-        service = std::make_unique<TDevService>();
+        service = std::make_unique<DevService>();
         std::string error;
         if (!service->LoadSeed(ss.str(), error))
             return false;
         service->Render = RenderDocumentPng;
-        TDevServer::Options o;
+        DevServer::Options o;
         o.port = 0;
         o.testHooks = true;
         o.log = false;
-        server = std::make_unique<TDevServer>(*service, o);
+        server = std::make_unique<DevServer>(*service, o);
         return server->Start(error) > 0;
     }
     void stop()
@@ -43,6 +43,6 @@ public:
         return out;
     }
 
-    std::unique_ptr<TDevService> service;
-    std::unique_ptr<TDevServer> server;
+    std::unique_ptr<DevService> service;
+    std::unique_ptr<DevServer> server;
 };

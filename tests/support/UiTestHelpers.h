@@ -1,7 +1,8 @@
 #pragma once
-#include "lib_DialogLayout.h"
-#include "lib_MainForms.h"
-#include "lib_WaitLayout.h"
+#include "DialogOverlay.h"
+#include "Dialogs.h"
+#include "FormSetup.h"
+#include "WaitOverlay.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -11,19 +12,19 @@
 // The visible dialog's title, or an empty text when none is shown.
 inline QString DialogTitle(QWidget* form)
 {
-    TDialogLayout* d = FindDialogLayout(form);
+    DialogOverlay* d = FindDialogLayout(form);
     return d && d->isVisible() ? d->TitleLabel()->text() : QString();
 }
 
 inline QString DialogText(QWidget* form)
 {
-    TDialogLayout* d = FindDialogLayout(form);
+    DialogOverlay* d = FindDialogLayout(form);
     return d && d->isVisible() ? d->TextLabel()->text() : QString();
 }
 
 inline void PressDialogButton(QWidget* form, int index)
 {
-    TDialogLayout* d = FindDialogLayout(form);
+    DialogOverlay* d = FindDialogLayout(form);
     QVERIFY(d && d->isVisible());
     const auto buttons = d->Buttons();
     QVERIFY(index < buttons.size());
@@ -47,6 +48,6 @@ inline QStringList ItemTexts(QListWidget* list)
 
 inline bool OverlayGone(QWidget* form)
 {
-    auto* w = form->findChild<TWaitLayout*>("WaitLayout", Qt::FindDirectChildrenOnly);
+    auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
     return !w || (!w->IsVisible() && !w->isVisible());
 }

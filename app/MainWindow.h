@@ -1,0 +1,45 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui { class MainWindow; }
+class QListWidget;
+class QListWidgetItem;
+class WaitOverlay;
+class ConnectionPage;
+class AboutPage;
+class CashBoxPage;
+
+// The main window: navigation column and the page stack. Each page is a class of its own.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Page indexes of tcMain.
+    enum Page { tiConnection, tiCashBox, tiOperators, tiReports, tiMoneyPlacement, tiTicket, tiLang, tiAbout };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void BuildNavBar();
+    WaitOverlay* WaitLayout() const { return m_waitLayout; }
+
+private slots:
+    void NavBarItemClick(QListWidgetItem* item);
+    void btnNavBarBackClick();
+
+private:
+    void FormCreate();
+    void InitPages();
+    void AddNavItem(int id, const QString& name, int type, bool selectable, const QString& path,
+                    const QString& pathFill);
+    void UpdateNavIcons();
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    WaitOverlay* m_waitLayout = nullptr;
+    ConnectionPage* m_connectionPage = nullptr;
+    AboutPage* m_aboutPage = nullptr;
+    CashBoxPage* m_cashBoxPage = nullptr;
+    bool m_clickHandlersSet = false;
+};

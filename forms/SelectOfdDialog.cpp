@@ -1,0 +1,49 @@
+#include "SelectOfdDialog.h"
+#include "ui_SelectOfdDialog.h"
+
+#include "VendorIdDialog.h"
+#include "Dialogs.h"
+#include "ChoiceList.h"
+#include "FormSetup.h"
+#include "WaitOverlay.h"
+
+SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::SelectOfdDialog>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(440, 300);
+    WaitLayout = new WaitOverlay(this);
+    SetupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
+    m_ui->cbOfdList->setMaxVisibleItems(15);
+    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::cbOFDListChange);
+    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &SelectOfdDialog::btnGetVendorIDClick);
+    connect(m_ui->btnHelpPinCode, &QToolButton::clicked, this, [this] {
+        ShowHelpDialog(this, "Cервер ОФД",
+                       "Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
+    });
+    ApplyFormFont(this);
+}
+
+SelectOfdDialog::~SelectOfdDialog() = default;
+
+void SelectOfdDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_loaded) {
+        m_loaded = true;
+        RefreshOFDList(this, m_ui->cbOfdList);
+    }
+}
+
+void SelectOfdDialog::cbOFDListChange() { m_ui->btnGetVendorID->setEnabled(m_ui->cbOfdList->currentIndex() >= 0); }
+
+void SelectOfdDialog::btnGetVendorIDClick()
+{
+    auto* f = new VendorIdDialog(this);
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    const int i = m_ui->cbOfdList->currentIndex();
+    if (i >= 0) {
+        f->SetOfdName(m_ui->cbOfdList->itemText(i));
+        f->ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString();
+    }
+    f->open();
+}

@@ -1,0 +1,53 @@
+#include "VendorIdDialog.h"
+#include "ui_VendorIdDialog.h"
+
+#include "ChoiceList.h"
+#include "FormSetup.h"
+#include "CommandRoad.h"
+#include "WaitOverlay.h"
+#include "DateTime.h"
+
+VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::VendorIdDialog>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(460, 380);
+    WaitLayout = new WaitOverlay(this);
+    m_ui->lbVendorID->clear();
+    m_ui->lbYear->clear();
+    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &VendorIdDialog::GetVendorId);
+    AttachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
+    AttachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
+    ApplyFormFont(this);
+}
+
+VendorIdDialog::~VendorIdDialog() = default;
+
+void VendorIdDialog::SetOfdName(const QString& name) { m_ui->lbOfdName->setText(name); }
+
+void VendorIdDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_asked) {
+        m_asked = true;
+        GetVendorId();
+    }
+}
+
+void VendorIdDialog::GetVendorId()
+{
+    if (ofd_uid.isEmpty())
+        return;
+    ServiceRequest req;
+    req.command = "GetVendorId";
+    req.params = {{"pin", Settings_PinCode()}, {"ofd_uid", ofd_uid.toStdString()}};
+    RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
+        std::string vendorId;
+        DateTime made;
+        if (const zj::Value* v = zj::FindMember(data, "vendor_id"))
+            zj::ReadValue(*v, vendorId);
+        if (const zj::Value* v = zj::FindMember(data, "manufacture_date"))
+            zj::ReadValue(*v, made);
+        m_ui->lbVendorID->setText(QString::fromStdString(vendorId));
+        m_ui->lbYear->setText(QString::number(DecodeDateTime(made).year));
+    });
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui { class VendorIdDialog; }
+class WaitOverlay;
+
+// Shows a new factory number from the service for one OFD; each press asks for another.
+class VendorIdDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit VendorIdDialog(QWidget* parent = nullptr);
+    ~VendorIdDialog() override;
+
+    QString ofd_uid; // set by the opener before showing
+    void SetOfdName(const QString& name);
+    void GetVendorId();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    std::unique_ptr<Ui::VendorIdDialog> m_ui;
+    WaitOverlay* WaitLayout = nullptr;
+    bool m_asked = false;
+};

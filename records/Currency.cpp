@@ -1,0 +1,109 @@
+#include "Currency.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+double RoundHalfEven(double v)
+{
+    double r = std::round(v); // half away from zero
+    if (std::fabs(v - std::trunc(v)) == 0.5)
+        r = 2.0 * std::round(v / 2.0);
+    return r;
+}
+
+std::optional<Currency> Currency::FromDouble(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const double r = RoundHalfEven(v * static_cast<double>(Scale));
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0)
+        return std::nullopt;
+    return Currency{static_cast<int64_t>(r)};
+}
+
+std::optional<Currency> Currency::Parse(std::string_view s)
+{
+    if (s.empty())
+        return std::nullopt;
+    bool neg = false;
+    size_t i = 0;
+    if (s[0] == '-' || s[0] == '+') {
+        neg = s[0] == '-';
+        i = 1;
+    }
+    uint64_t units = 0;
+    int64_t frac = 0;
+    int fracDigits = 0;
+    bool anyDigit = false, dot = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.') {
+            if (dot)
+                return std::nullopt;
+            dot = true;
+        } else if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            if (dot) {
+                if (++fracDigits > 4)
+                    return std::nullopt;
+                frac = frac * 10 + (c - '0');
+            } else {
+                units = units * 10 + static_cast<unsigned>(c - '0');
+                if (units > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / Scale))
+                    return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    const int64_t raw = static_cast<int64_t>(units) * Scale + frac;
+    return Currency{neg ? -raw : raw};
+}
+
+std::string Currency::ToString() const
+{
+    const bool neg = raw < 0;
+    // Work on the magnitude as unsigned so that the smallest value does not overflow.
+    const uint64_t mag = neg ? uint64_t(0) - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+    std::string s = std::to_string(mag / Scale);
+    uint64_t frac = mag % Scale;
+    if (frac != 0) {
+        char buf[5] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                       char('0' + frac % 10), 0};
+        int len = 4;
+        while (len > 0 && buf[len - 1] == '0')
+            --len;
+        s += '.';
+        s.append(buf, len);
+    }
+    return neg ? "-" + s : s;
+}
+
+std::string Currency::ToFixed(int decimals) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    const bool neg = raw < 0;
+    uint64_t mag = neg ? uint64_t(0) - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+    uint64_t div = 1;
+    for (int k = decimals; k < 4; ++k)
+        div *= 10;
+    mag = (mag + div / 2) / div; // half away from zero
+    uint64_t pow = 1;
+    for (int k = 0; k < decimals; ++k)
+        pow *= 10;
+    std::string s = std::to_string(mag / pow);
+    if (decimals > 0) {
+        std::string f = std::to_string(mag % pow);
+        s += '.' + std::string(decimals - f.size(), '0') + f;
+    }
+    return (neg && mag != 0) ? "-" + s : s;
+}

@@ -1,0 +1,378 @@
+#pragma once
+// One set of mapping rules between records and JSON text, applied to every record.
+//
+// A record is a plain struct plus a function `fieldsOf(const T*)`, found by argument-dependent lookup,
+// that returns a tuple of `Field`s in wire order. Writing emits every field in that order; reading starts
+// from a value-initialised record, matches keys ignoring ASCII case (the first matching key counts),
+// ignores unknown keys and leaves a field at its zero value when its JSON value has the wrong type.
+
+#include "Currency.h"
+#include "DateTime.h"
+
+#include <array>
+#include <bitset>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace zj {
+
+using Value = rapidjson::Value;
+
+struct WriteOptions
+{
+    bool indent = false;        // members on their own lines, CR LF line ends
+    bool universalTime = false; // date-times shifted to UTC and marked with "Z"
+};
+
+template <class C, class M>
+struct Field
+{
+    std::string_view name;
+    M C::*ptr;
+};
+
+template <class C, class M>
+constexpr Field<C, M> field(std::string_view name, M C::*ptr)
+{
+    return {name, ptr};
+}
+
+// Field whose wire key is the member name; expects `using T = <record>;` in scope.
+#define ZJ_F(name) zj::field(#name, &T::name)
+
+template <class T>
+concept Record = requires { fieldsOf(static_cast<const T*>(nullptr)); };
+
+bool KeyEquals(std::string_view a, std::string_view b); // ASCII case-insensitive
+
+} // namespace zj
+
+// A free-form JSON object carried whole (`custom_data`, `body`); empty text means "no object".
+struct FreeObject
+{
+    std::string json; // compact JSON text of an object, or empty
+
+    bool IsAssigned() const { return !json.empty(); }
+    bool operator==(const FreeObject&) const = default;
+    // String member by case-insensitive key; empty when absent or not a string.
+    std::string GetString(std::string_view key) const;
+    // Returns a copy in which member `key` is the string `value` (replaced in place, or appended).
+    static FreeObject WithString(const FreeObject& base, std::string_view key, std::string_view value);
+};
+
+// Writes a single as its shortest decimal text (1.3, never 1.2999999523162842).
+std::string FloatToShortest(float f);
+
+namespace zj {
+
+// ---- writing ----
+
+template <class W, class T>
+void WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o);
+template <class W, class T, size_t N>
+void WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o);
+template <class W, Record T>
+void WriteValue(W& w, const T& rec, const WriteOptions& o);
+
+template <class W>
+void WriteValue(W& w, const std::string& v, const WriteOptions&)
+{
+    w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+}
+
+template <class W>
+void WriteValue(W& w, bool v, const WriteOptions&)
+{
+    w.Bool(v);
+}
+
+template <class W, class E>
+    requires std::is_enum_v<E>
+void WriteValue(W& w, E v, const WriteOptions&)
+{
+    w.Int64(static_cast<int64_t>(v));
+}
+
+template <class W, class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+void WriteValue(W& w, I v, const WriteOptions&)
+{
+    if constexpr (std::is_signed_v<I>)
+        w.Int64(static_cast<int64_t>(v));
+    else
+        w.Uint64(static_cast<uint64_t>(v));
+}
+
+template <class W>
+void WriteValue(W& w, double v, const WriteOptions&)
+{
+    w.Double(v);
+}
+
+template <class W>
+void WriteValue(W& w, float v, const WriteOptions&)
+{
+    const std::string s = FloatToShortest(v);
+    w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+}
+
+template <class W>
+void WriteValue(W& w, const Currency& v, const WriteOptions&)
+{
+    const std::string s = v.ToString();
+    w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+}
+
+template <class W>
+void WriteValue(W& w, const DateTime& v, const WriteOptions& o)
+{
+    const std::string s = DateTimeToISO(v, o.universalTime);
+    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+}
+
+template <class W>
+void WriteValue(W& w, const FreeObject& v, const WriteOptions& o)
+{
+    if (!v.IsAssigned()) {
+        w.Null();
+        return;
+    }
+    if (!o.indent) {
+        w.RawValue(v.json.data(), v.json.size(), rapidjson::kObjectType);
+        return;
+    }
+    rapidjson::Document d;
+    d.Parse(v.json.data(), v.json.size());
+    if (d.HasParseError())
+        w.Null();
+    else
+        d.Accept(w);
+}
+
+template <class W, class T>
+void WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o)
+{
+    w.StartArray();
+    for (const auto& e : v)
+        WriteValue(w, e, o);
+    w.EndArray();
+}
+
+template <class W, class T, size_t N>
+void WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o)
+{
+    w.StartArray();
+    for (const auto& e : v)
+        WriteValue(w, e, o);
+    w.EndArray();
+}
+
+template <class W, Record T>
+void WriteValue(W& w, const T& rec, const WriteOptions& o)
+{
+    w.StartObject();
+    std::apply(
+        [&](const auto&... f) {
+            ((w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size())), WriteValue(w, rec.*(f.ptr), o)),
+             ...);
+        },
+        fieldsOf(static_cast<const T*>(nullptr)));
+    w.EndObject();
+}
+
+std::string IndentLinesCRLF(const char* text, size_t len);
+
+template <class T>
+std::string ToJSON(const T& v, const WriteOptions& o = {})
+{
+    rapidjson::StringBuffer buf;
+    if (o.indent) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+        w.SetIndent(' ', 2);
+        WriteValue(w, v, o);
+        return IndentLinesCRLF(buf.GetString(), buf.GetSize());
+    }
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    WriteValue(w, v, o);
+    return std::string(buf.GetString(), buf.GetSize());
+}
+
+// ---- reading ----
+
+template <class T>
+void ReadValue(const Value& j, std::vector<T>& v);
+template <class T, size_t N>
+void ReadValue(const Value& j, std::array<T, N>& v);
+template <Record T>
+void ReadValue(const Value& j, T& rec);
+template <Record T>
+void ReadFields(const Value& j, T& rec);
+template <class T>
+void ReadFresh(const Value& j, T& v);
+
+inline void ReadValue(const Value& j, std::string& v)
+{
+    if (j.IsString())
+        v.assign(j.GetString(), j.GetStringLength());
+}
+
+inline void ReadValue(const Value& j, bool& v)
+{
+    if (j.IsBool())
+        v = j.GetBool();
+}
+
+template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+void ReadValue(const Value& j, I& v)
+{
+    if constexpr (std::is_signed_v<I>) {
+        if (j.IsInt64()) {
+            const int64_t x = j.GetInt64();
+            if (x >= std::numeric_limits<I>::min() && x <= std::numeric_limits<I>::max())
+                v = static_cast<I>(x);
+        }
+    } else {
+        if (j.IsUint64()) {
+            const uint64_t x = j.GetUint64();
+            if (x <= std::numeric_limits<I>::max())
+                v = static_cast<I>(x);
+        }
+    }
+}
+
+template <class E>
+    requires std::is_enum_v<E>
+void ReadValue(const Value& j, E& v)
+{
+    if (j.IsInt64())
+        v = static_cast<E>(j.GetInt64());
+}
+
+inline void ReadValue(const Value& j, double& v)
+{
+    if (j.IsNumber())
+        v = j.GetDouble();
+}
+
+inline void ReadValue(const Value& j, float& v)
+{
+    if (j.IsNumber())
+        v = static_cast<float>(j.GetDouble());
+}
+
+void ReadValue(const Value& j, Currency& v);
+void ReadValue(const Value& j, DateTime& v);
+void ReadValue(const Value& j, FreeObject& v);
+
+template <class T>
+void ReadValue(const Value& j, std::vector<T>& v)
+{
+    if (!j.IsArray())
+        return;
+    v.clear();
+    v.resize(j.Size());
+    for (rapidjson::SizeType i = 0; i < j.Size(); ++i)
+        ReadFresh(j[i], v[i]);
+}
+
+template <class T, size_t N>
+void ReadValue(const Value& j, std::array<T, N>& v)
+{
+    if (!j.IsArray())
+        return;
+    for (rapidjson::SizeType i = 0; i < j.Size() && i < N; ++i)
+        ReadValue(j[i], v[i]);
+}
+
+template <class T>
+constexpr auto FieldNames()
+{
+    constexpr auto fs = fieldsOf(static_cast<const T*>(nullptr));
+    return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, fs);
+}
+
+template <Record T, size_t... Is>
+void ReadFieldAt(const Value& j, T& rec, size_t idx, std::index_sequence<Is...>)
+{
+    constexpr auto fs = fieldsOf(static_cast<const T*>(nullptr));
+    // The record was reset as a whole before its fields are read, so nested records are fresh.
+    (void)((idx == Is ? (ReadFresh(j, rec.*(std::get<Is>(fs).ptr)), true) : false) || ...);
+}
+
+// Fills a record that already holds its zero values.
+template <Record T>
+void ReadFields(const Value& j, T& rec)
+{
+    if (!j.IsObject())
+        return;
+    static constexpr auto names = FieldNames<T>();
+    constexpr size_t N = names.size();
+    std::bitset<N> seen;
+    size_t expect = 0; // members usually arrive in field order: try the next field first
+    for (auto m = j.MemberBegin(); m != j.MemberEnd(); ++m) {
+        const std::string_view key(m->name.GetString(), m->name.GetStringLength());
+        size_t idx = N;
+        if (expect < N && KeyEquals(names[expect], key)) {
+            idx = expect;
+        } else {
+            for (size_t i = 0; i < N; ++i)
+                if (KeyEquals(names[i], key)) {
+                    idx = i;
+                    break;
+                }
+        }
+        if (idx == N || seen[idx])
+            continue;
+        seen[idx] = true;
+        expect = idx + 1;
+        ReadFieldAt(m->value, rec, idx, std::make_index_sequence<N>{});
+    }
+}
+
+template <Record T>
+void ReadValue(const Value& j, T& rec)
+{
+    rec = T{};
+    ReadFields(j, rec);
+}
+
+// Reads into a value known to be freshly constructed: records then skip their reset.
+template <class T>
+void ReadFresh(const Value& j, T& v)
+{
+    if constexpr (Record<T>)
+        ReadFields(j, v);
+    else
+        ReadValue(j, v);
+}
+
+// Parses `text` and reads it into `out` (reset to zero values first). False when the text is not JSON.
+template <class T>
+bool FromJSON(std::string_view text, T& out)
+{
+    out = T{};
+    rapidjson::Document d;
+    d.Parse(text.data(), text.size());
+    if (d.HasParseError())
+        return false;
+    ReadValue(d, out);
+    return true;
+}
+
+// Case-insensitive member look-up, first match wins; nullptr when absent or `obj` is no object.
+const Value* FindMember(const Value& obj, std::string_view key);
+
+} // namespace zj

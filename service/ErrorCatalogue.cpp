@@ -1,0 +1,34 @@
+#include "ErrorCatalogue.h"
+
+#include <rapidjson/document.h>
+
+std::string_view EmbeddedErrorCatalogue();
+
+std::string_view ErrorCatalogue() { return EmbeddedErrorCatalogue(); }
+
+std::string GetErrorTextByCode(int32_t code)
+{
+    // The table is constant: parse it once and share it between threads (initialisation is thread-safe).
+    static const rapidjson::Document table = [] {
+        rapidjson::Document d;
+        const std::string_view text = EmbeddedErrorCatalogue();
+        d.Parse(text.data(), text.size());
+        return d;
+    }();
+    if (!table.IsArray())
+        return {};
+    const rapidjson::Value* found = nullptr;
+    for (const auto& e : table.GetArray()) {
+        auto c = e.FindMember("error_code");
+        if (c == e.MemberEnd() || !c->value.IsInt() || c->value.GetInt() != code)
+            continue;
+        if (found)
+            return {};
+        found = &e;
+    }
+    if (!found)
+        return {};
+    auto t = found->FindMember("full_description_rus");
+    return t != found->MemberEnd() && t->value.IsString() ? std::string(t->value.GetString(), t->value.GetStringLength())
+                                                           : std::string();
+}

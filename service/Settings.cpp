@@ -1,0 +1,159 @@
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <cstdio>
+#include <limits>
+
+std::unique_ptr<Settings> AppSettings;
+
+void CreateSettings()
+{
+    AppSettings = std::make_unique<Settings>(QDir::current().filePath(Settings::FileName).toStdString());
+}
+
+Settings::Settings(std::string AFileName) : FFileName(std::move(AFileName)) {}
+
+std::string Settings::URL() const
+{
+    return FHTTPScheme + FHost + ":" + std::to_string(FPort) + "/";
+}
+
+namespace {
+
+// A value of the wrong type aborts the load; fields read before it keep their new values.
+struct LoadFailure
+{
+};
+
+const rapidjson::Value* Member(const rapidjson::Value& o, const char* key)
+{
+    auto it = o.FindMember(key);
+    if (it == o.MemberEnd() || it->value.IsNull())
+        return nullptr;
+    return &it->value;
+}
+
+std::string Str(const rapidjson::Value& o, const char* key)
+{
+    const rapidjson::Value* v = Member(o, key);
+    if (!v)
+        return {};
+    if (!v->IsString())
+        throw LoadFailure{};
+    return std::string(v->GetString(), v->GetStringLength());
+}
+
+int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
+{
+    const rapidjson::Value* v = Member(o, key);
+    if (!v)
+        return 0;
+    if (!v->IsInt64() || v->GetInt64() < lo || v->GetInt64() > hi)
+        throw LoadFailure{};
+    return v->GetInt64();
+}
+
+} // namespace
+
+void Settings::LoadSettings()
+{
+    const QString path = QString::fromStdString(FFileName);
+    if (!QFileInfo::exists(path)) { // follows symbolic links
+        SaveSettings();
+        return;
+    }
+    try {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray raw = f.readAll();
+        // The file is 8-bit text in the system's locale encoding.
+        QStringDecoder toUnicode(QStringDecoder::System);
+        const QByteArray utf8 = QString(toUnicode(raw)).toUtf8();
+        rapidjson::Document d;
+        d.Parse(utf8.constData(), static_cast<size_t>(utf8.size()));
+        if (d.HasParseError() || !d.IsObject())
+            return;
+        constexpr int64_t i32min = std::numeric_limits<int32_t>::min(), i32max = std::numeric_limits<int32_t>::max();
+        FHost = Str(d, "host");
+        FPort = static_cast<int32_t>(Int(d, "port", i32min, i32max));
+        FHTTPScheme = Str(d, "HTTPScheme");
+        if (d.HasMember("DefaultTicketFieldsValue")) {
+            const rapidjson::Value& t = d["DefaultTicketFieldsValue"];
+            if (!t.IsObject())
+                throw LoadFailure{};
+            TicketFields& tf = *FDefaultTicketFieldsValue;
+            tf.KKMId = static_cast<uint32_t>(Int(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
+            tf.OperationType = static_cast<int32_t>(Int(t, "OperationType", i32min, i32max));
+            tf.TaxationType = static_cast<int32_t>(Int(t, "TaxationType", i32min, i32max));
+            tf.SectionCode = Str(t, "SectionCode");
+        }
+        FPrinterName = Str(d, "PrinterName");
+        FTrustedCertSuffix = Str(d, "TrustedCertSuffix");
+        FServiceDefaultPin = Str(d, "ServiceDefaultPin");
+    } catch (...) {
+        // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
+    }
+}
+
+void Settings::SaveSettings() const
+{
+    try {
+        rapidjson::StringBuffer buf;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+        w.SetIndent(' ', 2);
+        auto str = [&](const char* k, const std::string& v) {
+            w.Key(k);
+            w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+        };
+        const TicketFields& tf = *FDefaultTicketFieldsValue;
+        w.StartObject();
+        str("host", FHost);
+        w.Key("port");
+        w.Int(FPort);
+        str("HTTPScheme", FHTTPScheme);
+        w.Key("DefaultTicketFieldsValue");
+        w.StartObject();
+        w.Key("KKMId");
+        w.Uint(tf.KKMId);
+        w.Key("OperationType");
+        w.Int(tf.OperationType);
+        w.Key("TaxationType");
+        w.Int(tf.TaxationType);
+        str("SectionCode", tf.SectionCode);
+        w.EndObject();
+        str("PrinterName", FPrinterName);
+        if (!FTrustedCertSuffix.empty())
+            str("TrustedCertSuffix", FTrustedCertSuffix);
+        if (!FServiceDefaultPin.empty())
+            str("ServiceDefaultPin", FServiceDefaultPin);
+        w.EndObject();
+
+        QStringEncoder toLocal(QStringEncoder::System);
+        const QByteArray bytes = toLocal(QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
+
+        // Write next to the real file (a symbolic link is followed), then replace it in one rename.
+        QString path = QString::fromStdString(FFileName);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            path = info.symLinkTarget();
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(bytes);
+        f.commit();
+    } catch (...) {
+        // Saving is silent by design; the previous file stays in place.
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Choice lists: combo boxes in the two-line look, and the OFD list that several forms load.
+#include "TwoLineItemDelegate.h"
+
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QWidget;
+
+// A combo box in the choice-list look: prompt while nothing is chosen, one line when closed,
+// text and detail line while open, mouse wheel swallowed.
+void SetupChoiceList(QComboBox* combo, const QString& prompt);
+// Loads the OFD list into `list` (text "name", tag string "uid"; nothing chosen afterwards).
+void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after = {});

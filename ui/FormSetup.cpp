@@ -1,0 +1,138 @@
+#include "FormSetup.h"
+
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QIcon>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+static void InitResources() { Q_INIT_RESOURCE(ui); }
+
+void InitZimvaroUi()
+{
+    InitResources();
+    QFile style(":/style.qss");
+    if (qApp && style.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+}
+
+void ApplyFormFont(QWidget* form)
+{
+    if (!form)
+        return;
+    QList<QWidget*> all = form->findChildren<QWidget*>();
+    all.prepend(form);
+    for (QWidget* w : all) {
+        QFont f = w->font();
+        f.setFamily("Consolas");
+        w->setFont(f);
+        // A widget polished already (a scroll area polishes its content early) takes the style book again,
+        // or the explicit font would hide the book's sizes and looks.
+        if (w->testAttribute(Qt::WA_WState_Polished)) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+    }
+}
+
+int CalcTextHeight(const QLabel* label, int width)
+{
+    if (!label || label->text().isEmpty())
+        return label ? QFontMetrics(label->font()).height() : 0;
+    const QFontMetrics fm(label->font());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags, label->text()).height();
+}
+
+QWidget* FindParentOfClass(QWidget* control, const char* className)
+{
+    for (QWidget* p = control ? control->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (qstrcmp(p->metaObject()->className(), className) == 0)
+            return p;
+    return nullptr;
+}
+
+namespace {
+
+class WheelBlocker : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Wheel; }
+};
+
+} // namespace
+
+void BlockMouseWheel(QWidget* w)
+{
+    // One filter object serves every widget of the process.
+    static WheelBlocker* blocker = new WheelBlocker(qApp);
+    if (w) {
+        w->setFocusPolicy(Qt::StrongFocus); // no focus by wheel either
+        w->installEventFilter(blocker);
+    }
+}
+
+QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
+                              const QString& toolTip)
+{
+    auto* b = new QToolButton(edit);
+    b->setObjectName(objectName);
+    b->setText(text);
+    b->setToolTip(toolTip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("styleLookup", "EditButtonStyle");
+    b->setFocusPolicy(Qt::NoFocus);
+    auto* lay = edit->layout() ? static_cast<QHBoxLayout*>(edit->layout()) : new QHBoxLayout(edit);
+    lay->setContentsMargins(0, 0, 4, 0);
+    if (lay->count() == 0)
+        lay->addStretch();
+    lay->addWidget(b);
+    QMargins m = edit->textMargins();
+    m.setRight(m.right() + 28);
+    edit->setTextMargins(m);
+    b->setVisible(!edit->text().isEmpty());
+    QObject::connect(edit, &QLineEdit::textChanged, b, [b](const QString& t) { b->setVisible(!t.isEmpty()); });
+    return b;
+}
+
+QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName)
+{
+    QToolButton* b = AttachEditButton(edit, objectName, "✕", "Очистить");
+    QObject::connect(b, &QToolButton::clicked, edit, &QLineEdit::clear);
+    return b;
+}
+
+QString TrimmedText(const QString& s)
+{
+    int b = 0, e = static_cast<int>(s.size());
+    while (b < e && (s[b].isSpace() || s[b].category() == QChar::Other_Control))
+        ++b;
+    while (e > b && (s[e - 1].isSpace() || s[e - 1].category() == QChar::Other_Control))
+        --e;
+    return s.mid(b, e - b);
+}
+
+void CopyToClipboard(const QString& text)
+{
+    if (QClipboard* c = QGuiApplication::clipboard())
+        c->setText(text);
+}
+
+void AttachCopyButton(QAbstractButton* button, const QLabel* source)
+{
+    button->setText({});
+    button->setIcon(QIcon(":/icons/copy.svg"));
+    button->setToolTip("Копировать");
+    QObject::connect(button, &QAbstractButton::clicked, source, [source] { CopyToClipboard(source->text()); });
+}

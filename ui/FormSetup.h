@@ -1,0 +1,38 @@
+#pragma once
+// Setting up a form: the style book, the form font, text measuring, and the small helpers of edits, combo
+// boxes and copy buttons that every page uses.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+// Gives every control of the form the font family "Consolas"; controls created later are not touched.
+void ApplyFormFont(QWidget* form);
+// Height of the label's text wrapped at `width`.
+int CalcTextHeight(const QLabel* label, int width);
+// Nearest enclosing widget whose class is exactly `className`.
+QWidget* FindParentOfClass(QWidget* control, const char* className);
+
+// Registers the embedded resources (style book, navigation table) and applies the style book.
+void InitZimvaroUi();
+
+// Turning the mouse wheel over this widget never changes it.
+void BlockMouseWheel(QWidget* w);
+// A small button inside an edit, shown only while the edit holds text.
+QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
+                              const QString& toolTip);
+// The clear button of an edit: shown while it holds text, empties it when pressed.
+QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName);
+// Text of an edit with leading and trailing blanks and control characters removed.
+QString TrimmedText(const QString& s);
+// Puts a text on the clipboard; does nothing where there is no clipboard.
+void CopyToClipboard(const QString& text);
+// Makes `button` a copy button that puts the current text of `source` on the clipboard.
+void AttachCopyButton(QAbstractButton* button, const QLabel* source);

@@ -1,0 +1,44 @@
+#include "TwoLineItemDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+void TwoLineItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString detail = index.data(DetailRole).toString();
+    opt.text.clear();
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+
+    const QRect r = opt.rect.adjusted(12, 6, -12, -6);
+    p->save();
+    QFont f = opt.font;
+    f.setPointSizeF(f.pointSizeF() * 1.05);
+    p->setFont(f);
+    p->setPen(opt.palette.color(QPalette::Text));
+    const QFontMetrics fm(f);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (detail.isEmpty()) {
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, r.width()));
+    } else {
+        const int half = r.height() / 2;
+        p->drawText(QRect(r.left(), r.top(), r.width(), half), Qt::AlignLeft | Qt::AlignBottom,
+                    fm.elidedText(text, Qt::ElideRight, r.width()));
+        QFont df = opt.font;
+        df.setPointSizeF(df.pointSizeF() * 0.9);
+        p->setFont(df);
+        p->setPen(QColor(0x6b, 0x77, 0x85));
+        p->drawText(QRect(r.left(), r.top() + half + 2, r.width(), half - 2), Qt::AlignLeft | Qt::AlignTop, detail);
+    }
+    p->restore();
+}
+
+QSize TwoLineItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QFontMetrics fm(option.font);
+    const bool twoLines = !index.data(DetailRole).toString().isEmpty();
+    return QSize(200, twoLines ? std::max(56, 2 * fm.height() + 18) : std::max(40, fm.height() + 18));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// List entries that carry a text, a detail line, a numeric tag and a tag string, and the delegate that
+// draws them on two lines.
+#include <QStyledItemDelegate>
+
+enum ItemRole : int {
+    TagRole = Qt::UserRole,       // numeric tag
+    TagStringRole = Qt::UserRole + 1, // tag string (a whole record as JSON, say)
+    DetailRole = Qt::UserRole + 2     // detail line; empty: none
+};
+
+// Draws an entry as its text with the detail line below it.
+class TwoLineItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
