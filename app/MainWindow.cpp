@@ -117,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_ui->NavBarFooter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::btnNavBarBackClick);
     connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::BuildNavBar);
+    connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
+    m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
+    connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::UpdateNavHeader);
     connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
     connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
     FormCreate();
@@ -252,6 +255,12 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     case NavItem::OperatorInfo:
     case NavItem::Manual: break;
     }
+}
+
+void MainWindow::UpdateNavHeader()
+{
+    // The back button is offered only where it leads somewhere: on a page whose detail view is open.
+    m_ui->NavBarHeader->setVisible(m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage->WantsNavHeader());
 }
 
 void MainWindow::btnNavBarBackClick()

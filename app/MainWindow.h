@@ -30,6 +30,7 @@ public:
 private slots:
     void NavBarItemClick(QListWidgetItem* item);
     void btnNavBarBackClick();
+    void UpdateNavHeader();
 
 private:
     void FormCreate();
