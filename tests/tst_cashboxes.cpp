@@ -647,22 +647,22 @@ private slots:
     void addFormFitsTheScreen_data()
     {
         QTest::addColumn<QRect>("available");
-        QTest::addColumn<bool>("scrolls");
-        QTest::newRow("big screen") << QRect(0, 0, 1920, 1040) << true;
-        QTest::newRow("1366 x 768 with a task bar") << QRect(0, 0, 1366, 728) << true;
-        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 582) << true;
-        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 560) << true;
+        QTest::newRow("big screen") << QRect(0, 0, 1920, 1040);
+        QTest::newRow("1366 x 768 with a task bar") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 582);
+        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 560);
     }
     void addFormFitsTheScreen()
     {
         QFETCH(QRect, available);
-        QFETCH(bool, scrolls);
         auto* f = openAddForm();
         QVERIFY(f);
         // The screen the tests run on: the window fits it as shown.
         const QRect screen = f->screen()->availableGeometry();
         QVERIFY2(f->frameGeometry().height() <= screen.height(),
-                 qPrintable(QString("%1 px tall on a screen of %2 px").arg(f->frameGeometry().height()).arg(screen.height())));
+                 qPrintable(QString("%1 px tall on a screen of %2 px")
+                                .arg(f->frameGeometry().height())
+                                .arg(screen.height())));
         QVERIFY(screen.contains(f->frameGeometry()));
 
         f->FitToScreen(available);
@@ -670,11 +670,13 @@ private slots:
         if (available.height() >= 660 + 60)
             QCOMPARE(f->height(), 660); // as designed where there is room
         else
-            QVERIFY(f->height() < available.height());
-        // Everything stays reachable: the content scrolls inside the window, down to the button.
+            QVERIFY(f->frameGeometry().height() <= available.height());
+        QVERIFY(available.contains(f->frameGeometry()));
+        // Everything stays reachable: the content (taller than the window even as designed) scrolls inside it,
+        // down to the button.
         auto* scroll = find<QScrollArea>("sbAddCashBox", f);
         QApplication::processEvents();
-        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         auto* save = find<QPushButton>("btnSaveKKM", f);
         scroll->ensureWidgetVisible(save);
         QApplication::processEvents();
