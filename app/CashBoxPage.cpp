@@ -2,6 +2,7 @@
 #include "ui_CashBoxPage.h"
 
 #include "AddCashBoxDialog.h"
+#include "CashBoxSettingsEditor.h"
 #include "SelectOfdDialog.h"
 #include "Dialogs.h"
 #include "ChoiceList.h"
@@ -10,10 +11,10 @@
 #include "CashBoxRecords.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -22,9 +23,6 @@ namespace {
 
 const QString NoData = QStringLiteral("Нет данных");
 const QString Tenge = QStringLiteral(" ₸");
-const QString TokenHelpTitle = QStringLiteral("Токен");
-const QString TokenHelpText = QStringLiteral("Укажите токен, необходимый для аутентификации кассы в системе. "
-                                             "Получите его у вашего оператора фискальных данных");
 const QString SavedTitle = QStringLiteral("Сохранено");
 const QString SavedText = QStringLiteral("Настройки кассы успешно сохранены");
 const QString DeleteTitle = QStringLiteral("Удалить кассу");
@@ -87,14 +85,13 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     AttachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
 
-    m_ui->edKKMToken->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
-    const std::pair<QLineEdit*, const char*> clearable[] = {{m_ui->edKKMToken, "btnKKMTokenClear"},
-                                                            {m_ui->edKKMName, "btnKKMNameClear"},
-                                                            {m_ui->edVATSeries, "btnVATSeriesClear"},
-                                                            {m_ui->edVATNumber, "btnVATNumberClear"}};
-    for (auto [edit, name] : clearable)
-        AttachClearButton(edit, name);
+    // The hidden printer group stands between the options and the VAT group.
+    m_ui->CashBoxSettings->insertAfterOptions(m_ui->PrinterGroup);
     BlockMouseWheel(m_ui->edPrinterId);
+    m_ui->lbCashBoxTabHeader->installEventFilter(this);
+    m_ui->sbCashBox->viewport()->installEventFilter(this);
+    for (QWidget* view : {m_ui->tiCashBoxInfo, m_ui->tiCashBoxSettings})
+        view->installEventFilter(this);
 
     connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &CashBoxPage::lbxCashBoxListItemClick);
     connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
@@ -103,8 +100,6 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxSettingsClick);
     connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnSaveCashBoxSettingsClick);
     connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &CashBoxPage::btnDeleteCashBoxClick);
-    connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
-            [this] { ShowHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
     const std::pair<QAbstractButton*, QLabel*> copies[] = {{m_ui->Button2, m_ui->lbKKMVendorId},
                                                            {m_ui->Button3, m_ui->lbKKMManufactureYear},
                                                            {m_ui->Button4, m_ui->lbFnsKkmId},
@@ -132,8 +127,55 @@ void CashBoxPage::SetView(View v)
 
 void CashBoxPage::SetNavHeaderVisible(bool on)
 {
-    if (QWidget* header = window()->findChild<QWidget*>("NavBarHeader"))
-        header->setVisible(on);
+    m_wantsNavHeader = on;
+    emit headerVisibleChanged(on);
+}
+
+void CashBoxPage::setTypedServiceAddress(std::function<std::optional<std::string>()> source)
+{
+    m_typedServiceAddress = std::move(source);
+}
+
+bool CashBoxPage::eventFilter(QObject* watched, QEvent* e)
+{
+    // The title wraps at the label's width, which changes with the buttons beside it.
+    if (watched == m_ui->lbCashBoxTabHeader && e->type() == QEvent::Resize)
+        UpdateHeaderHeight();
+    // The view's height follows the visible width (wrapped labels) and what the view shows.
+    else if ((watched == m_ui->sbCashBox->viewport() && e->type() == QEvent::Resize) ||
+             (watched == m_ui->tcCashBox->currentWidget() && e->type() == QEvent::LayoutRequest))
+        FitStackToView();
+    return QWidget::eventFilter(watched, e);
+}
+
+void CashBoxPage::SetTitle(const QString& text)
+{
+    m_ui->lbCashBoxTabHeader->setText(text);
+    UpdateHeaderHeight();
+}
+
+void CashBoxPage::UpdateHeaderHeight()
+{
+    // The header is as tall as its wrapped title.
+    const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
+    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
+}
+
+void CashBoxPage::FitStackToView()
+{
+    // A stacked widget wants the height of its tallest view (even through height-for-width), so the stack is
+    // given the height of the view on show: the short views would otherwise scroll into blank space.
+    QStackedWidget* stack = m_ui->tcCashBox;
+    if (stack->currentIndex() <= tiCashBoxList) {
+        // The list scrolls by itself: these views fill the visible area and no more.
+        stack->setMinimumHeight(0);
+        stack->setMaximumHeight(m_ui->sbCashBox->viewport()->height());
+        return;
+    }
+    QLayout* l = stack->currentWidget()->layout();
+    const int w = stack->width();
+    const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+    stack->setFixedHeight(std::max(h, l->totalMinimumSize().height()));
 }
 
 void CashBoxPage::tcCashBoxChange()
@@ -144,30 +186,27 @@ void CashBoxPage::tcCashBoxChange()
     m_ui->BreadcrumbCashBox->setVisible(v >= tiCashBoxInfo);
     // The list scrolls by itself; the long views scroll as a whole.
     m_ui->sbCashBox->setVerticalScrollBarPolicy(v >= tiCashBoxInfo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    FitStackToView();
     switch (v) {
     case tiCashBoxEmpty:
     case tiCashBoxList:
-        m_ui->tcCashBox->setMinimumHeight(0);
-        m_ui->tcCashBox->setMaximumHeight(QWIDGETSIZE_MAX);
         m_ui->lbCashBoxTabHeader->setText("Кассы");
         SetNavHeaderVisible(false);
         break;
     case tiCashBoxInfo:
-        m_ui->tcCashBox->setFixedHeight(1342);
+        // Coming back from the settings the title names the cash box again, as the breadcrumb does.
+        m_ui->lbCashBoxTabHeader->setText(m_ui->btnCashBoxInfo->text());
         m_ui->btnCashBoxInfo->setEnabled(false);
         m_ui->CashBoxSettingsLayout->setVisible(false);
         SetNavHeaderVisible(true);
         break;
     case tiCashBoxSettings:
-        m_ui->tcCashBox->setFixedHeight(781);
         m_ui->CashBoxSettingsLayout->setVisible(true);
         m_ui->btnCashBoxInfo->setEnabled(true);
         m_ui->lbCashBoxTabHeader->setText("Настройки");
         break;
     }
-    // The header is as tall as its wrapped title.
-    const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
-    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
+    UpdateHeaderHeight();
     m_ui->sbCashBox->verticalScrollBar()->setValue(0);
 }
 
@@ -273,7 +312,7 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
         m_ui->lbKKMShiftState->setText("Закрыта");
     else if (k.shift_state == TShiftState::ssOpened)
         m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
-    m_ui->lbCashBoxTabHeader->setText(DisplayName(k));
+    SetTitle(DisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(k.cash_sum.ToFixed(2)) + Tenge);
     m_ui->lbKKMRevenue->setText(QString::fromStdString(k.revenue.ToFixed(2)) + Tenge);
@@ -324,18 +363,7 @@ void CashBoxPage::btnCashBoxSettingsClick()
     const std::string json = SelectedRecordJSON();
     if (json.empty())
         return;
-    const TKKMObject k = TKKMObject::FromJSON(json);
-    m_ui->edKKMToken->setText(k.ofd_token != 0 ? QString::number(k.ofd_token) : QString());
-    m_ui->edKKMName->setText(k.local_name.empty() ? "Касса " + QString::number(k.ID)
-                                                  : QString::fromStdString(k.local_name));
-    m_ui->cbUseSoftwareVPN->setChecked(k.use_software_vpn);
-    m_ui->cbAutoWithdraw->setChecked(k.auto_withdraw_money);
-    m_ui->cbVatCertIsPrintable->setChecked(k.vat_certificate.is_printable);
-    m_ui->edVATSeries->setText(QString::fromStdString(k.vat_certificate.series));
-    m_ui->edVATNumber->setText(QString::fromStdString(k.vat_certificate.number));
-    // The memo shows line breaks as they are; CR LF becomes one break.
-    m_ui->memAdvertisingText->setPlainText(
-        QString::fromStdString(k.custom_data.GetString("AdvertisingText")).replace("\r\n", "\n"));
+    m_ui->CashBoxSettings->FillFrom(TKKMObject::FromJSON(json));
     SetView(tiCashBoxSettings);
 }
 
@@ -344,17 +372,10 @@ void CashBoxPage::btnSaveCashBoxSettingsClick()
     TKKMObject k = TKKMObject::FromJSON(SelectedRecordJSON());
     if (!k.IsAssigned())
         return;
-    bool ok = false;
-    const int token = m_ui->edKKMToken->text().toInt(&ok);
-    k.ofd_token = ok ? static_cast<uint32_t>(token) : 0;
-    k.local_name = m_ui->edKKMName->text().toStdString();
-    k.auto_withdraw_money = m_ui->cbAutoWithdraw->isChecked();
-    k.use_software_vpn = m_ui->cbUseSoftwareVPN->isChecked();
-    k.vat_certificate.series = m_ui->edVATSeries->text().toStdString();
-    k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
-    k.vat_certificate.is_printable = m_ui->cbVatCertIsPrintable->isChecked();
-    const QString memo = m_ui->memAdvertisingText->toPlainText().replace("\n", "\r\n");
-    k.custom_data = FreeObject::WithString({}, "AdvertisingText", memo.toStdString());
+    m_ui->CashBoxSettings->ApplyTo(k);
+    // The settings always send the text, an empty memo as an empty string; other members are dropped.
+    k.custom_data =
+        FreeObject::WithString({}, "AdvertisingText", m_ui->CashBoxSettings->AdvertisingText().toStdString());
 
     ServiceRequest req;
     req.command = "SaveKKM";
@@ -374,26 +395,21 @@ void CashBoxPage::btnDeleteCashBoxClick()
     const std::string json = SelectedRecordJSON();
     if (json.empty())
         return;
-    // The URL comes from the connection page's fields as they stand, copied here on the UI thread.
-    QWidget* w = window();
-    auto* scheme = w->findChild<QComboBox*>("cbHTTPScheme");
-    auto* host = w->findChild<QLineEdit*>("edZimvaroHost");
-    auto* port = w->findChild<QLineEdit*>("edZimvaroPort");
-    const bool schemeChosen = scheme && scheme->currentIndex() >= 0;
-    const std::string url = (schemeChosen ? scheme->currentText() : QString()).toStdString() +
-                            (host ? host->text() : QString()).toStdString() + ":" +
-                            (port ? port->text() : QString()).toStdString() + "/DeleteKKM";
     QPointer<CashBoxPage> self(this);
-    ShowDialog(w, DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, json, url, schemeChosen](int button) {
+    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, json](int button) {
         if (!self || button != 1)
             return;
+        // The address as the user typed it, taken on the UI thread when the deletion is confirmed.
+        std::optional<std::string> base;
+        if (self->m_typedServiceAddress)
+            base = self->m_typedServiceAddress();
         ServiceRequest req;
         req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
         req.params = {{"pin", Settings_PinCode()}};
-        req.makeUrl = [url, schemeChosen]() -> std::string {
-            if (!schemeChosen)
+        req.makeUrl = [base]() -> std::string {
+            if (!base)
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");
-            return url;
+            return *base + "DeleteKKM";
         };
         RunServiceCommand(self->window(), self, std::move(req), RoadVariant::MainWindow,
                           [self](const rapidjson::Value&) {

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace Ui { class CashBoxPage; }
 class QComboBox;
 class QListWidgetItem;
+class CashBoxSettingsEditor;
 struct TKKMObject;
 
 // The "Кассы" page: list with search, details, settings, deletion, and the two ways of adding a cash box.
@@ -28,6 +31,16 @@ public:
     // The navigation header's back button: one level up; false when there is none.
     bool Back();
     void tcCashBoxChange();
+    // Whether the navigation header with its back button belongs on screen for the current view.
+    bool WantsNavHeader() const { return m_wantsNavHeader; }
+    // Where "DeleteKKM" goes: the service address as the user has typed it (no value when none can be formed).
+    void setTypedServiceAddress(std::function<std::optional<std::string>()> source);
+
+signals:
+    void headerVisibleChanged(bool visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
     void lbxCashBoxListItemClick(QListWidgetItem* item);
@@ -45,8 +58,13 @@ private:
     void SetView(View v);
     std::string SelectedRecordJSON() const;
     void SetNavHeaderVisible(bool on);
+    void SetTitle(const QString& text);
+    void UpdateHeaderHeight();
+    void FitStackToView();
 
     std::unique_ptr<Ui::CashBoxPage> m_ui;
+    std::function<std::optional<std::string>()> m_typedServiceAddress;
+    bool m_wantsNavHeader = false;
 };
 
 // The name a cash box is shown under: its own name, or its factory number.

@@ -136,3 +136,12 @@ void ConnectionPage::btnHelpAccessPinClick()
         text += FormatText(HelpPinDefault, {pin});
     ShowHelpDialog(window(), HelpPinTitle, text);
 }
+
+std::optional<std::string> ConnectionPage::TypedServiceAddress() const
+{
+    if (m_ui->cbHTTPScheme->currentIndex() < 0)
+        return std::nullopt;
+    return (m_ui->cbHTTPScheme->currentText() + m_ui->edZimvaroHost->text() + ":" + m_ui->edZimvaroPort->text() +
+            "/")
+        .toStdString();
+}

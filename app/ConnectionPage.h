@@ -2,6 +2,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace Ui { class ConnectionPage; }
 class QToolButton;
@@ -17,6 +19,9 @@ public:
     // Shows host, port and scheme of the settings.
     void LoadFromSettings();
     void UpdateConnectButton();
+    // The base address exactly as the fields show it (scheme, host, ":", port, "/"), untrimmed; no value while
+    // no scheme is chosen.
+    std::optional<std::string> TypedServiceAddress() const;
 
 signals:
     // A check was answered and accepted: the operator and the PIN are in place.

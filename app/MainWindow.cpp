@@ -5,6 +5,7 @@
 #include "CashBoxPage.h"
 #include "ConnectionPage.h"
 #include "LangPage.h"
+#include "NavItem.h"
 #include "PlaceholderPage.h"
 
 #include "Settings.h"
@@ -24,12 +25,7 @@
 
 #include <rapidjson/document.h>
 
-#include <set>
-
 namespace {
-
-// Items never offered by the navigation, whoever is connected.
-const std::set<int> HiddenItemIds{4, 5, 6, 7, 9, 10};
 
 QPixmap PathIcon(const QString& path, bool filled, const QColor& color, qreal dpr)
 {
@@ -54,11 +50,11 @@ QPixmap PathIcon(const QString& path, bool filled, const QColor& color, qreal dp
 class NavBarItem : public QWidget
 {
 public:
-    NavBarItem(int id, const QString& text, const QString& role, const QString& path, const QString& pathFill,
+    NavBarItem(NavItem id, const QString& text, const QString& role, const QString& path, const QString& pathFill,
                 bool operatorInfo)
         : m_path(path), m_pathFill(pathFill)
     {
-        setObjectName(QString("lbiNavBar%1").arg(id));
+        setObjectName(QString("lbiNavBar%1").arg(static_cast<int>(id)));
         setProperty("styleLookup", operatorInfo ? "NavBarOperatorInfoItemstyle" : "NavBarItemStyle");
         setAttribute(Qt::WA_TranslucentBackground);
         auto* lay = new QHBoxLayout(this);
@@ -121,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_ui->NavBarFooter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::btnNavBarBackClick);
     connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::BuildNavBar);
+    connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
+    m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
+    connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::UpdateNavHeader);
     connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
     connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
     FormCreate();
@@ -145,10 +144,10 @@ void MainWindow::InitPages()
     m_connectionPage->LoadFromSettings();
 }
 
-void MainWindow::AddNavItem(int id, const QString& name, int type, bool selectable, const QString& path,
-                         const QString& pathFill)
+void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
+                            const QString& pathFill)
 {
-    const bool operatorInfo = id == 7;
+    const bool operatorInfo = id == NavItem::OperatorInfo;
     QString text = name, role;
     if (operatorInfo) {
         const bool connected = CurrentOperator.id != 0;
@@ -157,7 +156,7 @@ void MainWindow::AddNavItem(int id, const QString& name, int type, bool selectab
     }
     QListWidget* list = type == 0 ? m_ui->lbxNavBar : m_ui->lbxNavBarFooter;
     auto* item = new QListWidgetItem(list);
-    item->setData(Qt::UserRole, id);                    // tag
+    item->setData(Qt::UserRole, static_cast<int>(id));      // tag
     item->setData(Qt::UserRole + 1, QString::number(type)); // detail text
     item->setData(Qt::AccessibleTextRole, text);
     item->setFlags(selectable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
@@ -192,15 +191,15 @@ void MainWindow::BuildNavBar()
                 const zj::Value* v = zj::FindMember(it, k);
                 return v && v->IsInt() ? v->GetInt() : 0;
             };
-            const int id = num("ID");
-            if (!connected && id != 1 && id != 7 && id != 8 && id != 9 && id != 10)
+            const auto id = static_cast<NavItem>(num("ID"));
+            if (!connected && !OfferedWhenNotConnected(id))
                 continue;
-            if ((id == 2 || id == 3) &&
+            if ((id == NavItem::CashBoxes || id == NavItem::Operators) &&
                 (role == TKKMOperatorRole::lrSeniorCashier || role == TKKMOperatorRole::lrCashier))
                 continue;
-            if (id == 4 && role == TKKMOperatorRole::lrCashier)
+            if (id == NavItem::Reports && role == TKKMOperatorRole::lrCashier)
                 continue;
-            if (HiddenItemIds.count(id))
+            if (HiddenNavItems().count(id))
                 continue;
             const zj::Value* sel = zj::FindMember(it, "Selectable");
             const int type = num("Type");
@@ -238,23 +237,30 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     other->clearSelection();
     other->setCurrentItem(nullptr);
     UpdateNavIcons();
-    switch (item->data(Qt::UserRole).toInt()) {
-    case 1: m_ui->tcMain->setCurrentIndex(tiConnection); break;
-    case 2:
+    switch (static_cast<NavItem>(item->data(Qt::UserRole).toInt())) {
+    case NavItem::Connection: m_ui->tcMain->setCurrentIndex(tiConnection); break;
+    case NavItem::CashBoxes:
         m_cashBoxPage->RefreshKKMList();
         m_ui->tcMain->setCurrentIndex(tiCashBox);
         break;
-    case 3: m_ui->tcMain->setCurrentIndex(tiOperators); break;
-    case 4: m_ui->tcMain->setCurrentIndex(tiReports); break;
-    case 5: m_ui->tcMain->setCurrentIndex(tiMoneyPlacement); break;
-    case 6: m_ui->tcMain->setCurrentIndex(tiTicket); break;
-    case 8:
+    case NavItem::Operators: m_ui->tcMain->setCurrentIndex(tiOperators); break;
+    case NavItem::Reports: m_ui->tcMain->setCurrentIndex(tiReports); break;
+    case NavItem::MoneyPlacement: m_ui->tcMain->setCurrentIndex(tiMoneyPlacement); break;
+    case NavItem::Ticket: m_ui->tcMain->setCurrentIndex(tiTicket); break;
+    case NavItem::About:
         m_aboutPage->ShowVersions();
         m_ui->tcMain->setCurrentIndex(tiAbout);
         break;
-    case 10: m_ui->tcMain->setCurrentIndex(tiLang); break;
-    default: break;
+    case NavItem::Language: m_ui->tcMain->setCurrentIndex(tiLang); break;
+    case NavItem::OperatorInfo:
+    case NavItem::Manual: break;
     }
+}
+
+void MainWindow::UpdateNavHeader()
+{
+    // The back button is offered only where it leads somewhere: on a page whose detail view is open.
+    m_ui->NavBarHeader->setVisible(m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage->WantsNavHeader());
 }
 
 void MainWindow::btnNavBarBackClick()

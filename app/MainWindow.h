@@ -1,4 +1,6 @@
 #pragma once
+#include "NavItem.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -28,11 +30,12 @@ public:
 private slots:
     void NavBarItemClick(QListWidgetItem* item);
     void btnNavBarBackClick();
+    void UpdateNavHeader();
 
 private:
     void FormCreate();
     void InitPages();
-    void AddNavItem(int id, const QString& name, int type, bool selectable, const QString& path,
+    void AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
     void UpdateNavIcons();
 

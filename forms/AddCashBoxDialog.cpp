@@ -1,6 +1,8 @@
 #include "AddCashBoxDialog.h"
 #include "ui_AddCashBoxDialog.h"
 
+#include "CashBoxSettingsEditor.h"
+
 #include "Dialogs.h"
 #include "ChoiceList.h"
 #include "FormSetup.h"
@@ -8,8 +10,13 @@
 #include "WaitOverlay.h"
 #include "CashBoxRecords.h"
 
+#include <QCheckBox>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -20,9 +27,6 @@ const QString OfdHelpText =
 const QString IdHelpTitle = QStringLiteral("Системный идентификатор (ID)");
 const QString IdHelpText = QStringLiteral(
     "Введите уникальный системный идентификатор кассы. Этот идентификатор используется для связи с ОФД ");
-const QString TokenHelpTitle = QStringLiteral("Токен");
-const QString TokenHelpText = QStringLiteral("Укажите токен, необходимый для аутентификации кассы в системе. "
-                                             "Получите его у вашего оператора фискальных данных");
 const QString PrepareFailed = QStringLiteral("Произошла ошибка при подготовке данных ККМ: %s");
 
 // A signed 32-bit decimal number, or 0 when the text is not one.
@@ -37,36 +41,54 @@ int32_t Int32OrZero(const QString& text)
 AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::AddCashBoxDialog>())
 {
     m_ui->setupUi(this);
-    setFixedSize(480, 660);
+    FitToScreen(AvailableScreenArea());
     WaitLayout = new WaitOverlay(this);
     SetupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
-    auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-    m_ui->edKKMId->setValidator(digits);
-    m_ui->edKKMToken->setValidator(digits);
-    const std::pair<QLineEdit*, const char*> clearable[] = {{m_ui->edKKMId, "btnKKMIdClear"},
-                                                            {m_ui->edKKMToken, "btnKKMTokenClear"},
-                                                            {m_ui->edKKMName, "btnKKMNameClear"},
-                                                            {m_ui->edVATSeries, "btnVATSeriesClear"},
-                                                            {m_ui->edVATNumber, "btnVATNumberClear"}};
-    for (auto [edit, name] : clearable)
-        AttachClearButton(edit, name);
+    m_ui->edKKMId->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    AttachClearButton(m_ui->edKKMId, "btnKKMIdClear");
+    // Here the token is required and its help button is the third of the form.
+    m_ui->CashBoxSettings->setTokenRequired(true);
+    m_ui->CashBoxSettings->tokenHelpButton()->setObjectName("Button3");
+    m_ui->CashBoxSettings->softwareVpnBox()->setEnabled(false);
 
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &AddCashBoxDialog::cbOfdListChange);
     connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &AddCashBoxDialog::UpdateSaveButton);
-    connect(m_ui->edKKMToken, &QLineEdit::textChanged, this, &AddCashBoxDialog::UpdateSaveButton);
+    connect(m_ui->CashBoxSettings, &CashBoxSettingsEditor::tokenChanged, this, &AddCashBoxDialog::UpdateSaveButton);
     connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::btnSaveKKMClick);
     connect(m_ui->Button1, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, OfdHelpTitle, OfdHelpText); });
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
-    connect(m_ui->Button3, &QToolButton::clicked, this,
-            [this] { ShowHelpDialog(this, TokenHelpTitle, TokenHelpText); });
     ApplyFormFont(this);
 }
 
 AddCashBoxDialog::~AddCashBoxDialog() = default;
 
+QRect AddCashBoxDialog::AvailableScreenArea() const
+{
+    const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+    return s ? s->availableGeometry() : QRect(0, 0, 480, 660);
+}
+
+void AddCashBoxDialog::FitToScreen(const QRect& available)
+{
+    // The window frame is known only once the window is shown; until then allow a title bar's height.
+    int frame = frameGeometry().height() - geometry().height();
+    if (frame <= 0)
+        frame = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * 4;
+    const int height = std::max(200, std::min(DesignHeight, available.height() - frame));
+    setFixedSize(DesignWidth, height);
+    if (isVisible()) {
+        // Keep the whole window, title bar included, on the screen.
+        QRect r = frameGeometry();
+        r.moveBottom(std::min(r.bottom(), available.bottom()));
+        r.moveTop(std::max(r.top(), available.top()));
+        move(r.topLeft());
+    }
+}
+
 void AddCashBoxDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    FitToScreen(AvailableScreenArea());
     if (!m_loaded) {
         m_loaded = true;
         RefreshOFDList(this, m_ui->cbOfdList);
@@ -77,15 +99,16 @@ void AddCashBoxDialog::cbOfdListChange()
 {
     const int i = m_ui->cbOfdList->currentIndex();
     const bool vpn = i >= 0 && m_ui->cbOfdList->itemData(i, TagStringRole).toString() == VpnOfdUid;
-    m_ui->cbUseSoftwareVPN->setChecked(false);
-    m_ui->cbUseSoftwareVPN->setEnabled(vpn);
+    QCheckBox* box = m_ui->CashBoxSettings->softwareVpnBox();
+    box->setChecked(false);
+    box->setEnabled(vpn);
     UpdateSaveButton();
 }
 
 void AddCashBoxDialog::UpdateSaveButton()
 {
     m_ui->btnSaveKKM->setEnabled(m_ui->cbOfdList->currentIndex() >= 0 && !m_ui->edKKMId->text().isEmpty() &&
-                                 !m_ui->edKKMToken->text().isEmpty());
+                                 !m_ui->CashBoxSettings->TokenEmpty());
 }
 
 void AddCashBoxDialog::btnSaveKKMClick()
@@ -98,17 +121,10 @@ void AddCashBoxDialog::btnSaveKKMClick()
             throw std::runtime_error("не выбран ОФД");
         k.ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString().toStdString();
         k.ofd_id = static_cast<uint32_t>(Int32OrZero(m_ui->edKKMId->text()));
-        k.ofd_token = static_cast<uint32_t>(Int32OrZero(m_ui->edKKMToken->text()));
-        k.local_name = m_ui->edKKMName->text().toStdString();
-        k.use_software_vpn = m_ui->cbUseSoftwareVPN->isChecked();
-        k.auto_withdraw_money = m_ui->cbAutoWithdraw->isChecked();
-        k.vat_certificate.is_printable = m_ui->cbVatCertIsPrintable->isChecked();
-        k.vat_certificate.series = m_ui->edVATSeries->text().toStdString();
-        k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
-        const QString memo = m_ui->memAdvertisingText->toPlainText();
+        m_ui->CashBoxSettings->ApplyTo(k);
+        const QString memo = m_ui->CashBoxSettings->AdvertisingText();
         if (!memo.isEmpty())
-            k.custom_data = FreeObject::WithString({}, "AdvertisingText",
-                                                    QString(memo).replace("\n", "\r\n").toStdString());
+            k.custom_data = FreeObject::WithString({}, "AdvertisingText", memo.toStdString());
         // Through the universal-time text and back: the body carries the date-times in local mode.
         body = TKKMObject::FromJSON(k.AsJSON(false, true)).AsJSON(true, false);
     } catch (const std::exception& e) {

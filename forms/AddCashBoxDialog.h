@@ -14,8 +14,15 @@ public:
     // The one OFD whose cash boxes may use the software VPN.
     static constexpr const char* VpnOfdUid = "76A41602F148468EA85FA0ECBA8B4BBB";
 
+    // The size the window is designed for; a smaller screen gets a shorter window whose content scrolls.
+    static constexpr int DesignWidth = 480;
+    static constexpr int DesignHeight = 660;
+
     explicit AddCashBoxDialog(QWidget* parent = nullptr);
     ~AddCashBoxDialog() override;
+
+    // Makes the window, title bar included, no taller than `available` (and no taller than designed).
+    void FitToScreen(const QRect& available);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -26,6 +33,8 @@ private slots:
     void btnSaveKKMClick();
 
 private:
+    QRect AvailableScreenArea() const;
+
     std::unique_ptr<Ui::AddCashBoxDialog> m_ui;
     WaitOverlay* WaitLayout = nullptr;
     bool m_loaded = false;

@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -109,6 +112,32 @@ class TestCashBoxes : public QObject
         if (!bodies.empty())
             d->Parse(bodies.back().c_str());
         return d;
+    }
+
+    // A "GetKKMList" answer holding the given records, for the views that need unusual cash boxes.
+    void serveCashBoxes(const QStringList& records)
+    {
+        m_dev.server->SetFault("GetKKMList",
+                               {200, QString(R"({"response_code":0,"response_data":[%1]})").arg(records.join(','))
+                                         .toStdString(),
+                                true, 0, -1});
+    }
+    void clickNav(const char* list, const QString& text)
+    {
+        auto* l = find<QListWidget>(list);
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->data(Qt::AccessibleTextRole).toString() == text)
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+    }
+    // The page header shows its whole title and is no taller than the title needs.
+    void verifyHeaderFitsTitle()
+    {
+        auto* title = find<QLabel>("lbCashBoxTabHeader");
+        QWidget* header = find("layCashBoxTabHeader");
+        QTRY_VERIFY(header->height() >= title->heightForWidth(title->width()));
+        const int need = title->heightForWidth(title->width());
+        QVERIFY2(header->height() <= std::max(40, need + 12),
+                 qPrintable(QString("header %1 for a title of %2").arg(header->height()).arg(need)));
     }
 
 private slots:
@@ -488,6 +517,211 @@ private slots:
         vf->close();
         sel->close();
         QCOMPARE(list()->count(), 5); // nothing was added
+    }
+
+    void eachViewIsAsTallAsItsContent_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("view");
+        QTest::newRow("list of five") << 5 << int(CashBoxPage::tiCashBoxList);
+        QTest::newRow("list of one") << 1 << int(CashBoxPage::tiCashBoxList);
+        QTest::newRow("empty") << 0 << int(CashBoxPage::tiCashBoxEmpty);
+        QTest::newRow("details") << 5 << int(CashBoxPage::tiCashBoxInfo);
+        QTest::newRow("settings") << 5 << int(CashBoxPage::tiCashBoxSettings);
+    }
+    void eachViewIsAsTallAsItsContent()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, view);
+        // Open the tallest views first: what they needed must not stay behind.
+        const QString express = list()->item(row("Касса 2 — экспресс"))->data(TagStringRole).toString();
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        if (view == CashBoxPage::tiCashBoxInfo)
+            QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        if (view <= CashBoxPage::tiCashBoxList) {
+            if (entries < 5)
+                serveCashBoxes(entries == 1 ? QStringList{express} : QStringList{});
+            openCashBoxes();
+            QCOMPARE(list()->count(), entries);
+        }
+        QCOMPARE(this->view(), view);
+
+        auto* scroll = find<QScrollArea>("sbCashBox");
+        QWidget* current = find<QStackedWidget>("tcCashBox")->currentWidget();
+        QTest::qWait(50);
+        QApplication::processEvents();
+        // The scroll range ends just below the view's last control (or there is none at all).
+        int lastControl = 0;
+        for (QWidget* w : current->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                lastControl = std::max(lastControl, w->mapTo(scroll->widget(), QPoint(0, w->height())).y());
+        const int contentHeight = std::max(scroll->viewport()->height(), lastControl + 40);
+        QVERIFY2(scroll->widget()->height() <= contentHeight,
+                 qPrintable(QString("scrolls over %1 px for %2 px of content")
+                                .arg(scroll->widget()->height())
+                                .arg(contentHeight)));
+        if (view <= CashBoxPage::tiCashBoxList) {
+            QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+            // The wheel over the page does not move it into blank space.
+            QWheelEvent wheel(QPointF(5, 5), scroll->viewport()->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -360),
+                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        } else {
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0); // these views are longer than the window
+        }
+    }
+
+    void backButtonGoesOneStepUp()
+    {
+        openEntry("Касса 2 — экспресс");
+        QVERIFY(find("NavBarHeader")->isVisible());
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxSettings));
+        QVERIFY(find("NavBarHeader")->isVisible());
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxInfo));
+        QCOMPARE(text("lbCashBoxTabHeader"), QString("Касса 2 — экспресс"));
+        QVERIFY(find("NavBarHeader")->isVisible());
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
+        QVERIFY(!find("NavBarHeader")->isVisible());
+        // Through the breadcrumb into the settings and back by the header again.
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        QTest::mouseClick(find("btnCashBoxInfo"), Qt::LeftButton);
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxInfo));
+    }
+
+    void backButtonOnlyWhereItLeadsSomewhere()
+    {
+        // Leaving an opened cash box for another page takes the back button along: there it would do nothing.
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        clickNav("lbxNavBar", "Подключение");
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiConnection"));
+        QVERIFY(!find("NavBarHeader")->isVisible());
+        clickNav("lbxNavBarFooter", "О приложении");
+        waitIdle();
+        QVERIFY(!find("NavBarHeader")->isVisible());
+        // Back on the cash-box page the list is loaded again and shown, still without it.
+        openCashBoxes();
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
+        QVERIFY(!find("NavBarHeader")->isVisible());
+    }
+
+    void headerFollowsTitleAndWidth()
+    {
+        const QString longName = "Касса самообслуживания у центрального входа в торговый центр "
+                                 "«Керуен», второй этаж, возле эскалатора";
+        const QString unregistered = "Новая касса в зале ожидания, которая ещё не прошла регистрацию в ОФД";
+        serveCashBoxes({QString(R"({"ofd_id":1,"ID":1,"local_name":"%1","reg_info":{"pos":{"title":"Т"}}})")
+                            .arg(longName),
+                        QString(R"({"ofd_id":2,"ID":2,"local_name":"%1"})").arg(unregistered)});
+        openCashBoxes();
+        QCOMPARE(list()->count(), 2);
+        verifyHeaderFitsTitle();
+        const int oneLine = find("layCashBoxTabHeader")->height();
+        // A new title without a change of view.
+        openEntry(unregistered);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
+        QCOMPARE(text("lbCashBoxTabHeader"), unregistered);
+        verifyHeaderFitsTitle();
+        QVERIFY(find("layCashBoxTabHeader")->height() > oneLine);
+        openEntry(longName);
+        QCOMPARE(view(), int(CashBoxPage::tiCashBoxInfo));
+        verifyHeaderFitsTitle();
+        // A wider page: the title takes fewer lines and the header follows.
+        const int narrow = find("layCashBoxTabHeader")->height();
+        m_win->setFixedSize(1400, 627);
+        verifyHeaderFitsTitle();
+        QVERIFY(find("layCashBoxTabHeader")->height() < narrow);
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        verifyHeaderFitsTitle();
+        QCOMPARE(find("layCashBoxTabHeader")->height(), oneLine);
+    }
+
+    void addFormFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("big screen") << QRect(0, 0, 1920, 1040);
+        QTest::newRow("1366 x 768 with a task bar") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 582);
+        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 560);
+    }
+    void addFormFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        auto* f = openAddForm();
+        QVERIFY(f);
+        // The screen the tests run on: the window fits it as shown.
+        const QRect screen = f->screen()->availableGeometry();
+        QVERIFY2(f->frameGeometry().height() <= screen.height(),
+                 qPrintable(QString("%1 px tall on a screen of %2 px")
+                                .arg(f->frameGeometry().height())
+                                .arg(screen.height())));
+        QVERIFY(screen.contains(f->frameGeometry()));
+
+        f->FitToScreen(available);
+        QCOMPARE(f->width(), 480);
+        if (available.height() >= 660 + 60)
+            QCOMPARE(f->height(), 660); // as designed where there is room
+        else
+            QVERIFY(f->frameGeometry().height() <= available.height());
+        QVERIFY(available.contains(f->frameGeometry()));
+        // Everything stays reachable: the content (taller than the window even as designed) scrolls inside it,
+        // down to the button.
+        auto* scroll = find<QScrollArea>("sbAddCashBox", f);
+        QApplication::processEvents();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        auto* save = find<QPushButton>("btnSaveKKM", f);
+        scroll->ensureWidgetVisible(save);
+        QApplication::processEvents();
+        const QPoint bottom = save->mapTo(scroll->viewport(), QPoint(0, save->height()));
+        QVERIFY(bottom.y() <= scroll->viewport()->height());
+        f->close();
+    }
+
+    void sharedSettingsControls()
+    {
+        // The add form and the settings view show the same controls under the same names.
+        const char* names[] = {"edKKMToken", "btnKKMTokenClear", "edKKMName", "btnKKMNameClear", "cbUseSoftwareVPN",
+                               "cbAutoWithdraw", "cbVatCertIsPrintable", "edVATSeries", "btnVATSeriesClear",
+                               "edVATNumber", "btnVATNumberClear", "memAdvertisingText"};
+        auto* f = openAddForm();
+        QVERIFY(f);
+        for (const char* n : names) {
+            QVERIFY2(f->findChildren<QWidget*>(n).size() == 1, n);
+            QVERIFY2(find<QWidget>("tiCashBoxSettings")->findChildren<QWidget*>(n).size() == 1, n);
+        }
+        // Required marks and help buttons as each window has them.
+        QVERIFY(find("Button3", f));
+        QVERIFY(!f->findChild<QWidget*>("btnHelpKKMToken"));
+        QVERIFY(find("lbKKMTokenReq", f)->isVisible());
+        QVERIFY(!find("lbKKMTokenReq", find("tiCashBoxSettings"))->isVisibleTo(find("tiCashBoxSettings")));
+        QTest::mouseClick(find("Button3", f), Qt::LeftButton);
+        QCOMPARE(DialogTitle(f), QString("Токен"));
+        PressDialogButton(f, 0);
+        // Only digits go into the token, in either window.
+        find<QLineEdit>("edKKMToken", f)->clear();
+        QTest::keyClicks(find<QLineEdit>("edKKMToken", f), "12a3");
+        QCOMPARE(find<QLineEdit>("edKKMToken", f)->text(), QString("123"));
+        QVERIFY(find("btnKKMTokenClear", f)->isVisible());
+        f->close();
+
+        openEntry("Касса 2 — экспресс");
+        QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
+        auto* token = find<QLineEdit>("edKKMToken", find("tiCashBoxSettings"));
+        token->clear();
+        QTest::keyClicks(token, "4x5");
+        QCOMPARE(token->text(), QString("45"));
+        QVERIFY(find<QCheckBox>("cbUseSoftwareVPN", find("tiCashBoxSettings"))->isEnabled());
+        QTest::mouseClick(find("btnHelpKKMToken"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Токен"));
+        QVERIFY(find<QWidget>("PrinterGroup")->isHidden());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "MainWindow.h"
+#include "NavItem.h"
 #include "CurrentOperator.h"
 #include "Settings.h"
 #include "ErrorCatalogue.h"
@@ -27,6 +28,17 @@ class TestMainWindow : public QObject
     }
     QStringList nav() { return ItemTexts(find<QListWidget>("lbxNavBar")); }
     QStringList footer() { return ItemTexts(find<QListWidget>("lbxNavBarFooter")); }
+    // The identifiers the items of both lists carry, main list first.
+    QList<NavItem> navIds()
+    {
+        QList<NavItem> ids;
+        for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+            auto* list = find<QListWidget>(name);
+            for (int i = 0; i < list->count(); ++i)
+                ids << static_cast<NavItem>(list->item(i)->data(Qt::UserRole).toInt());
+        }
+        return ids;
+    }
 
     // Opens the window in a fresh working directory whose settings point at the development service.
     void open(bool withSettings = true)
@@ -88,6 +100,7 @@ private slots:
         QCOMPARE(m_win->size(), QSize(800, 627));
         QCOMPARE(nav(), QStringList{"Подключение"});
         QCOMPARE(footer(), QStringList{"О приложении"});
+        QCOMPARE(navIds(), (QList<NavItem>{NavItem::Connection, NavItem::About}));
         QCOMPARE(find<QLineEdit>("edZimvaroHost")->text(), QString("127.0.0.1"));
         QCOMPARE(find<QLineEdit>("edZimvaroPort")->text(), QString("8080"));
         QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentText(), QString("http://"));
@@ -109,22 +122,30 @@ private slots:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("name");
-        QTest::newRow("administrator") << "1111" << QStringList{"Подключение", "Кассы", "Операторы ККМ"}
-                                       << "Администратор";
-        QTest::newRow("senior cashier") << "2222" << QStringList{"Подключение"} << "Старший кассир Айгерим";
-        QTest::newRow("cashier") << " 3333 " << QStringList{"Подключение"} << "Кассир Ерлан";
+        QTest::addColumn<QList<NavItem>>("ids");
+        QTest::newRow("administrator")
+            << "1111" << QStringList{"Подключение", "Кассы", "Операторы ККМ"} << "Администратор"
+            << QList<NavItem>{NavItem::Connection, NavItem::CashBoxes, NavItem::Operators, NavItem::About};
+        QTest::newRow("senior cashier") << "2222" << QStringList{"Подключение"} << "Старший кассир Айгерим"
+                                        << QList<NavItem>{NavItem::Connection, NavItem::About};
+        QTest::newRow("cashier") << " 3333 " << QStringList{"Подключение"} << "Кассир Ерлан"
+                                 << QList<NavItem>{NavItem::Connection, NavItem::About};
     }
     void connectByRole()
     {
         QFETCH(QString, pin);
         QFETCH(QStringList, items);
         QFETCH(QString, name);
+        QFETCH(QList<NavItem>, ids);
         open();
         connectWith(pin);
         QCOMPARE(DialogTitle(m_win.get()), QString("Соединение установлено"));
         QCOMPARE(DialogText(m_win.get()), QString("Соединение с сервером успешно установлено"));
         QCOMPARE(nav(), items);
         QCOMPARE(footer(), QStringList{"О приложении"});
+        QCOMPARE(navIds(), ids);
+        for (NavItem id : navIds())
+            QVERIFY(!HiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
         QCOMPARE(QString::fromStdString(CurrentOperator.name), name);
         QCOMPARE(AppSettings->PinCode(), pin.trimmed().toStdString());
         QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);

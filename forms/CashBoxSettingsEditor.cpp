@@ -1,0 +1,78 @@
+#include "CashBoxSettingsEditor.h"
+#include "ui_CashBoxSettingsEditor.h"
+
+#include "CashBoxRecords.h"
+#include "Dialogs.h"
+#include "FormSetup.h"
+
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+namespace {
+const QString TokenHelpTitle = QStringLiteral("Токен");
+const QString TokenHelpText = QStringLiteral("Укажите токен, необходимый для аутентификации кассы в системе. "
+                                             "Получите его у вашего оператора фискальных данных");
+const QString UnnamedPrefix = QStringLiteral("Касса ");
+} // namespace
+
+CashBoxSettingsEditor::CashBoxSettingsEditor(QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::CashBoxSettingsEditor>())
+{
+    m_ui->setupUi(this);
+    m_ui->edKKMToken->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    const std::pair<QLineEdit*, const char*> clearable[] = {{m_ui->edKKMToken, "btnKKMTokenClear"},
+                                                            {m_ui->edKKMName, "btnKKMNameClear"},
+                                                            {m_ui->edVATSeries, "btnVATSeriesClear"},
+                                                            {m_ui->edVATNumber, "btnVATNumberClear"}};
+    for (auto [edit, name] : clearable)
+        AttachClearButton(edit, name);
+    setTokenRequired(false);
+    connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
+            [this] { ShowHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
+    connect(m_ui->edKKMToken, &QLineEdit::textChanged, this, &CashBoxSettingsEditor::tokenChanged);
+}
+
+CashBoxSettingsEditor::~CashBoxSettingsEditor() = default;
+
+void CashBoxSettingsEditor::setTokenRequired(bool required) { m_ui->lbKKMTokenReq->setVisible(required); }
+
+QToolButton* CashBoxSettingsEditor::tokenHelpButton() const { return m_ui->btnHelpKKMToken; }
+
+QCheckBox* CashBoxSettingsEditor::softwareVpnBox() const { return m_ui->cbUseSoftwareVPN; }
+
+void CashBoxSettingsEditor::insertAfterOptions(QWidget* w) { m_ui->layAfterOptions->addWidget(w); }
+
+void CashBoxSettingsEditor::FillFrom(const TKKMObject& k)
+{
+    m_ui->edKKMToken->setText(k.ofd_token != 0 ? QString::number(k.ofd_token) : QString());
+    m_ui->edKKMName->setText(k.local_name.empty() ? UnnamedPrefix + QString::number(k.ID)
+                                                  : QString::fromStdString(k.local_name));
+    m_ui->cbUseSoftwareVPN->setChecked(k.use_software_vpn);
+    m_ui->cbAutoWithdraw->setChecked(k.auto_withdraw_money);
+    m_ui->cbVatCertIsPrintable->setChecked(k.vat_certificate.is_printable);
+    m_ui->edVATSeries->setText(QString::fromStdString(k.vat_certificate.series));
+    m_ui->edVATNumber->setText(QString::fromStdString(k.vat_certificate.number));
+    // The memo shows line breaks as they are; CR LF becomes one break.
+    m_ui->memAdvertisingText->setPlainText(
+        QString::fromStdString(k.custom_data.GetString("AdvertisingText")).replace("\r\n", "\n"));
+}
+
+void CashBoxSettingsEditor::ApplyTo(TKKMObject& k) const
+{
+    bool ok = false;
+    const int token = m_ui->edKKMToken->text().toInt(&ok);
+    k.ofd_token = ok ? static_cast<uint32_t>(token) : 0;
+    k.local_name = m_ui->edKKMName->text().toStdString();
+    k.use_software_vpn = m_ui->cbUseSoftwareVPN->isChecked();
+    k.auto_withdraw_money = m_ui->cbAutoWithdraw->isChecked();
+    k.vat_certificate.is_printable = m_ui->cbVatCertIsPrintable->isChecked();
+    k.vat_certificate.series = m_ui->edVATSeries->text().toStdString();
+    k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
+}
+
+QString CashBoxSettingsEditor::AdvertisingText() const
+{
+    return m_ui->memAdvertisingText->toPlainText().replace("\n", "\r\n");
+}
+
+bool CashBoxSettingsEditor::TokenEmpty() const { return m_ui->edKKMToken->text().isEmpty(); }
