@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui { class MainWindow; }
@@ -35,6 +36,10 @@ private:
     void AddNavItem(int id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
     void UpdateNavIcons();
+    // The page at `p`, made on first use.
+    QWidget* MakePage(Page p);
+    void ShowPage(Page p);
+    CashBoxPage* CashBoxes();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     WaitOverlay* m_waitLayout = nullptr;
@@ -42,4 +47,5 @@ private:
     AboutPage* m_aboutPage = nullptr;
     CashBoxPage* m_cashBoxPage = nullptr;
     bool m_clickHandlersSet = false;
+    std::array<bool, tiAbout + 1> m_made{};
 };
