@@ -205,6 +205,8 @@ void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest 
         } catch (...) {
             verdict->outcome = Outcome::Unreadable;
         }
+        // The converted result is all the UI thread gets: free the document here, not there.
+        rapidjson::Document().Swap(verdict->document);
     };
     QPointer<QWidget> formGuard(form);
     RunServiceRequest(form, receiver, std::move(request),

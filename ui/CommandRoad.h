@@ -49,7 +49,7 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
                        SuccessHandler onSuccess);
 // As above, and `convert` also makes its result of "response_data" on the worker (reading records,
 // building texts), so that the UI thread only applies it. A throw from either is reported as an
-// unreadable answer.
+// unreadable answer. The parsed document is freed on the worker once converted.
 template <class T>
 void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        std::function<T(const rapidjson::Value& responseData)> convert,
