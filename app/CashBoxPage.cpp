@@ -213,7 +213,8 @@ void CashBoxPage::RefreshKKMList()
     ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
-    // Records are read and the entries made on the worker; the UI thread only adds them to the list.
+    // Records are read and the entries made on the worker (an entry not yet in a list is a plain object);
+    // the UI thread only adds them to the list.
     RunServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [](const rapidjson::Value& data) {
