@@ -42,6 +42,31 @@ QString Detail(const TKKMObject& k)
                                    : QString();
 }
 
+// An entry of the cash-box list. It keeps its record and writes the tag string (the record as compact
+// JSON) only when asked, so that a long list neither spends time nor memory on thousands of texts.
+// A tag string set explicitly takes precedence. Made off the UI thread, before it joins a list.
+class CashBoxItem : public QListWidgetItem
+{
+public:
+    explicit CashBoxItem(TKKMObject record) : m_record(std::move(record))
+    {
+        setText(DisplayName(m_record));
+        setData(DetailRole, Detail(m_record));
+    }
+    QVariant data(int role) const override
+    {
+        if (role == TagStringRole) {
+            QVariant set = QListWidgetItem::data(role);
+            return set.isValid() ? set : QVariant(QString::fromStdString(m_record.AsJSON(false, false)));
+        }
+        return QListWidgetItem::data(role);
+    }
+    QListWidgetItem* clone() const override { return new CashBoxItem(*this); }
+
+private:
+    TKKMObject m_record;
+};
+
 QString ShiftOpenText(DateTime d)
 {
     const DateTimeParts p = DecodeDateTime(d);
@@ -227,20 +252,30 @@ void CashBoxPage::RefreshKKMList()
     ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
-        if (!data.IsArray())
-            throw std::runtime_error("response_data is not an array");
-        QListWidget* list = m_ui->lbxCashBoxList;
-        list->clear();
-        for (const auto& e : data.GetArray()) {
-            const TKKMObject k = TKKMObject::FromJSON(e);
-            auto* item = new QListWidgetItem(DisplayName(k), list);
-            item->setData(DetailRole, Detail(k));
-            item->setData(TagStringRole, QString::fromStdString(k.AsJSON(false, false)));
-        }
-        sbCashBoxListChangeTracking(); // keep the current search applied
-        SetView(list->count() > 0 ? tiCashBoxList : tiCashBoxEmpty);
-    });
+    // Records are read and the entries made on the worker (an entry not yet in a list is a plain object);
+    // the UI thread only adds them to the list.
+    RunServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
+        window(), this, std::move(req), RoadVariant::MainWindow,
+        [](const rapidjson::Value& data) {
+            if (!data.IsArray())
+                throw std::runtime_error("response_data is not an array");
+            std::vector<std::unique_ptr<QListWidgetItem>> items;
+            items.reserve(data.Size());
+            for (const auto& e : data.GetArray())
+                items.push_back(std::make_unique<CashBoxItem>(TKKMObject::FromJSON(e)));
+            return items;
+        },
+        [this](std::vector<std::unique_ptr<QListWidgetItem>>& items) {
+            QListWidget* list = m_ui->lbxCashBoxList;
+            // One layout for the whole list, not one per entry.
+            list->setUpdatesEnabled(false);
+            list->clear();
+            for (auto& item : items)
+                list->addItem(item.release());
+            sbCashBoxListChangeTracking(); // keep the current search applied
+            list->setUpdatesEnabled(true);
+            SetView(list->count() > 0 ? tiCashBoxList : tiCashBoxEmpty);
+        });
 }
 
 void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after)

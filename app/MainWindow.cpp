@@ -79,14 +79,22 @@ public:
     }
     void setSelected(bool on)
     {
-        m_icon->setPixmap(PathIcon(on ? m_pathFill : m_path, on, on ? Qt::white : QColor(0xcf, 0xd8, 0xe3),
-                                   devicePixelRatioF()));
+        // Each look is drawn once: the selection changes often, the icons never.
+        QPixmap& pm = on ? m_on : m_off;
+        if (pm.isNull())
+            pm = PathIcon(on ? m_pathFill : m_path, on, on ? Qt::white : QColor(0xcf, 0xd8, 0xe3), devicePixelRatioF());
+        if (m_shown != int(on)) {
+            m_shown = int(on);
+            m_icon->setPixmap(pm);
+        }
     }
 
 private:
     QLabel* m_icon;
     QLabel* m_text;
     QString m_path, m_pathFill;
+    QPixmap m_on, m_off;
+    int m_shown = -1;
 };
 
 } // namespace
@@ -100,25 +108,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
+    // Only the connection page, shown at start, is made now; every other page when it is first shown
+    // (MakePage), an empty widget holding its place in the stack until then.
     m_connectionPage = new ConnectionPage(this);
-    m_aboutPage = new AboutPage(this);
-    m_cashBoxPage = new CashBoxPage(this);
-    QWidget* pages[] = {m_connectionPage,
-                        m_cashBoxPage,
-                        new PlaceholderPage("tiOperators", "Операторы ККМ", this),
-                        new PlaceholderPage("tiReports", "Отчеты по кассе", this),
-                        new PlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this),
-                        new PlaceholderPage("tiTicket", "Пробить чек", this),
-                        new LangPage(this),
-                        m_aboutPage};
-    for (QWidget* p : pages)
-        m_ui->tcMain->addWidget(p);
+    m_ui->tcMain->addWidget(m_connectionPage);
+    for (int i = tiConnection + 1; i <= tiAbout; ++i)
+        m_ui->tcMain->addWidget(new QWidget(m_ui->tcMain));
 
     m_ui->NavBarFooter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::btnNavBarBackClick);
     connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::BuildNavBar);
-    connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
-    m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
     connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::UpdateNavHeader);
     connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
     connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
@@ -140,8 +139,46 @@ void MainWindow::InitPages()
 {
     m_ui->NavBarHeader->hide();
     m_ui->tcMain->setCurrentIndex(tiConnection);
-    m_cashBoxPage->tcCashBoxChange();
     m_connectionPage->LoadFromSettings();
+}
+
+QWidget* MainWindow::MakePage(Page p)
+{
+    if (m_made[p])
+        return m_ui->tcMain->widget(p);
+    QWidget* page = nullptr;
+    switch (p) {
+    case tiConnection: page = m_connectionPage; break;
+    case tiCashBox: page = m_cashBoxPage = new CashBoxPage(this); break;
+    case tiOperators: page = new PlaceholderPage("tiOperators", "Операторы ККМ", this); break;
+    case tiReports: page = new PlaceholderPage("tiReports", "Отчеты по кассе", this); break;
+    case tiMoneyPlacement: page = new PlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this); break;
+    case tiTicket: page = new PlaceholderPage("tiTicket", "Пробить чек", this); break;
+    case tiLang: page = new LangPage(this); break;
+    case tiAbout: page = m_aboutPage = new AboutPage(this); break;
+    }
+    m_made[p] = true;
+    if (page == m_connectionPage)
+        return page;
+    ApplyFormFont(page);
+    QWidget* holder = m_ui->tcMain->widget(p);
+    m_ui->tcMain->insertWidget(p, page);
+    m_ui->tcMain->removeWidget(holder);
+    delete holder;
+    if (p == tiCashBox) {
+        connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
+        m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
+        m_cashBoxPage->tcCashBoxChange();
+    }
+    return page;
+}
+
+void MainWindow::ShowPage(Page p) { m_ui->tcMain->setCurrentWidget(MakePage(p)); }
+
+CashBoxPage* MainWindow::CashBoxes()
+{
+    MakePage(tiCashBox);
+    return m_cashBoxPage;
 }
 
 void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
@@ -238,20 +275,21 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     other->setCurrentItem(nullptr);
     UpdateNavIcons();
     switch (static_cast<NavItem>(item->data(Qt::UserRole).toInt())) {
-    case NavItem::Connection: m_ui->tcMain->setCurrentIndex(tiConnection); break;
+    case NavItem::Connection: ShowPage(tiConnection); break;
     case NavItem::CashBoxes:
-        m_cashBoxPage->RefreshKKMList();
-        m_ui->tcMain->setCurrentIndex(tiCashBox);
+        CashBoxes()->RefreshKKMList();
+        ShowPage(tiCashBox);
         break;
-    case NavItem::Operators: m_ui->tcMain->setCurrentIndex(tiOperators); break;
-    case NavItem::Reports: m_ui->tcMain->setCurrentIndex(tiReports); break;
-    case NavItem::MoneyPlacement: m_ui->tcMain->setCurrentIndex(tiMoneyPlacement); break;
-    case NavItem::Ticket: m_ui->tcMain->setCurrentIndex(tiTicket); break;
+    case NavItem::Operators: ShowPage(tiOperators); break;
+    case NavItem::Reports: ShowPage(tiReports); break;
+    case NavItem::MoneyPlacement: ShowPage(tiMoneyPlacement); break;
+    case NavItem::Ticket: ShowPage(tiTicket); break;
     case NavItem::About:
+        MakePage(tiAbout);
         m_aboutPage->ShowVersions();
-        m_ui->tcMain->setCurrentIndex(tiAbout);
+        ShowPage(tiAbout);
         break;
-    case NavItem::Language: m_ui->tcMain->setCurrentIndex(tiLang); break;
+    case NavItem::Language: ShowPage(tiLang); break;
     case NavItem::OperatorInfo:
     case NavItem::Manual: break;
     }
@@ -260,11 +298,11 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
 void MainWindow::UpdateNavHeader()
 {
     // The back button is offered only where it leads somewhere: on a page whose detail view is open.
-    m_ui->NavBarHeader->setVisible(m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage->WantsNavHeader());
+    m_ui->NavBarHeader->setVisible(m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage && m_cashBoxPage->WantsNavHeader());
 }
 
 void MainWindow::btnNavBarBackClick()
 {
-    if (m_ui->tcMain->currentIndex() == tiCashBox)
+    if (m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage)
         m_cashBoxPage->Back();
 }

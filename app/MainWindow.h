@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui { class MainWindow; }
@@ -38,6 +39,10 @@ private:
     void AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
     void UpdateNavIcons();
+    // The page at `p`, made on first use.
+    QWidget* MakePage(Page p);
+    void ShowPage(Page p);
+    CashBoxPage* CashBoxes();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     WaitOverlay* m_waitLayout = nullptr;
@@ -45,4 +50,5 @@ private:
     AboutPage* m_aboutPage = nullptr;
     CashBoxPage* m_cashBoxPage = nullptr;
     bool m_clickHandlersSet = false;
+    std::array<bool, tiAbout + 1> m_made{};
 };

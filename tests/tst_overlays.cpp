@@ -151,6 +151,81 @@ private slots:
         dev.stop();
     }
 
+    void convertedOffTheUiThread_data()
+    {
+        QTest::addColumn<bool>("formClosed");
+        QTest::addColumn<bool>("converterThrows");
+        QTest::newRow("delivered") << false << false;
+        QTest::newRow("form closed meanwhile: dropped") << true << false;
+        QTest::newRow("converter throws: unreadable") << false << true;
+    }
+    void convertedOffTheUiThread()
+    {
+        QFETCH(bool, formClosed);
+        QFETCH(bool, converterThrows);
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        dev.server->SetFault("GetKKMList", {200, {}, false, 300, -1});
+        AppSettings->setPort(dev.port());
+        // Counts the converted results alive, so that a dropped one is seen to be freed.
+        struct Names
+        {
+            std::shared_ptr<int> alive;
+            std::vector<std::string> names;
+            QThread* madeOn = nullptr;
+            Names(std::shared_ptr<int> a) : alive(std::move(a)) { ++*alive; }
+            Names(Names&& o) noexcept : alive(o.alive), names(std::move(o.names)), madeOn(o.madeOn) { ++*alive; }
+            ~Names() { --*alive; }
+        };
+        auto alive = std::make_shared<int>(0);
+        QPointer<QWidget> form = new QWidget;
+        form->resize(500, 400);
+        new WaitOverlay(form);
+        form->show();
+        QThread* madeOn = nullptr;
+        std::vector<std::string> got;
+        ServiceRequest req;
+        req.command = "GetKKMList";
+        req.params = {{"pin", std::string("1111")}};
+        RunServiceCommand<Names>(
+            form, form, req, RoadVariant::MainWindow,
+            [alive, converterThrows](const rapidjson::Value& data) {
+                Names n(alive);
+                n.madeOn = QThread::currentThread();
+                if (converterThrows)
+                    throw std::runtime_error("not a list of cash boxes");
+                for (const auto& e : data.GetArray())
+                    n.names.push_back(e["local_name"].GetString());
+                return n;
+            },
+            [&](Names& n) {
+                madeOn = n.madeOn;
+                got = n.names;
+            });
+        if (formClosed) {
+            delete form;
+            QTest::qWait(800);
+            QVERIFY(got.empty());
+            QTRY_COMPARE(*alive, 0);
+            dev.stop();
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form), 5000);
+        if (converterThrows) {
+            QTRY_COMPARE(DialogTitle(form), QString("Ошибка"));
+            QCOMPARE(DialogText(form), QString("Сервер прислал ответ, который не удалось прочитать."));
+            QVERIFY(got.empty());
+        } else {
+            QTRY_COMPARE(got.size(), size_t(5));
+            QCOMPARE(got.front(), std::string("Касса 1 — торговый зал"));
+            QVERIFY(madeOn && madeOn != QThread::currentThread());
+            QCOMPARE(DialogTitle(form), QString());
+        }
+        delete form;
+        QTRY_COMPARE(*alive, 0);
+        dev.stop();
+    }
+
     void classification_data()
     {
         QTest::addColumn<int>("variant");

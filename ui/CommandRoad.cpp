@@ -45,6 +45,78 @@ int ResponseCode(const rapidjson::Value& body)
     return -1; // present but not an integer: no code of the catalogue
 }
 
+enum class Outcome { TransportFailure, NoConnection, Silent, Unreadable, ServiceError, Success };
+
+// What an answer amounts to. Worked out wherever the body is parsed (on the worker for the command road),
+// and acted upon on the UI thread.
+struct Verdict
+{
+    Outcome outcome = Outcome::NoConnection;
+    int code = 0;
+    std::string failureText;
+    rapidjson::Document document;
+    std::shared_ptr<void> converted;
+
+    const rapidjson::Value& Data() const
+    {
+        static const rapidjson::Value null;
+        const zj::Value* data = zj::FindMember(document, "response_data");
+        return data ? *data : null;
+    }
+};
+
+void Judge(const HttpResponse& r, RoadVariant variant, Verdict& v)
+{
+    if (r.Status_Code < 0) {
+        v.outcome = Outcome::TransportFailure;
+        v.failureText = r.Status_Text;
+        return;
+    }
+    if (r.Status_Code == 0) {
+        v.outcome = Outcome::NoConnection;
+        return;
+    }
+    if (r.Status_Code != 200 && variant == RoadVariant::SeparateForm &&
+        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501)) {
+        v.outcome = Outcome::Silent;
+        return;
+    }
+    v.document.Parse(r.Response_Body.data(), r.Response_Body.size());
+    if (v.document.HasParseError() || !v.document.IsObject()) {
+        v.outcome = Outcome::Unreadable;
+        return;
+    }
+    v.code = ResponseCode(v.document);
+    v.outcome = r.Status_Code != 200 || v.code != 0 ? Outcome::ServiceError : Outcome::Success;
+}
+
+using Apply = road_detail::Apply;
+
+void Act(QWidget* form, const Verdict& v, const Apply& apply)
+{
+    switch (v.outcome) {
+    case Outcome::TransportFailure:
+        ShowDialog(form, ErrorTitle, QString::fromStdString(v.failureText), {}, DialogKind::dkOK);
+        return;
+    case Outcome::NoConnection:
+        ShowDialog(form, ConnectionErrorTitle, ConnectionErrorText, {}, DialogKind::dkOK);
+        return;
+    case Outcome::Silent: return;
+    case Outcome::Unreadable: ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK); return;
+    case Outcome::ServiceError:
+        ShowDialog(form, ErrorTitle, QString::fromStdString(GetErrorTextByCode(v.code)), {}, DialogKind::dkOK);
+        return;
+    case Outcome::Success: break;
+    }
+    if (!apply)
+        return;
+    try {
+        apply(v.Data(), v.converted.get());
+    } catch (const std::exception&) {
+        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
+    }
+}
+
 } // namespace
 
 std::string Settings_PinCode() { return AppSettings ? AppSettings->PinCode() : std::string(); }
@@ -67,7 +139,7 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
 
     QPointer<QWidget> formGuard(form);
     QPointer<QObject> guard(receiver ? receiver : form);
-    auto deliver = [formGuard, guard, onResponse](HttpResponse r) {
+    auto deliver = [formGuard, guard, onResponse](const HttpResponse& r) {
         // Back on the UI thread: a receiver closed meanwhile drops the answer.
         if (!guard)
             return;
@@ -97,52 +169,57 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
             r.Status_Code = -1;
             r.Status_Text = "unknown failure";
         }
+        if (request.onWorkerAnswer)
+            request.onWorkerAnswer(r);
+        // The answer travels by pointer: a large body is not copied on the UI thread.
+        auto answer = std::make_shared<HttpResponse>(std::move(r));
         if (QCoreApplication* app = QCoreApplication::instance(); app && !g_abortAll)
-            QMetaObject::invokeMethod(app, [deliver, r] { deliver(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, [deliver, answer] { deliver(*answer); }, Qt::QueuedConnection);
     });
 }
 
 void ClassifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok)
 {
-    if (r.Status_Code < 0) {
-        ShowDialog(form, ErrorTitle, QString::fromStdString(r.Status_Text), {}, DialogKind::dkOK);
-        return;
-    }
-    if (r.Status_Code == 0) {
-        ShowDialog(form, ConnectionErrorTitle, ConnectionErrorText, {}, DialogKind::dkOK);
-        return;
-    }
-    if (r.Status_Code != 200 && variant == RoadVariant::SeparateForm &&
-        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501))
-        return;
-    rapidjson::Document d;
-    d.Parse(r.Response_Body.data(), r.Response_Body.size());
-    if (d.HasParseError() || !d.IsObject()) {
-        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
-        return;
-    }
-    const int code = ResponseCode(d);
-    if (r.Status_Code != 200 || code != 0) {
-        ShowDialog(form, ErrorTitle, QString::fromStdString(GetErrorTextByCode(code)), {}, DialogKind::dkOK);
-        return;
-    }
-    if (!ok)
-        return;
-    static const rapidjson::Value null;
-    const zj::Value* data = zj::FindMember(d, "response_data");
-    try {
-        ok(data ? *data : null);
-    } catch (const std::exception&) {
-        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
-    }
+    Verdict v;
+    Judge(r, variant, v);
+    Act(form, v, ok ? Apply([&ok](const rapidjson::Value& data, void*) { ok(data); }) : Apply());
+}
+
+void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+                               Convert convert, Apply apply)
+{
+    // Filled on the worker before the answer is posted, read on the UI thread after it arrives.
+    auto verdict = std::make_shared<Verdict>();
+    request.onWorkerAnswer = [verdict, variant, convert = std::move(convert),
+                              before = std::move(request.onWorkerAnswer)](HttpResponse& r) {
+        if (before)
+            before(r);
+        Judge(r, variant, *verdict);
+        // Parsed: the text is not needed any more.
+        if (verdict->outcome != Outcome::Silent)
+            std::string().swap(r.Response_Body);
+        if (verdict->outcome != Outcome::Success || !convert)
+            return;
+        try {
+            verdict->converted = convert(verdict->Data());
+        } catch (...) {
+            verdict->outcome = Outcome::Unreadable;
+        }
+        // The converted result is all the UI thread gets: free the document here, not there.
+        rapidjson::Document().Swap(verdict->document);
+    };
+    QPointer<QWidget> formGuard(form);
+    RunServiceRequest(form, receiver, std::move(request),
+                      [formGuard, verdict, apply = std::move(apply)](const HttpResponse&) {
+                          Act(formGuard.data(), *verdict, apply);
+                      });
 }
 
 void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        SuccessHandler onSuccess)
 {
-    QPointer<QWidget> formGuard(form);
-    RunServiceRequest(form, receiver, std::move(request),
-                      [formGuard, variant, onSuccess = std::move(onSuccess)](const HttpResponse& r) {
-                          ClassifyResponse(formGuard.data(), r, variant, onSuccess);
-                      });
+    road_detail::RunConverted(
+        form, receiver, std::move(request), variant, {},
+        onSuccess ? Apply([onSuccess = std::move(onSuccess)](const rapidjson::Value& data, void*) { onSuccess(data); })
+                  : Apply());
 }

@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct ServiceRequest
     std::vector<std::pair<std::string, HttpClient::Param>> params;
     // Built on the worker instead of `url` (for a URL that may fail to form); a throw is reported.
     std::function<std::string()> makeUrl;
+    // Runs on the worker with the answer before it goes back to the UI thread (parsing, mapping); it may
+    // take the body away once it has read it. It must not throw and touches no control.
+    std::function<void(HttpResponse&)> onWorkerAnswer;
 };
 
 using ResponseHandler = std::function<void(const HttpResponse&)>;
@@ -40,10 +44,42 @@ using SuccessHandler = std::function<void(const rapidjson::Value& responseData)>
 // on the UI thread after hiding the overlay, unless `receiver` has been destroyed meanwhile.
 void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse);
 // Classified form: dialogs for failures as the variant says; `onSuccess` gets "response_data".
+// The body is parsed and classified on the worker; the UI thread only reports or runs `onSuccess`.
 void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        SuccessHandler onSuccess);
+// As above, and `convert` also makes its result of "response_data" on the worker (reading records,
+// building texts), so that the UI thread only applies it. A throw from either is reported as an
+// unreadable answer. The parsed document is freed on the worker once converted.
+template <class T>
+void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+                       std::function<T(const rapidjson::Value& responseData)> convert,
+                       std::function<void(T& converted)> onSuccess);
 // The classification step on its own (used by commands with a variant of their own).
 void ClassifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok);
+
+namespace road_detail {
+// Type-erased converter and handler of the template form above.
+using Convert = std::function<std::shared_ptr<void>(const rapidjson::Value&)>;
+using Apply = std::function<void(const rapidjson::Value&, void*)>;
+void RunConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant, Convert convert,
+                  Apply apply);
+} // namespace road_detail
+
+template <class T>
+void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+                       std::function<T(const rapidjson::Value& responseData)> convert,
+                       std::function<void(T& converted)> onSuccess)
+{
+    road_detail::RunConverted(
+        form, receiver, std::move(request), variant,
+        [convert = std::move(convert)](const rapidjson::Value& data) -> std::shared_ptr<void> {
+            return std::make_shared<T>(convert(data));
+        },
+        [onSuccess = std::move(onSuccess)](const rapidjson::Value&, void* converted) {
+            if (onSuccess)
+                onSuccess(*static_cast<T*>(converted));
+        });
+}
 
 // The PIN of the last successful connection check, for the "pin" parameter.
 std::string Settings_PinCode();

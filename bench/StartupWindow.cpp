@@ -1,0 +1,78 @@
+// One start of a window, for the start-up benchmark: the process is started by bench_startup, builds
+// either the real main window (ZIMVARO_REAL_WINDOW) or an empty QWidget of the same size the same way, and
+// at the window's first paint writes the monotonic clock (ns) to stdout and quits.
+#ifdef ZIMVARO_REAL_WINDOW
+#include "CommandRoad.h"
+#include "FormSetup.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#endif
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long long NowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+class FirstFrame : public QObject
+{
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            const long long t = NowNs();
+            // Quit after the paint has been flushed.
+            QTimer::singleShot(0, qApp, [t] {
+                std::printf("%lld\n", t);
+                std::fflush(stdout);
+                qApp->quit();
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef ZIMVARO_REAL_WINDOW
+    CreateSettings();
+#endif
+    QApplication app(argc, argv);
+    FirstFrame first;
+#ifdef ZIMVARO_REAL_WINDOW
+    InitZimvaroUi();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ShutdownServiceRequests(); });
+    int rc = 0;
+    {
+        MainWindow w;
+        w.installEventFilter(&first);
+        w.show();
+        rc = app.exec();
+    }
+    AppSettings.reset();
+    return rc;
+#else
+    QWidget w;
+    w.setFixedSize(800, 627);
+    w.installEventFilter(&first);
+    w.show();
+    return app.exec();
+#endif
+}
