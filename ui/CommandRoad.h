@@ -3,6 +3,7 @@
 // shown, the blocking request on a worker thread that touches no control, the answer handed back to the
 // UI thread (dropped if the receiver is gone meanwhile), classified, and the success action run.
 #include "HttpClient.h"
+#include "JsonMapping.h"
 
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,18 @@ struct ServiceRequest
     std::vector<std::pair<std::string, HttpClient::Param>> params;
     // Built on the worker instead of `url` (for a URL that may fail to form); a throw is reported.
     std::function<std::string()> makeUrl;
+    // Set by SetBody when the record had no JSON form; the road then sends nothing and says why.
+    bool bodyUnwritable = false;
+
+    // `body` := the record's JSON text. A record holding NaN or infinity marks the request instead, so that
+    // it is refused rather than sent as {} with the PIN.
+    template <class T>
+    void SetBody(const T& record, const zj::WriteOptions& options = {})
+    {
+        std::optional<std::string> text = zj::TryToJSON(record, options);
+        bodyUnwritable = !text;
+        body = text ? std::move(*text) : std::string();
+    }
 };
 
 using ResponseHandler = std::function<void(const HttpResponse&)>;
