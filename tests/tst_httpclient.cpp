@@ -7,6 +7,11 @@
 #include <openssl/ssl.h>
 #include <rapidjson/document.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -185,14 +190,26 @@ private slots:
 
     void transportFailures()
     {
-        // Nothing listens on a port that was just released.
-        int freePort;
+        // Nothing listens on a port that was just released. (A bound httplib::Server keeps its socket
+        // listening until it has run, so the connection would be accepted and then wait for an answer.)
+        int freePort = 0;
         {
-            httplib::Server probe;
-            freePort = probe.bind_to_any_port("127.0.0.1");
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+            QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+            freePort = ntohs(a.sin_port);
+            ::close(fd);
         }
         HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::rmPOST);
+        QElapsedTimer t;
+        t.start();
         HttpResponse r = c.Send();
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed()))); // refused, not timed out
         QCOMPARE(r.Status_Code, 0);
         QVERIFY(!r.Status_Text.empty());
         QCOMPARE(r.Response_Body, std::string("{}"));
