@@ -62,8 +62,13 @@ std::optional<Currency> Currency::Parse(std::string_view s)
         return std::nullopt;
     for (int k = fracDigits; k < 4; ++k)
         frac *= 10;
-    const int64_t raw = static_cast<int64_t>(units) * Scale + frac;
-    return Currency{neg ? -raw : raw};
+    // The magnitude is formed unsigned (units is capped above, so it cannot wrap) and checked against the
+    // range of the sign: the negative side reaches one ten-thousandth further than the positive one.
+    const uint64_t mag = units * static_cast<uint64_t>(Scale) + static_cast<uint64_t>(frac);
+    const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1u : 0u);
+    if (mag > limit)
+        return std::nullopt;
+    return Currency{neg ? static_cast<int64_t>(uint64_t(0) - mag) : static_cast<int64_t>(mag)};
 }
 
 std::string Currency::ToString() const

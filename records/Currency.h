@@ -16,7 +16,8 @@ struct Currency
     static constexpr Currency FromUnits(int64_t units) { return Currency{units * Scale}; }
     // Multiplies by 10000 and rounds to nearest, ties to even. Out-of-range or NaN input gives nullopt.
     static std::optional<Currency> FromDouble(double v);
-    // Exact decimal text such as "12.5", "-0.0001", "100"; at most four decimals, "." only, no grouping.
+    // Exact decimal text such as "12.5", "-0.0001", "100"; at most four decimals, "." only, no grouping, no
+    // exponent. Text outside the range of ten-thousandths in a signed 64-bit count gives nullopt.
     static std::optional<Currency> Parse(std::string_view text);
 
     double ToDouble() const { return static_cast<double>(raw) / Scale; }

@@ -169,6 +169,12 @@ DateTime NowLocal()
     return UniversalToLocal(FromEpochMs(ms));
 }
 
+bool IsWritableDateTime(DateTime dt)
+{
+    // Day counts of 0001-01-01 and 9999-12-31 (the latter one day beyond, its end).
+    return std::isfinite(dt.value) && dt.value >= -693593.0 && dt.value < 2958466.0;
+}
+
 std::string DateTimeToISO(DateTime dt, bool universalTime)
 {
     const DateTimeParts p = DecodeDateTime(universalTime ? LocalToUniversal(dt) : dt);

@@ -26,6 +26,8 @@ DateTime LocalToUniversal(DateTime local);
 DateTime UniversalToLocal(DateTime utc);
 DateTime NowLocal();
 
+// False for a value that has no text form: NaN, infinity, or a day count beyond the years 0001..9999.
+bool IsWritableDateTime(DateTime dt);
 // "2024-03-05T14:07:09.120" in local mode; shifted to UTC with a trailing "Z" in universal-time mode.
 std::string DateTimeToISO(DateTime dt, bool universalTime);
 // Accepts 5..25 characters: YYYY-MM-DD[THH:MM:SS[.f{1,3}]][Z|(+|-)HH:MM]; the result is local time.

@@ -5,6 +5,10 @@
 // that returns a tuple of `Field`s in wire order. Writing emits every field in that order; reading starts
 // from a value-initialised record, matches keys ignoring ASCII case (the first matching key counts),
 // ignores unknown keys and leaves a field at its zero value when its JSON value has the wrong type.
+//
+// JSON has no form for NaN or infinity. A record holding such a double or single (or a date-time beyond the
+// years 0001..9999) cannot be written: `TryToJSON` then gives nullopt and `ToJSON` an empty string, which is
+// never valid JSON text, so no half-written or silently replaced text leaves the writer.
 
 #include "Currency.h"
 #include "DateTime.h"
@@ -12,6 +16,7 @@
 #include <array>
 #include <bitset>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -78,135 +83,150 @@ std::string FloatToShortest(float f);
 namespace zj {
 
 // ---- writing ----
+// Each WriteValue returns false when its value has no JSON form; the text written so far is then unusable.
 
 template <class W, class T>
-void WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o);
+bool WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o);
 template <class W, class T, size_t N>
-void WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o);
+bool WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o);
 template <class W, Record T>
-void WriteValue(W& w, const T& rec, const WriteOptions& o);
+bool WriteValue(W& w, const T& rec, const WriteOptions& o);
 
 template <class W>
-void WriteValue(W& w, const std::string& v, const WriteOptions&)
+bool WriteValue(W& w, const std::string& v, const WriteOptions&)
 {
-    w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    return w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
 }
 
 template <class W>
-void WriteValue(W& w, bool v, const WriteOptions&)
+bool WriteValue(W& w, bool v, const WriteOptions&)
 {
-    w.Bool(v);
+    return w.Bool(v);
 }
 
 template <class W, class E>
     requires std::is_enum_v<E>
-void WriteValue(W& w, E v, const WriteOptions&)
+bool WriteValue(W& w, E v, const WriteOptions&)
 {
-    w.Int64(static_cast<int64_t>(v));
+    return w.Int64(static_cast<int64_t>(v));
 }
 
 template <class W, class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-void WriteValue(W& w, I v, const WriteOptions&)
+bool WriteValue(W& w, I v, const WriteOptions&)
 {
     if constexpr (std::is_signed_v<I>)
-        w.Int64(static_cast<int64_t>(v));
+        return w.Int64(static_cast<int64_t>(v));
     else
-        w.Uint64(static_cast<uint64_t>(v));
+        return w.Uint64(static_cast<uint64_t>(v));
 }
 
 template <class W>
-void WriteValue(W& w, double v, const WriteOptions&)
+bool WriteValue(W& w, double v, const WriteOptions&)
 {
-    w.Double(v);
+    // The writer refuses NaN and infinity itself, but only after it has put down the member's key.
+    return std::isfinite(v) && w.Double(v);
 }
 
 template <class W>
-void WriteValue(W& w, float v, const WriteOptions&)
+bool WriteValue(W& w, float v, const WriteOptions&)
 {
+    if (!std::isfinite(v))
+        return false;
     const std::string s = FloatToShortest(v);
-    w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+    return w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 
 template <class W>
-void WriteValue(W& w, const Currency& v, const WriteOptions&)
+bool WriteValue(W& w, const Currency& v, const WriteOptions&)
 {
     const std::string s = v.ToString();
-    w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+    return w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 
 template <class W>
-void WriteValue(W& w, const DateTime& v, const WriteOptions& o)
+bool WriteValue(W& w, const DateTime& v, const WriteOptions& o)
 {
+    if (!IsWritableDateTime(v))
+        return false;
     const std::string s = DateTimeToISO(v, o.universalTime);
-    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+    return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
 }
 
 template <class W>
-void WriteValue(W& w, const FreeObject& v, const WriteOptions& o)
+bool WriteValue(W& w, const FreeObject& v, const WriteOptions& o)
 {
-    if (!v.IsAssigned()) {
-        w.Null();
-        return;
-    }
-    if (!o.indent) {
-        w.RawValue(v.json.data(), v.json.size(), rapidjson::kObjectType);
-        return;
-    }
+    if (!v.IsAssigned())
+        return w.Null();
+    if (!o.indent)
+        return w.RawValue(v.json.data(), v.json.size(), rapidjson::kObjectType);
     rapidjson::Document d;
     d.Parse(v.json.data(), v.json.size());
     if (d.HasParseError())
-        w.Null();
-    else
-        d.Accept(w);
+        return w.Null();
+    return d.Accept(w);
 }
 
 template <class W, class T>
-void WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o)
+bool WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o)
 {
     w.StartArray();
     for (const auto& e : v)
-        WriteValue(w, e, o);
-    w.EndArray();
+        if (!WriteValue(w, e, o))
+            return false;
+    return w.EndArray();
 }
 
 template <class W, class T, size_t N>
-void WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o)
+bool WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o)
 {
     w.StartArray();
     for (const auto& e : v)
-        WriteValue(w, e, o);
-    w.EndArray();
+        if (!WriteValue(w, e, o))
+            return false;
+    return w.EndArray();
 }
 
 template <class W, Record T>
-void WriteValue(W& w, const T& rec, const WriteOptions& o)
+bool WriteValue(W& w, const T& rec, const WriteOptions& o)
 {
     w.StartObject();
-    std::apply(
+    const bool ok = std::apply(
         [&](const auto&... f) {
-            ((w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size())), WriteValue(w, rec.*(f.ptr), o)),
-             ...);
+            // Stops at the first field that cannot be written.
+            return ((w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size())) &&
+                     WriteValue(w, rec.*(f.ptr), o)) &&
+                    ...);
         },
         fieldsOf(static_cast<const T*>(nullptr)));
-    w.EndObject();
+    return ok && w.EndObject();
 }
 
 std::string IndentLinesCRLF(const char* text, size_t len);
 
+// The JSON text of `v`, or nullopt when a value in it has no JSON form (NaN, infinity).
 template <class T>
-std::string ToJSON(const T& v, const WriteOptions& o = {})
+std::optional<std::string> TryToJSON(const T& v, const WriteOptions& o = {})
 {
     rapidjson::StringBuffer buf;
     if (o.indent) {
         rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
         w.SetIndent(' ', 2);
-        WriteValue(w, v, o);
+        if (!WriteValue(w, v, o) || !w.IsComplete())
+            return std::nullopt;
         return IndentLinesCRLF(buf.GetString(), buf.GetSize());
     }
     rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-    WriteValue(w, v, o);
+    if (!WriteValue(w, v, o) || !w.IsComplete())
+        return std::nullopt;
     return std::string(buf.GetString(), buf.GetSize());
+}
+
+// The JSON text of `v`; an empty string (never valid JSON) when `TryToJSON` would give nullopt.
+template <class T>
+std::string ToJSON(const T& v, const WriteOptions& o = {})
+{
+    return TryToJSON(v, o).value_or(std::string());
 }
 
 // ---- reading ----

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -25,22 +26,43 @@ void GlobalInit()
 // The verification callback runs synchronously inside curl_easy_perform on the calling thread.
 thread_local const std::string* tlsTrustedSuffix = nullptr;
 
-std::string SubjectCommonName(X509* cert)
+std::string Utf8Text(const ASN1_STRING* data)
 {
-    if (!cert)
-        return {};
-    X509_NAME* name = X509_get_subject_name(cert);
-    const int idx = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
-    if (idx < 0)
-        return {};
-    ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, idx));
     unsigned char* utf8 = nullptr;
     const int len = ASN1_STRING_to_UTF8(&utf8, data);
     if (len < 0)
         return {};
-    std::string cn(reinterpret_cast<char*>(utf8), static_cast<size_t>(len));
+    std::string text(reinterpret_cast<char*>(utf8), static_cast<size_t>(len));
     OPENSSL_free(utf8);
-    return cn;
+    return text;
+}
+
+// The names a certificate is issued for: its subjectAltName DNS names, or its common name when it has none.
+std::vector<std::string> CertificateNames(X509* cert)
+{
+    std::vector<std::string> names;
+    if (!cert)
+        return names;
+    if (auto* alt = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr))) {
+        for (int i = 0; i < sk_GENERAL_NAME_num(alt); ++i) {
+            const GENERAL_NAME* g = sk_GENERAL_NAME_value(alt, i);
+            if (g->type == GEN_DNS)
+                names.push_back(Utf8Text(g->d.dNSName));
+        }
+        GENERAL_NAMES_free(alt);
+    }
+    if (!names.empty())
+        return names;
+    X509_NAME* subject = X509_get_subject_name(cert);
+    const int idx = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+    if (idx >= 0)
+        names.push_back(Utf8Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, idx))));
+    return names;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int VerifyCallback(int preverifyOk, X509_STORE_CTX* store)
@@ -50,21 +72,49 @@ int VerifyCallback(int preverifyOk, X509_STORE_CTX* store)
     const std::string* suffix = tlsTrustedSuffix;
     if (!suffix || suffix->empty())
         return 0;
-    // Judge by the server's own certificate, whichever link of the chain failed.
+    // Judge by the server's own certificate, whichever link of the chain failed, and whatever the URL
+    // names the server by (an address, say): a name in the certificate has to end with the suffix.
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store);
     X509* leaf = chain && sk_X509_num(chain) > 0 ? sk_X509_value(chain, 0) : X509_STORE_CTX_get0_cert(store);
-    const std::string cn = SubjectCommonName(leaf);
-    if (cn.size() >= suffix->size() && cn.compare(cn.size() - suffix->size(), suffix->size(), *suffix) == 0) {
-        X509_STORE_CTX_set_error(store, X509_V_OK);
-        return 1;
-    }
+    for (const std::string& name : CertificateNames(leaf))
+        if (EndsWith(name, *suffix)) {
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+            return 1;
+        }
     return 0;
 }
 
-CURLcode SslCtxCallback(CURL*, void* sslctx, void*)
+// With a trusted suffix, the host check moves from curl into the verification above: the URL's host is
+// handed to OpenSSL, so that a mismatch arrives there as one more failure the suffix may excuse.
+CURLcode SslCtxCallback(CURL*, void* sslctx, void* hostForCheck)
 {
-    SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslctx), SSL_VERIFY_PEER, VerifyCallback);
+    auto* ctx = static_cast<SSL_CTX*>(sslctx);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
+    if (const auto* host = static_cast<const std::string*>(hostForCheck)) {
+        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, host->c_str()) != 1 &&
+            X509_VERIFY_PARAM_set1_host(param, host->c_str(), host->size()) != 1)
+            return CURLE_SSL_CERTPROBLEM;
+    }
     return CURLE_OK;
+}
+
+// The host part of a URL, without the brackets of an IPv6 address; empty when it cannot be told.
+std::string UrlHost(const std::string& url)
+{
+    std::string host;
+    if (CURLU* u = curl_url()) {
+        char* h = nullptr;
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+            host = h;
+            curl_free(h);
+        }
+        curl_url_cleanup(u);
+    }
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return host;
 }
 
 std::string Trim(const std::string& s)
@@ -123,12 +173,27 @@ struct HttpClient::Transfer
     const ReceiveDataCallback* cb = nullptr;
     CURL* curl = nullptr;
     HttpResponseHeaders* result = nullptr;
-    std::chrono::steady_clock::time_point start;
+    // The response time-out counts silence: it runs from the moment the request goes out and starts
+    // again with every byte that arrives (or leaves), so a long answer that keeps coming is not cut.
+    bool requestSent = false;
+    curl_off_t uploaded = 0;
+    std::chrono::steady_clock::time_point lastActivity;
+
+    void Active() { lastActivity = std::chrono::steady_clock::now(); }
+
+    static int Prereq(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->requestSent = true;
+        t->Active();
+        return CURL_PREREQFUNC_OK;
+    }
 
     static size_t Write(char* data, size_t size, size_t n, void* user)
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t len = size * n;
+        t->Active();
         t->received += static_cast<int64_t>(len);
         if (t->maxBody > 0 && t->received > t->maxBody) {
             t->tooLarge = true;
@@ -143,6 +208,7 @@ struct HttpClient::Transfer
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t len = size * n;
+        t->Active();
         std::string line(data, len);
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line (after an interim 100 Continue, say) starts the headers afresh.
@@ -158,16 +224,18 @@ struct HttpClient::Transfer
         return len;
     }
 
-    static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+    static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
     {
         auto* t = static_cast<Transfer*>(user);
-        // Response time-out: measured from the moment the request could be sent.
-        curl_off_t pre = 0;
-        if (curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME_T, &pre) == CURLE_OK && pre > 0) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now() - t->start)
+        if (ulnow != t->uploaded) {
+            t->uploaded = ulnow;
+            t->Active();
+        }
+        if (t->requestSent) {
+            const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - t->lastActivity)
                                      .count();
-            if (elapsed - pre > static_cast<int64_t>(t->self->FResponseTimeout) * 1000) {
+            if (silence > static_cast<int64_t>(t->self->FResponseTimeout)) {
                 t->timedOut = true;
                 return 1;
             }
@@ -278,6 +346,7 @@ HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, con
     curl_slist* resolve = nullptr;
     CURLU* url = nullptr;
     std::string body;
+    std::string hostForCheck;
     try {
         curl = curl_easy_init();
         if (!curl) {
@@ -346,15 +415,23 @@ HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, con
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::Prereq);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FConnectionTimeout));
-        // Hard cap over the whole exchange; the progress callback enforces the response time-out itself.
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(FConnectionTimeout) + static_cast<long>(FResponseTimeout) + 2000L);
+        // The progress callback enforces the response (silence) time-out; this caps the whole exchange.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(FTotalTimeout > 0 ? FTotalTimeout : 0));
         // TLS 1.2 and 1.3 only: older versions are broken.
         curl_easy_setopt(curl, CURLOPT_SSLVERSION,
                          static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (TrustedCertSuffix.empty()) {
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        } else {
+            // Still checked, by OpenSSL, where a failure can be weighed against the suffix.
+            hostForCheck = UrlHost(target);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &hostForCheck);
+        }
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &SslCtxCallback);
         if (Proxy.host.empty()) {
             curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
@@ -368,7 +445,7 @@ HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, con
         }
 
         tlsTrustedSuffix = &TrustedCertSuffix;
-        t.start = std::chrono::steady_clock::now();
+        t.Active();
         const CURLcode rc = curl_easy_perform(curl);
         tlsTrustedSuffix = nullptr;
 
@@ -381,7 +458,7 @@ HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, con
             if (t.tooLarge)
                 result.Status_Text = "Response body exceeds " + std::to_string(maxBody) + " bytes";
             else if (t.timedOut)
-                result.Status_Text = "Operation timed out: no response within " +
+                result.Status_Text = "Operation timed out: nothing received for " +
                                      std::to_string(FResponseTimeout) + " ms";
             else
                 result.Status_Text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));

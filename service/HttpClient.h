@@ -46,7 +46,9 @@ public:
     std::vector<std::pair<std::string, Param>> RequestParams; // insertion order; see SetParam
     std::string RequestBody;
     TProxyRecord Proxy;
-    // Accept certificates that failed verification when their subject name ends with this (case-sensitive).
+    // Accept a certificate that failed verification (an unknown issuer, or a name other than the URL's host,
+    // which may be an address) when one of its names ends with this, case-sensitively: its subjectAltName
+    // DNS names, or its common name when it has none. Empty: every such certificate is refused.
     std::string TrustedCertSuffix;
     // Extra "host:port:address" entries for name resolution; lets tests reach a named host on loopback.
     std::vector<std::string> Resolve;
@@ -55,8 +57,12 @@ public:
 
     int32_t ConnectionTimeout() const { return FConnectionTimeout; }
     void setConnectionTimeout(int32_t ms) { FConnectionTimeout = ms; }
+    // Longest silence once the request has gone out: the time-out starts again with every byte that arrives.
     int32_t ResponseTimeout() const { return FResponseTimeout; }
     void setResponseTimeout(int32_t ms) { FResponseTimeout = ms; }
+    // Cap on the whole exchange (0: none). Generous, so that only a peer that trickles forever meets it.
+    int32_t TotalTimeout() const { return FTotalTimeout; }
+    void setTotalTimeout(int32_t ms) { FTotalTimeout = ms; }
 
     // Sets a parameter; an existing one of the same name is replaced.
     void SetParam(const std::string& name, Param value);
@@ -85,4 +91,5 @@ private:
 
     int32_t FConnectionTimeout = 5000;
     int32_t FResponseTimeout = 20000;
+    int32_t FTotalTimeout = 10 * 60 * 1000;
 };

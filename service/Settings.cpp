@@ -24,6 +24,17 @@ void CreateSettings()
 
 Settings::Settings(std::string AFileName) : FFileName(std::move(AFileName)) {}
 
+const std::string& Settings::BuiltInServiceDefaultPin()
+{
+    static const std::string pin = ZIMVARO_DEFAULT_SERVICE_PIN;
+    return pin;
+}
+
+const std::string& Settings::ServiceDefaultPin() const
+{
+    return FServiceDefaultPin.empty() ? BuiltInServiceDefaultPin() : FServiceDefaultPin;
+}
+
 std::string Settings::URL() const
 {
     return FHTTPScheme + FHost + ":" + std::to_string(FPort) + "/";
@@ -91,13 +102,18 @@ void Settings::LoadSettings()
         FHTTPScheme = Str(d, "HTTPScheme");
         if (d.HasMember("DefaultTicketFieldsValue")) {
             const rapidjson::Value& t = d["DefaultTicketFieldsValue"];
-            if (!t.IsObject())
+            if (t.IsNull()) {
+                // Written as null by hand or by another tool: no remembered ticket fields.
+                *FDefaultTicketFieldsValue = TicketFields{};
+            } else if (!t.IsObject()) {
                 throw LoadFailure{};
-            TicketFields& tf = *FDefaultTicketFieldsValue;
-            tf.KKMId = static_cast<uint32_t>(Int(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
-            tf.OperationType = static_cast<int32_t>(Int(t, "OperationType", i32min, i32max));
-            tf.TaxationType = static_cast<int32_t>(Int(t, "TaxationType", i32min, i32max));
-            tf.SectionCode = Str(t, "SectionCode");
+            } else {
+                TicketFields& tf = *FDefaultTicketFieldsValue;
+                tf.KKMId = static_cast<uint32_t>(Int(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
+                tf.OperationType = static_cast<int32_t>(Int(t, "OperationType", i32min, i32max));
+                tf.TaxationType = static_cast<int32_t>(Int(t, "TaxationType", i32min, i32max));
+                tf.SectionCode = Str(t, "SectionCode");
+            }
         }
         FPrinterName = Str(d, "PrinterName");
         FTrustedCertSuffix = Str(d, "TrustedCertSuffix");

@@ -43,9 +43,13 @@ public:
     // Certificates that fail verification are still accepted when their subject name ends with this suffix.
     const std::string& TrustedCertSuffix() const { return FTrustedCertSuffix; }
     void setTrustedCertSuffix(std::string v) { FTrustedCertSuffix = std::move(v); }
-    // The service's factory-default PIN, quoted in the PIN help text.
-    const std::string& ServiceDefaultPin() const { return FServiceDefaultPin; }
+    // The service's factory-default PIN, quoted in the PIN help text: the file's "ServiceDefaultPin" when set,
+    // else the PIN this build was configured with (the CMake cache value ZIMVARO_DEFAULT_SERVICE_PIN).
+    const std::string& ServiceDefaultPin() const;
+    // Sets the file's value; an empty one falls back to the build's PIN and is not written.
     void setServiceDefaultPin(std::string v) { FServiceDefaultPin = std::move(v); }
+    // The build's factory-default PIN, whatever the file says.
+    static const std::string& BuiltInServiceDefaultPin();
 
     const std::string& FilePath() const { return FFileName; }
 
@@ -58,7 +62,7 @@ private:
     std::unique_ptr<TicketFields> FDefaultTicketFieldsValue = std::make_unique<TicketFields>();
     std::string FPrinterName;
     std::string FTrustedCertSuffix;
-    std::string FServiceDefaultPin;
+    std::string FServiceDefaultPin; // from the file only; empty when the key is absent
 };
 
 // The one settings object of the process; created at start-up before any window.

@@ -7,6 +7,11 @@
 #include <openssl/ssl.h>
 #include <rapidjson/document.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -40,6 +45,7 @@ class TestHttpClient : public QObject
     TestHttpServer m_http;
     Received m_got;
     QTemporaryDir m_dir;
+    std::atomic<bool> m_stopStalling{false};
 
     void record(const httplib::Request& req)
     {
@@ -68,6 +74,31 @@ private slots:
         s.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::seconds(4));
             res.set_content("{}", "application/json");
+        });
+        // 16 pieces, 150 ms apart: a 2.4 s answer that is never silent for long.
+        s.Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 16) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                sink.write(offset == 0 ? "[" : offset == 15 ? "]" : " ", 1);
+                return true;
+            });
+        });
+        // Headers and a first piece, then silence until the test is over.
+        s.Post("/stalls", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write("[", 1);
+                    return true;
+                }
+                for (int i = 0; i < 200 && !m_stopStalling; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                sink.done();
+                return true;
+            });
         });
         s.Post("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(3 * 1024 * 1024, 'x'), "application/octet-stream");
@@ -159,14 +190,26 @@ private slots:
 
     void transportFailures()
     {
-        // Nothing listens on a port that was just released.
-        int freePort;
+        // Nothing listens on a port that was just released. (A bound httplib::Server keeps its socket
+        // listening until it has run, so the connection would be accepted and then wait for an answer.)
+        int freePort = 0;
         {
-            httplib::Server probe;
-            freePort = probe.bind_to_any_port("127.0.0.1");
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+            QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+            freePort = ntohs(a.sin_port);
+            ::close(fd);
         }
         HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::rmPOST);
+        QElapsedTimer t;
+        t.start();
         HttpResponse r = c.Send();
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed()))); // refused, not timed out
         QCOMPARE(r.Status_Code, 0);
         QVERIFY(!r.Status_Text.empty());
         QCOMPARE(r.Response_Body, std::string("{}"));
@@ -185,6 +228,49 @@ private slots:
         QCOMPARE(r.Status_Code, 0);
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!r.Status_Text.empty());
+    }
+
+    void responseTimeoutCountsSilence_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("totalCap");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("maxMs");
+        // Longer in all than the time-out, but never silent for it: the answer arrives whole.
+        QTest::newRow("trickling answer") << "/trickle" << 0 << 200 << 8000;
+        QTest::newRow("trickling answer, default cap") << "/trickle" << -1 << 200 << 8000;
+        // Silent after the first piece: ended after about the time-out, not after the peer gives up.
+        QTest::newRow("stalled answer") << "/stalls" << 0 << 0 << 3500;
+        // The overall cap still ends an answer that keeps trickling.
+        QTest::newRow("trickling past the cap") << "/trickle" << 1000 << 0 << 3500;
+    }
+    void responseTimeoutCountsSilence()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, totalCap);
+        QFETCH(int, status);
+        QFETCH(int, maxMs);
+        m_stopStalling = false;
+        HttpClient c(m_http.url(path.toStdString()), HttpRequestMethod::rmPOST);
+        c.setResponseTimeout(800);
+        if (totalCap >= 0)
+            c.setTotalTimeout(totalCap);
+        else
+            QVERIFY(c.TotalTimeout() >= 60000); // generous by default
+        QElapsedTimer t;
+        t.start();
+        const HttpResponse r = c.Send();
+        const qint64 elapsed = t.elapsed();
+        m_stopStalling = true;
+        QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
+        QVERIFY2(elapsed < maxMs, qPrintable(QString::number(elapsed)));
+        if (status == 200) {
+            QCOMPARE(r.Response_Body, std::string("[") + std::string(14, ' ') + "]");
+            QVERIFY(elapsed > 2000); // longer than the time-out
+        } else {
+            QCOMPARE(r.Response_Body, std::string("{}"));
+            QVERIFY(!r.Status_Text.empty());
+        }
     }
 
     void progressAndSizeLimits()
@@ -239,6 +325,62 @@ private slots:
         const HttpResponse r = c.Send();
         QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
         if (status == 0)
+            QVERIFY(!r.Status_Text.empty());
+    }
+
+    // The suffix is weighed against the certificate's names, whatever the URL calls the server.
+    void trustedSuffixMatchesCertificateNames_data()
+    {
+        QTest::addColumn<QString>("urlHost");
+        QTest::addColumn<QString>("commonName");
+        QTest::addColumn<QStringList>("dnsNames");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("status");
+        const QStringList dev{"dev.zimvaro.local"};
+        QTest::newRow("address, name fits") << "127.0.0.1" << "dev.zimvaro.local" << dev << ".zimvaro.local" << 200;
+        QTest::newRow("address, no suffix") << "127.0.0.1" << "dev.zimvaro.local" << dev << "" << 0;
+        QTest::newRow("address, name does not fit")
+            << "127.0.0.1" << "dev.zimvaro.local" << dev << ".example.org" << 0;
+        QTest::newRow("address, common name only")
+            << "127.0.0.1" << "dev.zimvaro.local" << QStringList{} << ".zimvaro.local" << 200;
+        QTest::newRow("alt name fits, common name does not")
+            << "127.0.0.1" << "Zimvaro development" << dev << ".zimvaro.local" << 200;
+        // With alt names present the common name does not count.
+        QTest::newRow("only the common name fits")
+            << "127.0.0.1" << "dev.zimvaro.local" << QStringList{"dev.example.org"} << ".zimvaro.local" << 0;
+        QTest::newRow("second alt name fits")
+            << "127.0.0.1" << "x" << QStringList{"dev.example.org", "box.zimvaro.local"} << ".zimvaro.local" << 200;
+        QTest::newRow("other host name, name fits")
+            << "other.zimvaro.local" << "dev.zimvaro.local" << dev << ".zimvaro.local" << 200;
+        QTest::newRow("other host name, no suffix") << "other.zimvaro.local" << "dev.zimvaro.local" << dev << "" << 0;
+    }
+    void trustedSuffixMatchesCertificateNames()
+    {
+        QFETCH(QString, urlHost);
+        QFETCH(QString, commonName);
+        QFETCH(QStringList, dnsNames);
+        QFETCH(QString, suffix);
+        QFETCH(int, status);
+        std::vector<std::string> dns;
+        for (const QString& n : dnsNames)
+            dns.push_back(n.toStdString());
+        const std::string cert = m_dir.filePath("names.pem").toStdString(),
+                          key = m_dir.filePath("nameskey.pem").toStdString();
+        QVERIFY(MakeSelfSignedCert(commonName.toStdString(), dns, cert, key));
+        TestHttpServer https(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+        https.server().Post("/GetVersionInfo", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"response_code":0})", "application/json");
+        });
+        const std::string port = std::to_string(https.start());
+        HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::rmPOST);
+        if (urlHost != "127.0.0.1")
+            c.Resolve = {urlHost.toStdString() + ":" + port + ":127.0.0.1"};
+        c.TrustedCertSuffix = suffix.toStdString();
+        const HttpResponse r = c.Send();
+        QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
+        if (status == 200)
+            QCOMPARE(r.Response_Body, std::string(R"({"response_code":0})"));
+        else
             QVERIFY(!r.Status_Text.empty());
     }
 

@@ -275,7 +275,9 @@ private slots:
     {
         open();
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
-        QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции."));
+        // Out of the box: the PIN the build was configured with.
+        QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции. "
+                                                  "По умолчанию " ZIMVARO_DEFAULT_SERVICE_PIN));
         AppSettings->setServiceDefaultPin("4321");
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
         QCOMPARE(DialogTitle(m_win.get()), QString("ПИН-код"));

@@ -2,8 +2,11 @@
 #include "UiTestHelpers.h"
 #include "Settings.h"
 #include "CommandRoad.h"
+#include "ReportRecords.h"
 
 #include <QtTest>
+
+#include <limits>
 
 class TestOverlays : public QObject
 {
@@ -223,6 +226,56 @@ private slots:
         }
         delete form;
         QTRY_COMPARE(*alive, 0);
+        dev.stop();
+    }
+
+    // A body without a JSON form is refused on the form: nothing reaches the service, no overlay, no handler.
+    void unwritableBodyIsNotSent_data()
+    {
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("text");
+        const QString number = "Запрос не отправлен: данные содержат недопустимое число.";
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN sum") << nan << "" << number;
+        QTest::newRow("infinite sum") << -inf << "" << number;
+        // What the writer used to leave behind for a NaN: a key without a value.
+        QTest::newRow("broken text") << 0.0 << R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":})"
+                                     << "Запрос не отправлен: данные запроса повреждены.";
+        QTest::newRow("no object") << 0.0 << "[1]" << "Запрос не отправлен: данные запроса повреждены.";
+    }
+    void unwritableBodyIsNotSent()
+    {
+        QFETCH(double, sum);
+        QFETCH(QString, body);
+        QFETCH(QString, text);
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        AppSettings->setPort(dev.port());
+        QWidget form;
+        form.resize(500, 400);
+        new WaitOverlay(&form);
+        form.show();
+        ServiceRequest req;
+        req.command = "MoneyPlacement";
+        if (body.isEmpty())
+            req.SetBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, sum});
+        else
+            req.body = body.toStdString();
+        bool answered = false;
+        RunServiceCommand(&form, &form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { answered = true; });
+        QVERIFY(OverlayGone(&form));
+        QCOMPARE(DialogTitle(&form), QString("Ошибка"));
+        QCOMPARE(DialogText(&form), text);
+        QTest::qWait(300);
+        QVERIFY(!answered);
+        QVERIFY(dev.bodies("MoneyPlacement").empty());
+        // The same request with a finite sum goes out.
+        req.SetBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, 5.0});
+        QVERIFY(!req.bodyUnwritable);
+        RunServiceRequest(&form, &form, req, [&](const HttpResponse& r) { answered = r.Status_Code == 200; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        QCOMPARE(dev.bodies("MoneyPlacement").size(), size_t(1));
         dev.stop();
     }
 

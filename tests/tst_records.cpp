@@ -6,7 +6,9 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 
 // Field-level checks go through a parsed document so that they do not depend on our own writer's layout.
@@ -183,6 +185,95 @@ private slots:
         QCOMPARE(Currency::FromRaw(INT64_MIN).ToString(), std::string("-922337203685477.5808"));
         QCOMPARE(MoneyToCurrency({12, 50}, false).raw, 125000);
         QCOMPARE(MoneyToCurrency({0, 5}, true).raw, -500);
+    }
+
+    // JSON has no form for NaN or infinity: the writer gives no text rather than broken or altered text.
+    void unwritableNumbers_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::addColumn<double>("value");
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        enum { TopDouble, NestedDouble, Single, Date };
+        QTest::newRow("NaN sum") << int(TopDouble) << nan;
+        QTest::newRow("infinite sum") << int(TopDouble) << inf;
+        QTest::newRow("minus infinite sum") << int(TopDouble) << -inf;
+        QTest::newRow("NaN quantity of the last item") << int(NestedDouble) << nan;
+        QTest::newRow("infinite image scale") << int(Single) << inf;
+        QTest::newRow("NaN date") << int(Date) << nan;
+        QTest::newRow("finite sum") << int(TopDouble) << 52340.51;
+        QTest::newRow("finite quantity") << int(NestedDouble) << 1.5;
+        QTest::newRow("finite scale") << int(Single) << 1.25;
+        QTest::newRow("finite date") << int(Date) << 45000.5;
+    }
+    void unwritableNumbers()
+    {
+        QFETCH(int, where);
+        QFETCH(double, value);
+        const bool writable = std::isfinite(value);
+        auto check = [&](const auto& record) {
+            for (const bool indent : {false, true}) {
+                const std::optional<std::string> text = zj::TryToJSON(record, {indent, false});
+                QCOMPARE(text.has_value(), writable);
+                const std::string plain = zj::ToJSON(record, {indent, false});
+                if (!writable) {
+                    QVERIFY(plain.empty());
+                    continue;
+                }
+                QCOMPARE(plain, *text);
+                QVERIFY(Parse(plain).IsObject());
+            }
+        };
+        if (where == 0) {
+            check(TSimpleMoneyPlacementRequest{"1111", 1, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, value});
+        } else if (where == 1) {
+            TSimpleTicketRequest t;
+            t.items.resize(3);
+            t.items[2].commodity.quantity = value;
+            check(t);
+        } else if (where == 2) {
+            TSimpleReportRequest r;
+            r.image_scale = static_cast<float>(value);
+            check(r);
+        } else {
+            TSimpleTicketRequest t;
+            t.date_time = DateTime{value};
+            check(t);
+        }
+    }
+
+    void currencyTextRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("raw");
+        const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+        QTest::newRow("largest") << "922337203685477.5807" << true << max;
+        QTest::newRow("largest with plus") << "+922337203685477.5807" << true << max;
+        QTest::newRow("one above largest") << "922337203685477.5808" << false << qint64(0);
+        QTest::newRow("top fraction") << "922337203685477.9999" << false << qint64(0);
+        QTest::newRow("largest whole units") << "922337203685477" << true << qint64(9223372036854770000);
+        QTest::newRow("whole units above") << "922337203685478" << false << qint64(0);
+        QTest::newRow("whole units above with fraction") << "922337203685478.0001" << false << qint64(0);
+        QTest::newRow("smallest") << "-922337203685477.5808" << true << min;
+        QTest::newRow("one below smallest") << "-922337203685477.5809" << false << qint64(0);
+        QTest::newRow("whole units below") << "-922337203685478" << false << qint64(0);
+        QTest::newRow("int64 max as units") << "9223372036854775807" << false << qint64(0);
+        QTest::newRow("beyond uint64") << "18446744073709551616.5" << false << qint64(0);
+        QTest::newRow("exponent") << "1e3" << false << qint64(0);
+        QTest::newRow("big exponent") << "9.2E+30" << false << qint64(0);
+        QTest::newRow("small") << "-0.0001" << true << qint64(-1);
+    }
+    void currencyTextRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, raw);
+        const std::optional<Currency> c = Currency::Parse(text.toStdString());
+        QCOMPARE(c.has_value(), ok);
+        if (ok) {
+            QCOMPARE(c->raw, raw);
+            QCOMPARE(QString::fromStdString(c->ToString()), text.startsWith('+') ? text.mid(1) : text);
+        }
     }
 
     void dateTimeWriting()

@@ -108,6 +108,62 @@ private slots:
         QCOMPARE(ReadAll(m_path), file); // loading never rewrites an existing file
     }
 
+    void nullTicketFieldsKeepTheOtherSettings()
+    {
+        WriteAll(m_path, "{\"host\":\"10.1.2.3\",\"port\":9443,\"HTTPScheme\":\"https://\","
+                         "\"DefaultTicketFieldsValue\":null,\"PrinterName\":\"Kitchen\","
+                         "\"TrustedCertSuffix\":\".zimvaro.local\",\"ServiceDefaultPin\":\"2468\"}");
+        Settings s(m_path.toStdString());
+        s.DefaultTicketFieldsValue() = TicketFields{7, 2, 1, "5"};
+        s.LoadSettings();
+        QCOMPARE(s.Host(), std::string("10.1.2.3"));
+        QCOMPARE(s.Port(), 9443);
+        QCOMPARE(s.HTTPScheme(), std::string("https://"));
+        QCOMPARE(s.PrinterName(), std::string("Kitchen"));
+        QCOMPARE(s.TrustedCertSuffix(), std::string(".zimvaro.local"));
+        QCOMPARE(s.ServiceDefaultPin(), std::string("2468"));
+        const TicketFields& tf = s.DefaultTicketFieldsValue();
+        QCOMPARE(tf.KKMId, 0u);
+        QCOMPARE(tf.OperationType, -1);
+        QCOMPARE(tf.TaxationType, -1);
+        QCOMPARE(tf.SectionCode, std::string());
+        // The next save writes the ticket fields as an object again.
+        s.SaveSettings();
+        rapidjson::Document d;
+        d.Parse(ReadAll(m_path).constData());
+        QVERIFY(d["DefaultTicketFieldsValue"].IsObject());
+        QCOMPARE(d["DefaultTicketFieldsValue"]["OperationType"].GetInt(), -1);
+    }
+
+    void serviceDefaultPin_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("keyWritten");
+        const QString built = QStringLiteral(ZIMVARO_DEFAULT_SERVICE_PIN);
+        const QByteArray base = "{\"host\":\"127.0.0.1\",\"port\":8080,\"HTTPScheme\":\"http://\"";
+        QTest::newRow("absent: the build's PIN") << base + "}" << built << false;
+        QTest::newRow("empty: the build's PIN") << base + ",\"ServiceDefaultPin\":\"\"}" << built << false;
+        QTest::newRow("set: the file's PIN") << base + ",\"ServiceDefaultPin\":\"9876\"}" << "9876" << true;
+    }
+    void serviceDefaultPin()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, pin);
+        QFETCH(bool, keyWritten);
+        // Out of the box the help text has a PIN to quote.
+        QVERIFY(!Settings::BuiltInServiceDefaultPin().empty());
+        QCOMPARE(Settings::BuiltInServiceDefaultPin(), std::string(ZIMVARO_DEFAULT_SERVICE_PIN));
+        QCOMPARE(Settings(m_path.toStdString()).ServiceDefaultPin(), Settings::BuiltInServiceDefaultPin());
+        WriteAll(m_path, file);
+        Settings s(m_path.toStdString());
+        s.LoadSettings();
+        QCOMPARE(QString::fromStdString(s.ServiceDefaultPin()), pin);
+        // The build's PIN never reaches the file; a PIN from the file stays there.
+        s.SaveSettings();
+        QCOMPARE(ReadAll(m_path).contains("ServiceDefaultPin"), keyWritten);
+    }
+
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
         WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");

@@ -117,6 +117,21 @@ void Act(QWidget* form, const Verdict& v, const Apply& apply)
     }
 }
 
+const QString UnwritableNumberText = QStringLiteral("Запрос не отправлен: данные содержат недопустимое число.");
+const QString DamagedBodyText = QStringLiteral("Запрос не отправлен: данные запроса повреждены.");
+
+// Empty when the request's body may go out.
+QString BodyRefusal(const ServiceRequest& request)
+{
+    if (request.bodyUnwritable)
+        return UnwritableNumberText;
+    if (request.body.empty())
+        return {};
+    rapidjson::Document d;
+    d.Parse(request.body.data(), request.body.size());
+    return d.HasParseError() || !d.IsObject() ? DamagedBodyText : QString();
+}
+
 } // namespace
 
 std::string Settings_PinCode() { return AppSettings ? AppSettings->PinCode() : std::string(); }
@@ -129,6 +144,12 @@ void ShutdownServiceRequests()
 
 void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse)
 {
+    // A body that could not be written, or is no JSON object, is refused here: the client would send {}
+    // with the PIN in its place. Nothing is sent, no overlay shown, the page stays as it is.
+    if (const QString refusal = BodyRefusal(request); !refusal.isEmpty()) {
+        ShowDialog(form, ErrorTitle, refusal, {}, DialogKind::dkOK);
+        return;
+    }
     // Everything the worker needs is copied here, on the UI thread.
     const std::string base = AppSettings ? AppSettings->URL() : std::string();
     const std::string suffix = AppSettings ? AppSettings->TrustedCertSuffix() : std::string();

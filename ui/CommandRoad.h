@@ -3,6 +3,7 @@
 // shown, the blocking request on a worker thread that touches no control, the answer handed back to the
 // UI thread (dropped if the receiver is gone meanwhile), classified, and the success action run.
 #include "HttpClient.h"
+#include "JsonMapping.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,19 @@ struct ServiceRequest
     // Runs on the worker with the answer before it goes back to the UI thread (parsing, mapping); it may
     // take the body away once it has read it. It must not throw and touches no control.
     std::function<void(HttpResponse&)> onWorkerAnswer;
+
+    // Set by SetBody when the record had no JSON form; the road then sends nothing and says why.
+    bool bodyUnwritable = false;
+
+    // `body` := the record's JSON text. A record holding NaN or infinity marks the request instead, so that
+    // it is refused rather than sent as {} with the PIN.
+    template <class T>
+    void SetBody(const T& record, const zj::WriteOptions& options = {})
+    {
+        std::optional<std::string> text = zj::TryToJSON(record, options);
+        bodyUnwritable = !text;
+        body = text ? std::move(*text) : std::string();
+    }
 };
 
 using ResponseHandler = std::function<void(const HttpResponse&)>;

@@ -9,6 +9,12 @@
 
 bool MakeSelfSignedCert(const std::string& cn, const std::string& certPath, const std::string& keyPath)
 {
+    return MakeSelfSignedCert(cn, {cn}, certPath, keyPath);
+}
+
+bool MakeSelfSignedCert(const std::string& cn, const std::vector<std::string>& dnsNames, const std::string& certPath,
+                        const std::string& keyPath)
+{
     EVP_PKEY* key = EVP_RSA_gen(2048);
     if (!key)
         return false;
@@ -25,10 +31,14 @@ bool MakeSelfSignedCert(const std::string& cn, const std::string& certPath, cons
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-    const std::string san = "DNS:" + cn;
-    if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, san.c_str())) {
-        X509_add_ext(x, ext, -1);
-        X509_EXTENSION_free(ext);
+    std::string san;
+    for (const std::string& dns : dnsNames)
+        san += (san.empty() ? "DNS:" : ",DNS:") + dns;
+    if (!san.empty()) {
+        if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, san.c_str())) {
+            X509_add_ext(x, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
     }
     bool ok = X509_sign(x, key, EVP_sha256()) > 0;
     if (FILE* f = std::fopen(certPath.c_str(), "wb")) {
