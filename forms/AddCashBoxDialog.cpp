@@ -59,6 +59,7 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
     connect(m_ui->Button3, &QToolButton::clicked, this,
             [this] { ShowHelpDialog(this, TokenHelpTitle, TokenHelpText); });
+    SetMainButton(this, m_ui->btnSaveKKM);
     ApplyFormFont(this);
 }
 
