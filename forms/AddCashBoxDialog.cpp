@@ -57,6 +57,7 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::btnSaveKKMClick);
     connect(m_ui->Button1, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, OfdHelpTitle, OfdHelpText); });
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
+    SetMainButton(this, m_ui->btnSaveKKM);
     ApplyFormFont(this);
 }
 

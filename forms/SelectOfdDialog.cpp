@@ -20,6 +20,7 @@ SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::m
         ShowHelpDialog(this, "Cервер ОФД",
                        "Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
     });
+    SetMainButton(this, m_ui->btnGetVendorID);
     ApplyFormFont(this);
 }
 

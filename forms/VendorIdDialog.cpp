@@ -17,6 +17,7 @@ VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::mak
     connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &VendorIdDialog::GetVendorId);
     AttachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
     AttachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
+    SetMainButton(this, m_ui->btnGetVendorID);
     ApplyFormFont(this);
 }
 

@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <QtTest>
+
+#include <cmath>
 #include <QImage>
 
 #include <rapidjson/document.h>
@@ -107,7 +109,8 @@ private slots:
         QVERIFY(DecodeDateTime(ManufactureDateFromVendorId(vendorId)).year >= 2026);
         DateTime made;
         QVERIFY(TryISOToDateTime(vid->data()["manufacture_date"].GetString(), made));
-        QCOMPARE(made, ManufactureDateFromVendorId(vendorId));
+        // The text form carries whole milliseconds; the day fraction may differ below that.
+        QVERIFY(std::abs(made.value - ManufactureDateFromVendorId(vendorId).value) * 86400000.0 < 1.0);
     }
 
     void cashBoxesAndOperators()

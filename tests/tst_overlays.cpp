@@ -3,10 +3,61 @@
 #include "Settings.h"
 #include "CommandRoad.h"
 #include "ReportRecords.h"
+#include "AddCashBoxDialog.h"
+#include "SelectOfdDialog.h"
+#include "VendorIdDialog.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
 #include <QtTest>
 
 #include <limits>
+
+namespace {
+
+enum class Cover { Wait, Dialog };
+
+// A small form with a field, a default button and a shortcut, as the forms of the program have.
+struct KeyForm
+{
+    QDialog form;
+    QLineEdit* first = new QLineEdit(&form);
+    QLineEdit* second = new QLineEdit(&form);
+    QPushButton* action = new QPushButton("Сохранить", &form);
+    int actions = 0;
+    int shortcuts = 0;
+
+    KeyForm()
+    {
+        form.resize(500, 400);
+        first->setGeometry(20, 20, 200, 30);
+        second->setGeometry(20, 60, 200, 30);
+        action->setGeometry(20, 100, 120, 30);
+        action->setDefault(true);
+        QObject::connect(action, &QPushButton::clicked, [this] { ++actions; });
+        auto* sc = new QShortcut(QKeySequence("Ctrl+S"), &form);
+        QObject::connect(sc, &QShortcut::activated, [this] { ++shortcuts; });
+    }
+};
+
+// The overlay that takes the keys: inside it, or nowhere at all, but never on a control of the form.
+bool FocusOffTheForm(QWidget* form, QWidget* overlay)
+{
+    QWidget* f = form->focusWidget();
+    return !f || overlay->isAncestorOf(f) || f == overlay;
+}
+
+// Where the user's key goes: the focused control, or the form when nothing has focus.
+QWidget* KeyTarget(QWidget* form)
+{
+    QWidget* f = form->focusWidget();
+    return f ? f : form;
+}
+
+} // namespace
 
 class TestOverlays : public QObject
 {
@@ -19,6 +70,7 @@ private slots:
         InitZimvaroUi();
         QDir::setCurrent(m_dir.path());
         CreateSettings();
+        AppSettings->setPinCode("1111");
     }
 
     void waitOverlayVeilClickHides()
@@ -101,6 +153,330 @@ private slots:
         PressDialogButton(&form, bs.size() - 1);
         QCOMPARE(pressed, QList<int>{int(bs.size() - 1)});
         QVERIFY(!d->isVisible());
+    }
+
+    void keysStayOffTheCoveredForm_data()
+    {
+        QTest::addColumn<int>("cover");
+        QTest::addColumn<bool>("toForm"); // sent to the form itself instead of its focused control
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int wait = int(Cover::Wait), dialog = int(Cover::Dialog);
+        for (auto [name, c] : {std::pair{"wait", wait}, std::pair{"dialog", dialog}}) {
+            for (bool toForm : {false, true}) {
+                const QByteArray where = toForm ? ", to the form" : ", to the focus";
+                QTest::newRow(name + QByteArray(" tab") + where) << c << toForm << int(Qt::Key_Tab) << 0;
+                QTest::newRow(name + QByteArray(" shift+tab") + where)
+                    << c << toForm << int(Qt::Key_Tab) << int(Qt::ShiftModifier);
+                QTest::newRow(name + QByteArray(" enter") + where) << c << toForm << int(Qt::Key_Return) << 0;
+                QTest::newRow(name + QByteArray(" keypad enter") + where)
+                    << c << toForm << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+                QTest::newRow(name + QByteArray(" down") + where) << c << toForm << int(Qt::Key_Down) << 0;
+                QTest::newRow(name + QByteArray(" letter") + where) << c << toForm << int(Qt::Key_A) << 0;
+                QTest::newRow(name + QByteArray(" shortcut") + where)
+                    << c << toForm << int(Qt::Key_S) << int(Qt::ControlModifier);
+            }
+        }
+        QTest::newRow("wait escape") << wait << false << int(Qt::Key_Escape) << 0;
+        QTest::newRow("wait escape, to the form") << wait << true << int(Qt::Key_Escape) << 0;
+    }
+    void keysStayOffTheCoveredForm()
+    {
+        QFETCH(int, cover);
+        QFETCH(bool, toForm);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        KeyForm k;
+        k.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&k.form));
+        k.first->setFocus();
+        k.first->setText("ИИН");
+        QWidget* overlay = nullptr;
+        QList<int> pressed;
+        if (Cover(cover) == Cover::Wait) {
+            auto* w = new WaitOverlay(&k.form);
+            w->Show();
+            overlay = w;
+        } else {
+            ShowDialog(&k.form, "Удаление", "Удалить кассу?", {}, DialogKind::dkDelete, [&](int i) { pressed << i; });
+            overlay = FindDialogLayout(&k.form);
+        }
+        QVERIFY(FocusOffTheForm(&k.form, overlay));
+        // A few times: no way round to the fields behind. Enter answers the dialog ("Отмена"), after which
+        // the form has its keys back.
+        for (int i = 0; i < 3 && overlay->isVisible(); ++i) {
+            QTest::keyClick(toForm ? &k.form : KeyTarget(&k.form), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(!overlay->isVisible() || FocusOffTheForm(&k.form, overlay));
+        }
+        const bool answers = Cover(cover) == Cover::Dialog && (key == Qt::Key_Return || key == Qt::Key_Enter);
+        QCOMPARE(pressed, answers ? QList<int>{0} : QList<int>{});
+        QCOMPARE(k.actions, 0);
+        QCOMPARE(k.shortcuts, 0);
+        QCOMPARE(k.first->text(), QString("ИИН"));
+        QVERIFY(k.form.isVisible()); // not closed by the key
+        // When the overlay goes, the user is back where they were.
+        if (Cover(cover) == Cover::Wait)
+            static_cast<WaitOverlay*>(overlay)->Hide();
+        else if (overlay->isVisible())
+            ClickVeil(overlay, "DialogLayoutBackgroundRect");
+        QTRY_COMPARE(k.form.focusWidget(), k.first);
+        QTest::keyClick(k.first, Qt::Key_Return);
+        QCOMPARE(k.actions, 1); // and the form has its keys again
+    }
+
+    void dialogKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QList<int>>("pressed"); // callbacks, by button index
+        const QList<int> enter{Qt::Key_Return}, escape{Qt::Key_Escape};
+        QTest::newRow("ok, enter") << int(DialogKind::dkOK) << enter << QList<int>{0};
+        QTest::newRow("ok, space") << int(DialogKind::dkOK) << QList<int>{Qt::Key_Space} << QList<int>{0};
+        QTest::newRow("ok cancel, enter is ОК") << int(DialogKind::dkOKCancel) << enter << QList<int>{0};
+        QTest::newRow("delete, enter is Отмена") << int(DialogKind::dkDelete) << enter << QList<int>{0};
+        QTest::newRow("clear, enter is Отмена") << int(DialogKind::dkClear) << enter << QList<int>{0};
+        QTest::newRow("close, enter is Отмена") << int(DialogKind::dkClose) << enter << QList<int>{0};
+        QTest::newRow("ok, escape") << int(DialogKind::dkOK) << escape << QList<int>{};
+        QTest::newRow("delete, escape") << int(DialogKind::dkDelete) << escape << QList<int>{};
+        QTest::newRow("delete, tab to Удалить, enter")
+            << int(DialogKind::dkDelete) << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QList<int>{1};
+        QTest::newRow("delete, right and back, enter")
+            << int(DialogKind::dkDelete) << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}
+            << QList<int>{0};
+        QTest::newRow("ok cancel, tab round, enter")
+            << int(DialogKind::dkOKCancel) << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << QList<int>{0};
+    }
+    void dialogKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, pressed);
+        KeyForm k;
+        k.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&k.form));
+        k.first->setFocus();
+        QList<int> got;
+        ShowDialog(&k.form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { got << i; });
+        DialogOverlay* d = FindDialogLayout(&k.form);
+        for (int key : keys)
+            QTest::keyClick(KeyTarget(&k.form), Qt::Key(key));
+        QCOMPARE(got, pressed);
+        QVERIFY(!d->isVisible());
+        QVERIFY(k.form.isVisible()); // Escape closed the dialog, not the window under it
+        QCOMPARE(k.actions, 0);
+        QCOMPARE(k.form.focusWidget(), k.first);
+    }
+
+    void quickWaitShowsNoGrey()
+    {
+        QWidget form;
+        form.resize(400, 300);
+        auto* wait = new WaitOverlay(&form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* panel = wait->findChild<QWidget*>("WaitLayoutBottomPanel");
+        auto* button = new QPushButton("x", &form);
+        button->setGeometry(10, 10, 80, 30);
+        button->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+        // A fast answer: the form is covered at once, but nothing grey or white is ever drawn.
+        wait->Show();
+        QVERIFY(wait->IsVisible());
+        QTest::mouseClick(wait->childAt(button->geometry().center()), Qt::LeftButton);
+        QCOMPARE(clicks, 0);
+        QTest::qWait(20);
+        QCOMPARE(wait->VeilOpacity(), 0.0);
+        QVERIFY(!panel->isVisible());
+        wait->Hide();
+        QVERIFY(!wait->isVisible());
+        QVERIFY(!wait->IsVisible());
+        double most = 0;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(10);
+            most = std::max(most, wait->VeilOpacity());
+        }
+        QCOMPARE(most, 0.0);
+        QVERIFY(!wait->isVisible());
+    }
+
+    void slowWaitFadesWithoutJumps()
+    {
+        QWidget form;
+        form.resize(400, 300);
+        auto* wait = new WaitOverlay(&form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // A slow command: after a moment the veil and the spinner come.
+        wait->Show();
+        QElapsedTimer t;
+        t.start();
+        while (wait->VeilOpacity() < 0.05 && t.elapsed() < 2000)
+            QTest::qWait(5);
+        QVERIFY(wait->findChild<QWidget*>("WaitLayoutBottomPanel")->isVisible());
+        // Hidden while it fades in: the grey only goes down from where it is.
+        const double atHide = wait->VeilOpacity();
+        QVERIFY(atHide < 0.3);
+        wait->Hide();
+        double most = wait->VeilOpacity();
+        while (wait->isVisible() && t.elapsed() < 3000) {
+            QTest::qWait(5);
+            most = std::max(most, wait->VeilOpacity());
+        }
+        QVERIFY2(most <= atHide + 0.02, qPrintable(QString("%1 -> %2").arg(atHide).arg(most)));
+        QVERIFY(!wait->IsVisible());
+
+        // Fully shown and then a message: the dialog's grey takes over from the fading wait veil.
+        wait->Show();
+        QTRY_COMPARE(wait->VeilOpacity(), WaitOverlay::VeilMaxOpacity);
+        wait->Hide();
+        QTest::qWait(30);
+        const double waitGrey = wait->VeilOpacity();
+        ShowDialog(&form, "Ошибка", "Текст", {}, DialogKind::dkOK);
+        QVERIFY(!wait->isVisible());
+        QVERIFY(FindDialogLayout(&form)->VeilOpacity() >= waitGrey);
+    }
+
+    void separateWindowKeys_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("focus"); // the control that has focus, or empty for the form's own
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ready"); // the main button is enabled
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("closed");
+        const int enter = Qt::Key_Return, escape = Qt::Key_Escape;
+        QTest::newRow("add, enter in an edit") << "AddCashBoxDialog" << "edKKMToken" << enter << true << 1 << false;
+        QTest::newRow("add, keypad enter") << "AddCashBoxDialog" << "edKKMName" << int(Qt::Key_Enter) << true << 1
+                                           << false;
+        QTest::newRow("add, enter on a check box") << "AddCashBoxDialog" << "cbAutoWithdraw" << enter << true << 1
+                                                   << false;
+        QTest::newRow("add, not ready") << "AddCashBoxDialog" << "edKKMName" << enter << false << 0 << false;
+        QTest::newRow("add, enter in the memo") << "AddCashBoxDialog" << "memAdvertisingText" << enter << true << 0
+                                                << false;
+        QTest::newRow("add, escape") << "AddCashBoxDialog" << "edKKMId" << escape << true << 0 << true;
+        QTest::newRow("select, enter") << "SelectOfdDialog" << "cbOfdList" << enter << true << 1 << false;
+        QTest::newRow("select, not ready") << "SelectOfdDialog" << "cbOfdList" << enter << false << 0 << false;
+        QTest::newRow("select, escape") << "SelectOfdDialog" << "cbOfdList" << escape << true << 0 << true;
+        QTest::newRow("vendor id, enter") << "VendorIdDialog" << "" << enter << true << 1 << false;
+        QTest::newRow("vendor id, enter on Подробнее") << "VendorIdDialog" << "btnMoreInfo" << enter << true << 1
+                                                       << false;
+        QTest::newRow("vendor id, escape") << "VendorIdDialog" << "" << escape << true << 0 << true;
+    }
+    void separateWindowKeys()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(bool, ready);
+        QFETCH(int, presses);
+        QFETCH(bool, closed);
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        AppSettings->setPort(dev.port());
+        std::unique_ptr<QDialog> f;
+        QString main;
+        if (form == "AddCashBoxDialog") {
+            f = std::make_unique<AddCashBoxDialog>();
+            main = "btnSaveKKM";
+        } else if (form == "SelectOfdDialog") {
+            f = std::make_unique<SelectOfdDialog>();
+            main = "btnGetVendorID";
+        } else {
+            f = std::make_unique<VendorIdDialog>(); // no OFD given: its main button asks nothing
+            main = "btnGetVendorID";
+        }
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        if (auto* ofd = f->findChild<QComboBox*>("cbOfdList")) {
+            QTRY_COMPARE_WITH_TIMEOUT(ofd->count(), 3, 5000);
+            QTRY_VERIFY(OverlayGone(f.get()));
+            if (ready)
+                ofd->setCurrentIndex(1);
+        }
+        if (form == "AddCashBoxDialog" && ready) {
+            f->findChild<QLineEdit*>("edKKMId")->setText("12");
+            f->findChild<QLineEdit*>("edKKMToken")->setText("34");
+        }
+        auto* button = f->findChild<QPushButton*>(main);
+        QVERIFY(button);
+        QCOMPARE(button->isEnabled(), ready);
+        // Nothing else of the form may take Enter over.
+        QList<QPushButton*> others = f->findChildren<QPushButton*>();
+        others.removeAll(button);
+        QSignalSpy mainSpy(button, &QPushButton::clicked);
+        QList<std::shared_ptr<QSignalSpy>> otherSpies;
+        for (QPushButton* b : others)
+            otherSpies << std::make_shared<QSignalSpy>(b, &QPushButton::clicked);
+        QWidget* target = f.get();
+        if (!focus.isEmpty()) {
+            target = f->findChild<QWidget*>(focus);
+            QVERIFY(target);
+            target->setFocus();
+        } else if (f->focusWidget()) {
+            target = f->focusWidget();
+        }
+        const QString memoBefore = "строка";
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
+            memo->setPlainText(memoBefore);
+            memo->moveCursor(QTextCursor::End);
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(mainSpy.count(), presses);
+        for (const auto& spy : otherSpies)
+            QCOMPARE(spy->count(), 0);
+        QCOMPARE(!f->isVisible(), closed);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
+            QCOMPARE(memo->toPlainText(), memoBefore + "\n"); // Enter keeps its meaning in the memo
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(f.get()), 5000);
+        f.reset();
+        dev.stop();
+    }
+
+    void separateWindowUnderItsOverlays()
+    {
+        // A message on a separate window: Escape closes the message, not the window; Enter answers it and
+        // does not press the window's main button.
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        AppSettings->setPort(dev.port());
+        AddCashBoxDialog f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* ofd = f.findChild<QComboBox*>("cbOfdList");
+        QTRY_COMPARE_WITH_TIMEOUT(ofd->count(), 3, 5000);
+        QTRY_VERIFY(OverlayGone(&f));
+        ofd->setCurrentIndex(1);
+        auto* token = f.findChild<QLineEdit*>("edKKMToken");
+        f.findChild<QLineEdit*>("edKKMId")->setText("12");
+        token->setText("34");
+        auto* save = f.findChild<QPushButton*>("btnSaveKKM");
+        QSignalSpy saves(save, &QPushButton::clicked);
+        token->setFocus();
+        auto* help = f.findChild<QAbstractButton*>("Button3");
+        help->click();
+        QCOMPARE(DialogTitle(&f), QString("Токен"));
+        QTest::keyClick(KeyTarget(&f), Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        QCOMPARE(DialogTitle(&f), QString());
+        QCOMPARE(f.focusWidget(), token);
+        help->click();
+        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
+        QCOMPARE(DialogTitle(&f), QString());
+        QCOMPARE(saves.count(), 0);
+        // Now the window's own keys again: Enter adds the cash box, and while that runs no key gets through.
+        dev.server->SetFault("SaveKKM", {200, R"({"response_code":0})", true, 700, 1});
+        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
+        QCOMPARE(saves.count(), 1);
+        QVERIFY(!OverlayGone(&f));
+        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
+        QTest::keyClick(KeyTarget(&f), Qt::Key_Escape);
+        QCOMPARE(saves.count(), 1);
+        QVERIFY(f.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        dev.stop();
     }
 
     void dialogTextAndSize()

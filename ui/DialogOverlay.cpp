@@ -2,8 +2,10 @@
 
 #include "FormSetup.h"
 #include "Veil.h"
+#include "WaitOverlay.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,6 +20,8 @@ namespace {
 constexpr int PanelWidth = 320;
 constexpr int TitleMarginTop = 25, TitleMarginBottom = 10, SideMargin = 25, TextMarginBottom = 25;
 constexpr int ButtonBandHeight = 80, ButtonHeight = 32;
+constexpr double VeilMaxOpacity = 0.4;
+constexpr int VeilFadeMs = 300;
 
 
 } // namespace
@@ -27,6 +31,7 @@ DialogOverlay::DialogOverlay(QWidget* AOwner) : QWidget(AOwner)
     setObjectName("DialogLayout");
     FBackgroundRect = new Veil(this, &m_opacity, [this] { Hide(); });
     FBackgroundRect->setObjectName("DialogLayoutBackgroundRect");
+    FBackgroundRect->SetKeyHandler([this](QKeyEvent* e) { KeyPressed(e); });
 
     FPanel = new QFrame(this);
     FPanel->setObjectName("DialogLayoutPanel");
@@ -64,8 +69,8 @@ DialogOverlay::DialogOverlay(QWidget* AOwner) : QWidget(AOwner)
 
     FBackgroundAnimation = new QVariantAnimation(this);
     FBackgroundAnimation->setStartValue(0.0);
-    FBackgroundAnimation->setEndValue(0.4);
-    FBackgroundAnimation->setDuration(300);
+    FBackgroundAnimation->setEndValue(VeilMaxOpacity);
+    FBackgroundAnimation->setDuration(VeilFadeMs);
     connect(FBackgroundAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_opacity = v.toDouble();
         FBackgroundRect->update();
@@ -128,6 +133,9 @@ void DialogOverlay::SetContent(const QString& title, const QString& text, const 
         b->setProperty("styleLookup", i < styles.size() ? styles[i] : styles.value(0, "ButtonstyleSecondary"));
         b->setFixedHeight(ButtonHeight);
         b->setCursor(Qt::PointingHandCursor);
+        // Enter is handled by the dialog itself; a button of it must never become the default of the
+        // separate window it is drawn on.
+        b->setAutoDefault(false);
         ApplyFormFont(b);
         connect(b, &QPushButton::clicked, this, &DialogOverlay::Call_Callback);
         if (vertical) {
@@ -142,6 +150,48 @@ void DialogOverlay::SetContent(const QString& title, const QString& text, const 
             grid->addWidget(b, 0, i);
         }
     }
+}
+
+QPushButton* DialogOverlay::DefaultButton() const
+{
+    const auto buttons = Buttons();
+    for (QPushButton* b : buttons)
+        if (b->property("styleLookup").toString() != "ButtonstyleDestructive")
+            return b;
+    return nullptr; // only destructive actions: Enter presses none of them
+}
+
+void DialogOverlay::KeyPressed(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        Hide(); // as a click on the veil: no callback
+        return;
+    }
+    const auto buttons = Buttons();
+    if (buttons.isEmpty())
+        return;
+    QWidget* focus = window()->focusWidget();
+    const auto at = std::find(buttons.begin(), buttons.end(), focus);
+    QPushButton* focused = at != buttons.end() ? *at : nullptr;
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (QPushButton* b = focused ? focused : DefaultButton(); b && b->isEnabled())
+            b->click();
+        return;
+    case Qt::Key_Tab: step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1; break;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    default: return;
+    }
+    const int n = static_cast<int>(buttons.size());
+    const int from = focused ? static_cast<int>(at - buttons.begin()) : (step > 0 ? -1 : 0);
+    buttons[((from + step) % n + n) % n]->setFocus(Qt::TabFocusReason);
 }
 
 void DialogOverlay::LayoutPanel()
@@ -167,10 +217,23 @@ void DialogOverlay::Show(std::function<void()>)
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     LayoutPanel();
+    // The grey goes on from what is on screen: this dialog's own veil when it shows already, or the
+    // form's wait veil when that is fading out (an answer that brings a message). No blink in between.
+    double from = isVisible() ? m_opacity : 0.0;
+    WaitOverlay* wait = parentWidget() ? parentWidget()->findChild<WaitOverlay*>(QString(), Qt::FindDirectChildrenOnly)
+                                       : nullptr;
+    if (!isVisible() && wait && wait->IsHiding())
+        from = wait->VeilOpacity();
     FBackgroundAnimation->stop();
-    m_opacity = 0;
+    m_opacity = from;
     setVisible(true);
     raise();
+    FBackgroundRect->Cover(DefaultButton());
+    if (wait)
+        wait->FinishHiding();
+    FBackgroundAnimation->setStartValue(from);
+    FBackgroundAnimation->setDuration(
+        std::max(1, static_cast<int>(VeilFadeMs * (VeilMaxOpacity - from) / VeilMaxOpacity)));
     FBackgroundAnimation->setDirection(QAbstractAnimation::Forward);
     FBackgroundAnimation->start();
 }
@@ -178,6 +241,8 @@ void DialogOverlay::Show(std::function<void()>)
 void DialogOverlay::Hide(std::function<void()> AProc)
 {
     FBackgroundAnimation->stop();
+    // Focus goes back to the form first; hiding a widget that holds focus would pass it on by itself.
+    FBackgroundRect->Uncover();
     setVisible(false);
     if (AProc)
         AProc();

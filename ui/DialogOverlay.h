@@ -7,12 +7,17 @@
 
 class QFrame;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVariantAnimation;
+class Veil;
 
 // The in-window dialog of a form: grey veil, centred panel with title, text and a row of buttons.
 // A form has at most one; it is created on first use and reused.
+// Keys: while it shows, none reaches the form. Enter (and Space) press the focused button, which at first
+// is the default one (see DefaultButton); Tab and the arrows move between the buttons; Escape acts as a
+// click on the veil: the dialog closes without its callback.
 class DialogOverlay : public QWidget
 {
     Q_OBJECT
@@ -23,6 +28,7 @@ public:
     void Show(std::function<void()> AProc = {});
     void Hide(std::function<void()> AProc = {});
     int GetDialogWidth() const;
+    double VeilOpacity() const { return m_opacity; }
 
     // Used by ShowDialogLayout.
     void SetContent(const QString& title, const QString& text, const QStringList& buttons, const QStringList& styles,
@@ -31,6 +37,9 @@ public:
     QLabel* TitleLabel() const { return FLabelTitle; }
     QLabel* TextLabel() const { return FLabelText; }
     QList<QPushButton*> Buttons() const;
+    // The button Enter presses when the user has not moved to another one: the first button that is not a
+    // destructive action ("ОК", or "Отмена" beside "Удалить"/"Очистить"/"Закрыть").
+    QPushButton* DefaultButton() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,8 +49,9 @@ private slots:
 
 private:
     void LayoutPanel();
+    void KeyPressed(QKeyEvent* e);
 
-    QWidget* FBackgroundRect = nullptr;
+    Veil* FBackgroundRect = nullptr;
     QFrame* FPanel = nullptr;
     QLabel* FLabelTitle = nullptr;
     QLabel* FLabelText = nullptr;

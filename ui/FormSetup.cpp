@@ -7,12 +7,14 @@
 #include <QClipboard>
 #include <QIcon>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
@@ -135,4 +137,16 @@ void AttachCopyButton(QAbstractButton* button, const QLabel* source)
     button->setIcon(QIcon(":/icons/copy.svg"));
     button->setToolTip("Копировать");
     QObject::connect(button, &QAbstractButton::clicked, source, [source] { CopyToClipboard(source->text()); });
+}
+
+void SetMainButton(QDialog* form, QPushButton* mainButton)
+{
+    if (!form || !mainButton)
+        return;
+    // A dialog otherwise makes whichever push button has focus (or the first one of its tab order) the
+    // default: Enter would press "Подробнее" or a button of an in-window dialog instead of the form's action.
+    const auto buttons = form->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons)
+        b->setAutoDefault(false);
+    mainButton->setDefault(true);
 }

@@ -8,6 +8,8 @@
 
 class QAbstractButton;
 class QComboBox;
+class QDialog;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -36,3 +38,7 @@ QString TrimmedText(const QString& s);
 void CopyToClipboard(const QString& text);
 // Makes `button` a copy button that puts the current text of `source` on the clipboard.
 void AttachCopyButton(QAbstractButton* button, const QLabel* source);
+// Keys of a separate window: Enter presses `mainButton` when it is enabled (a multi-line editor and an open
+// choice list keep Enter for themselves), Escape closes the window. No other button takes Enter over, not
+// even when it has focus: Space presses that one.
+void SetMainButton(QDialog* form, QPushButton* mainButton);

@@ -68,25 +68,26 @@ WaitOverlay::WaitOverlay(QWidget* AOwner) : QWidget(AOwner)
     FLabel->setObjectName("WaitLayoutLabel");
     FLabel->hide();
     lay->addWidget(FLabel);
+    FPanel->hide();
 
     FRectAnimation = new QVariantAnimation(this);
     FRectAnimation->setStartValue(0.0);
-    FRectAnimation->setEndValue(0.4);
+    FRectAnimation->setEndValue(VeilMaxOpacity);
     FRectAnimation->setDuration(200);
     connect(FRectAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_opacity = v.toDouble();
         FRect->update();
     });
     connect(FRectAnimation, &QVariantAnimation::finished, this, [this] {
-        if (FRectAnimation->direction() != QAbstractAnimation::Backward)
-            return;
-        // Faded out: now the overlay goes, and only then the caller's procedure runs.
-        setVisible(false);
-        FVisible = false;
-        if (auto proc = std::exchange(m_afterHide, {}))
-            proc();
+        if (m_hiding)
+            Finish();
     });
     FPanelAnimation = new QVariantAnimation(this);
+
+    m_revealTimer = new QTimer(this);
+    m_revealTimer->setSingleShot(true);
+    m_revealTimer->setInterval(RevealDelayMs);
+    connect(m_revealTimer, &QTimer::timeout, this, &WaitOverlay::Reveal);
 
     hide();
     if (AOwner) {
@@ -101,6 +102,8 @@ bool WaitOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        FRect->setGeometry(rect());
+        FPanel->move((width() - FPanel->width()) / 2, (height() - FPanel->height()) / 2);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -117,13 +120,41 @@ void WaitOverlay::Show(const QString& aText, std::function<void()>)
     FPanel->move((width() - FPanel->width()) / 2, (height() - FPanel->height()) / 2);
     FIndicator->setRunning(true);
     m_afterHide = {};
-    FRectAnimation->stop();
-    m_opacity = 0;
+    const bool onScreen = FVisible && (m_opacity > 0 || FPanel->isVisible());
+    m_hiding = false;
     setVisible(true);
     raise();
-    setFocus();
+    FRect->Cover();
     FVisible = true;
-    FRectAnimation->setDirection(QAbstractAnimation::Forward);
+    if (onScreen) {
+        // Shown again while still on screen: go back up from where the veil is, without a dip.
+        m_revealTimer->stop();
+        FPanel->show();
+        FadeTo(VeilMaxOpacity);
+    } else {
+        FRectAnimation->stop();
+        m_opacity = 0;
+        FPanel->hide();
+        m_revealTimer->start();
+    }
+}
+
+void WaitOverlay::Reveal()
+{
+    if (!FVisible || m_hiding)
+        return;
+    FPanel->show();
+    FadeTo(VeilMaxOpacity);
+}
+
+void WaitOverlay::FadeTo(double target)
+{
+    // From the veil's present opacity, never from a fixed end: a fade that turns round mid-way must not
+    // jump to full grey first.
+    FRectAnimation->stop();
+    FRectAnimation->setStartValue(m_opacity);
+    FRectAnimation->setEndValue(target);
+    FRectAnimation->setDuration(std::max(1, static_cast<int>(200 * std::abs(target - m_opacity) / VeilMaxOpacity)));
     FRectAnimation->start();
 }
 
@@ -131,8 +162,40 @@ void WaitOverlay::Hide(std::function<void()> AProc)
 {
     FIndicator->setRunning(false);
     m_afterHide = std::move(AProc);
+    m_revealTimer->stop();
+    m_hiding = true;
+    if (FVisible && m_opacity > 0) {
+        FPanel->hide();
+        FadeTo(0);
+        return;
+    }
+    // Nothing of it was seen yet (or it is gone already): it goes now, without any grey.
     FRectAnimation->stop();
-    FRectAnimation->setDirection(QAbstractAnimation::Backward);
-    FRectAnimation->setCurrentTime(FRectAnimation->duration() * std::clamp(m_opacity / 0.4, 0.0, 1.0));
-    FRectAnimation->start();
+    m_opacity = 0;
+    Finish();
+}
+
+void WaitOverlay::FinishHiding()
+{
+    if (IsHiding()) {
+        FRectAnimation->stop();
+        Finish();
+    }
+}
+
+void WaitOverlay::Finish()
+{
+    m_hiding = false;
+    m_opacity = 0;
+    FPanel->hide();
+    // Focus goes back to the form first; hiding a widget that holds focus would pass it on by itself.
+    FRect->Uncover();
+    setVisible(false);
+    FVisible = false;
+    // The caller's procedure runs after Hide has returned, as it does after a fade-out.
+    if (m_afterHide)
+        QTimer::singleShot(0, this, [this] {
+            if (auto proc = std::exchange(m_afterHide, {}))
+                proc();
+        });
 }
