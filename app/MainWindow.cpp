@@ -5,6 +5,7 @@
 #include "CashBoxPage.h"
 #include "ConnectionPage.h"
 #include "LangPage.h"
+#include "OperatorPage.h"
 #include "PlaceholderPage.h"
 
 #include "Settings.h"
@@ -107,9 +108,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_connectionPage = new ConnectionPage(this);
     m_aboutPage = new AboutPage(this);
     m_cashBoxPage = new CashBoxPage(this);
+    m_operatorPage = new OperatorPage(this);
     QWidget* pages[] = {m_connectionPage,
                         m_cashBoxPage,
-                        new PlaceholderPage("tiOperators", "Операторы ККМ", this),
+                        m_operatorPage,
                         new PlaceholderPage("tiReports", "Отчеты по кассе", this),
                         new PlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this),
                         new PlaceholderPage("tiTicket", "Пробить чек", this),
@@ -142,6 +144,7 @@ void MainWindow::InitPages()
     m_ui->NavBarHeader->hide();
     m_ui->tcMain->setCurrentIndex(tiConnection);
     m_cashBoxPage->tcCashBoxChange();
+    m_operatorPage->tsOperatorsChange();
     m_connectionPage->LoadFromSettings();
 }
 
@@ -244,7 +247,10 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
         m_cashBoxPage->RefreshKKMList();
         m_ui->tcMain->setCurrentIndex(tiCashBox);
         break;
-    case 3: m_ui->tcMain->setCurrentIndex(tiOperators); break;
+    case 3:
+        m_operatorPage->RefreshOperatorList();
+        m_ui->tcMain->setCurrentIndex(tiOperators);
+        break;
     case 4: m_ui->tcMain->setCurrentIndex(tiReports); break;
     case 5: m_ui->tcMain->setCurrentIndex(tiMoneyPlacement); break;
     case 6: m_ui->tcMain->setCurrentIndex(tiTicket); break;
@@ -261,4 +267,6 @@ void MainWindow::btnNavBarBackClick()
 {
     if (m_ui->tcMain->currentIndex() == tiCashBox)
         m_cashBoxPage->Back();
+    else if (m_ui->tcMain->currentIndex() == tiOperators)
+        m_operatorPage->Back();
 }

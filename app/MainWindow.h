@@ -10,6 +10,7 @@ class WaitOverlay;
 class ConnectionPage;
 class AboutPage;
 class CashBoxPage;
+class OperatorPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class MainWindow : public QWidget
@@ -41,5 +42,6 @@ private:
     ConnectionPage* m_connectionPage = nullptr;
     AboutPage* m_aboutPage = nullptr;
     CashBoxPage* m_cashBoxPage = nullptr;
+    OperatorPage* m_operatorPage = nullptr;
     bool m_clickHandlersSet = false;
 };
