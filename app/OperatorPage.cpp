@@ -54,6 +54,28 @@ QString OperatorDetail(const TKKMOperator& op)
     return FormatText("Код:%d·%s", {QString::number(op.id), GetOperatorRoleName(op.role)});
 }
 
+// A list entry that keeps its operator as a record and writes the tag string (the record's compact JSON)
+// when someone asks for it: filling a long list then costs no JSON writing.
+class OperatorItem : public QListWidgetItem
+{
+public:
+    explicit OperatorItem(TKKMOperator op) : m_op(std::move(op))
+    {
+        setText(QString::fromStdString(m_op.name));
+    }
+    QVariant data(int role) const override
+    {
+        if (role == DetailRole)
+            return OperatorDetail(m_op);
+        if (role == TagStringRole)
+            return QString::fromStdString(zj::ToJSON(m_op, {false, true}));
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    TKKMOperator m_op;
+};
+
 // The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
 bool ParseOperator(const QString& json, TKKMOperator& op)
 {
@@ -221,11 +243,7 @@ void OperatorPage::FillOperatorList(const rapidjson::Value& data)
         for (const auto& e : data.GetArray()) {
             TKKMOperator op;
             zj::ReadValue(e, op);
-            auto* item = new QListWidgetItem;
-            item->setText(QString::fromStdString(op.name));
-            item->setData(DetailRole, OperatorDetail(op));
-            item->setData(TagStringRole, QString::fromStdString(zj::ToJSON(op, {false, true})));
-            list->addItem(item);
+            list->addItem(new OperatorItem(std::move(op)));
         }
     }
     sbOperatorListChangeTracking(); // keep the current search applied

@@ -522,9 +522,12 @@ private slots:
         QVERIFY(f->isVisible());
         PressDialogButton(f, 0);
         find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
+        int result = -1;
+        connect(f, &QDialog::finished, this, [&result](int r) { result = r; });
+        QPointer<AddOperatorDialog> form(f); // freed once closed
         QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), 5000);
-        QCOMPARE(f->result(), int(QDialog::Accepted));
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), 5000);
+        QCOMPARE(result, int(QDialog::Accepted));
         QTRY_VERIFY_WITH_TIMEOUT(m_dev.bodies("GetOperatorList").size() == lists + 1, 5000);
         waitIdle();
         QVERIFY(row("Кассир Дана", list()) >= 0);
