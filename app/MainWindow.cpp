@@ -5,7 +5,7 @@
 #include "CashBoxPage.h"
 #include "ConnectionPage.h"
 #include "LangPage.h"
-#include "NavItem.h"
+#include "OperatorPage.h"
 #include "PlaceholderPage.h"
 
 #include "Settings.h"
@@ -150,7 +150,7 @@ QWidget* MainWindow::MakePage(Page p)
     switch (p) {
     case tiConnection: page = m_connectionPage; break;
     case tiCashBox: page = m_cashBoxPage = new CashBoxPage(this); break;
-    case tiOperators: page = new PlaceholderPage("tiOperators", "Операторы ККМ", this); break;
+    case tiOperators: page = m_operatorPage = new OperatorPage(this); break;
     case tiReports: page = new PlaceholderPage("tiReports", "Отчеты по кассе", this); break;
     case tiMoneyPlacement: page = new PlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this); break;
     case tiTicket: page = new PlaceholderPage("tiTicket", "Пробить чек", this); break;
@@ -170,6 +170,10 @@ QWidget* MainWindow::MakePage(Page p)
         m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
         m_cashBoxPage->tcCashBoxChange();
     }
+    if (p == tiOperators) {
+        connect(m_operatorPage, &OperatorPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
+        m_operatorPage->tsOperatorsChange();
+    }
     return page;
 }
 
@@ -179,6 +183,12 @@ CashBoxPage* MainWindow::CashBoxes()
 {
     MakePage(tiCashBox);
     return m_cashBoxPage;
+}
+
+OperatorPage* MainWindow::Operators()
+{
+    MakePage(tiOperators);
+    return m_operatorPage;
 }
 
 void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
@@ -280,7 +290,10 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
         CashBoxes()->RefreshKKMList();
         ShowPage(tiCashBox);
         break;
-    case NavItem::Operators: ShowPage(tiOperators); break;
+    case NavItem::Operators:
+        Operators()->RefreshOperatorList();
+        ShowPage(tiOperators);
+        break;
     case NavItem::Reports: ShowPage(tiReports); break;
     case NavItem::MoneyPlacement: ShowPage(tiMoneyPlacement); break;
     case NavItem::Ticket: ShowPage(tiTicket); break;
@@ -298,11 +311,15 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
 void MainWindow::UpdateNavHeader()
 {
     // The back button is offered only where it leads somewhere: on a page whose detail view is open.
-    m_ui->NavBarHeader->setVisible(m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage && m_cashBoxPage->WantsNavHeader());
+    const int page = m_ui->tcMain->currentIndex();
+    m_ui->NavBarHeader->setVisible((page == tiCashBox && m_cashBoxPage && m_cashBoxPage->WantsNavHeader()) ||
+                                   (page == tiOperators && m_operatorPage && m_operatorPage->WantsNavHeader()));
 }
 
 void MainWindow::btnNavBarBackClick()
 {
     if (m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage)
         m_cashBoxPage->Back();
+    else if (m_ui->tcMain->currentIndex() == tiOperators && m_operatorPage)
+        m_operatorPage->Back();
 }

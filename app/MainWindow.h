@@ -13,6 +13,7 @@ class WaitOverlay;
 class ConnectionPage;
 class AboutPage;
 class CashBoxPage;
+class OperatorPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class MainWindow : public QWidget
@@ -43,12 +44,14 @@ private:
     QWidget* MakePage(Page p);
     void ShowPage(Page p);
     CashBoxPage* CashBoxes();
+    OperatorPage* Operators();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     WaitOverlay* m_waitLayout = nullptr;
     ConnectionPage* m_connectionPage = nullptr;
     AboutPage* m_aboutPage = nullptr;
     CashBoxPage* m_cashBoxPage = nullptr;
+    OperatorPage* m_operatorPage = nullptr;
     bool m_clickHandlersSet = false;
     std::array<bool, tiAbout + 1> m_made{};
 };

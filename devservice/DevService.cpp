@@ -18,7 +18,7 @@ enum Code : int {
     rcInvalidFields = 2,
     rcMethodNotFound = 3,
     rcAccessCodeUsed = 12,
-    rcInvalidOperator = 15,
+    rcOperatorSave = 13,
     rcOperatorDelete = 16,
     rcOperationFailed = 29,
     rcInvalidReportType = 34,
@@ -332,7 +332,7 @@ DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
                             Quote(DateTimeToISO(made, false)) + "}");
 }
 
-DevReply DevService::SaveOperator(const Caller&, const zj::Value& body)
+DevReply DevService::SaveOperator(const Caller& c, const zj::Value& body)
 {
     TKKMOperator op;
     zj::ReadValue(body, op);
@@ -342,20 +342,23 @@ DevReply DevService::SaveOperator(const Caller&, const zj::Value& body)
     for (int64_t b : op.bindings)
         if (std::none_of(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ID == b; }))
             return JsonReply(72); // kkm_invalid_bindings
+    // A PIN, or an e-mail, belongs to one operator only.
     for (const auto& o : m_operators)
-        if (o.id != op.id && o.access_pin == op.access_pin)
+        if (o.id != op.id && (o.access_pin == op.access_pin || (!op.email.empty() && o.email == op.email)))
             return JsonReply(rcAccessCodeUsed);
     if (op.id == 0) {
         uint32_t maxId = 0;
         for (const auto& o : m_operators)
             maxId = std::max(maxId, o.id);
         op.id = maxId + 1;
+        if (op.owner_id == 0)
+            op.owner_id = c.op.id; // who created it owns it
         m_operators.push_back(op);
     } else {
         auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
         if (it == m_operators.end())
-            return JsonReply(rcInvalidOperator);
-        op.owner_id = it->owner_id;
+            return JsonReply(rcOperatorSave);
+        // The record is stored as sent, every field of it: what the caller leaves out is gone.
         *it = op;
     }
     Persist();
@@ -368,7 +371,7 @@ DevReply DevService::DeleteOperator(const Caller& c, const zj::Value& body)
     zj::ReadValue(body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
-        return JsonReply(rcInvalidOperator);
+        return JsonReply(rcOperatorDelete);
     if (it->id == c.op.id) // nobody removes their own access
         return JsonReply(rcOperatorDelete);
     m_operators.erase(it);

@@ -199,9 +199,9 @@ private slots:
         QCOMPARE(visible, QStringList{"Кофейня на Жибек Жолы"});
         QVERIFY(find("btnCashBoxListSearchClear")->isVisible());
         search->setText("рнм"); // the detail line is not searched
-        QVERIFY(find("NotFoundLayout")->isVisible());
+        QVERIFY(find("NotFoundLayout", find("tiCashBox"))->isVisible());
         search->clear();
-        QVERIFY(!find("NotFoundLayout")->isVisible());
+        QVERIFY(!find("NotFoundLayout", find("tiCashBox"))->isVisible());
         QVERIFY(!list()->item(2)->isHidden());
     }
 

@@ -154,6 +154,34 @@ private slots:
         QCOMPARE(post("GetOperatorList", "{}", "4445")->status, 403);
     }
 
+    // An update stores the record as sent; e-mail, owner and custom data survive when they are sent back.
+    void operatorKeepsEveryField()
+    {
+        auto list = post("GetOperatorList", "{}");
+        std::vector<TKKMOperator> ops;
+        zj::ReadValue(list->data(), ops);
+        auto it = std::find_if(ops.begin(), ops.end(), [](const TKKMOperator& o) { return o.id == 2; });
+        QVERIFY(it != ops.end());
+        TKKMOperator op = *it;
+        QVERIFY(!op.email.empty());
+        QVERIFY(op.owner_id != 0);
+        QVERIFY(op.custom_data.IsAssigned());
+        QCOMPARE(op.bindings.size(), size_t(2));
+        op.name = "Старший кассир Айгерим С.";
+        QCOMPARE(post("SaveOperator", zj::ToJSON(op))->code, 0);
+        zj::ReadValue(post("GetOperatorList", "{}")->data(), ops);
+        it = std::find_if(ops.begin(), ops.end(), [](const TKKMOperator& o) { return o.id == 2; });
+        QVERIFY(it != ops.end());
+        QCOMPARE(zj::ToJSON(*it), zj::ToJSON(op));
+
+        // A new operator is owned by whoever created it.
+        auto added = post("SaveOperator", R"({"id":0,"name":"Кассир Дана","access_pin":"4444","role":3})");
+        QCOMPARE(added->code, 0);
+        QCOMPARE(added->data()["owner_id"].GetInt(), 1);
+        // Deleting yourself is refused.
+        QCOMPARE(post("DeleteOperator", R"({"id":1})")->code, 16);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("command");
@@ -170,6 +198,17 @@ private slots:
         QTest::newRow("vendor id of unknown ofd") << "GetVendorId" << R"({"ofd_uid":"nope"})" << "1111" << 200 << 78;
         QTest::newRow("pin already used")
             << "SaveOperator" << R"({"id":0,"name":"Двойник","access_pin":"3333","role":3})" << "1111" << 200 << 12;
+        QTest::newRow("e-mail already used")
+            << "SaveOperator"
+            << R"({"id":3,"name":"Кассир Ерлан","access_pin":"3333","role":3,"email":"admin@astana-market.kz"})"
+            << "1111" << 200 << 12;
+        QTest::newRow("pin of another operator on update")
+            << "SaveOperator" << R"({"id":3,"name":"Кассир Ерлан","access_pin":"2222","role":3})" << "1111" << 200
+            << 12;
+        QTest::newRow("save an operator that does not exist")
+            << "SaveOperator" << R"({"id":999,"name":"Никто","access_pin":"9090","role":3})" << "1111" << 200 << 13;
+        QTest::newRow("delete an operator that does not exist")
+            << "DeleteOperator" << R"({"id":999})" << "1111" << 200 << 16;
         QTest::newRow("empty items") << "TradeOperation" << R"({"kkm_ofd_id":100213,"items":[]})" << "1111" << 200
                                      << 45;
         QTest::newRow("paid less than total")

@@ -1,0 +1,416 @@
+#include "OperatorPage.h"
+#include "ui_OperatorPage.h"
+
+#include "AddOperatorDialog.h"
+#include "BindingCheckList.h"
+#include "CommandRoad.h"
+#include "CurrentOperator.h"
+#include "Dialogs.h"
+#include "FormSetup.h"
+#include "TwoLineItemDelegate.h"
+#include "WaitOverlay.h"
+#include "OperatorRecords.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QToolButton>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString PageTitle = QStringLiteral("Операторы ККМ");
+const QString SettingsTitle = QStringLiteral("Настройки");
+const QString SavedTitle = QStringLiteral("Сохранено");
+const QString SavedText = QStringLiteral("Настройки успешно сохранены");
+const QString DeleteTitle = QStringLiteral("Удалить оператора ККМ");
+const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данного оператора ККМ?");
+const QString RoleHelpTitle = QStringLiteral("Роль оператора");
+const QString RoleHelpText =
+    QStringLiteral("Кассир может работать  с чеками, внесением и изъятием средств. Старший кассир дополнительно "
+                   "формирует отчеты. У Администратора имеется полный доступ");
+const QString CodeHelpTitle = QStringLiteral("Код оператора");
+const QString CodeHelpText = QStringLiteral("Введите уникальный код, который используется для идентификации оператора");
+const QString PinHelpTitle = QStringLiteral("ПИН-код");
+const QString PinHelpText = CodeHelpText;
+// Height of everything on the settings sub-page apart from the cash-box list.
+constexpr int SettingsHeightBesidesList = 389;
+
+const char* EmptyIconSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'><circle cx='32' cy='22' r='11' fill='#e3ebf8' "
+    "stroke='#2f6fd6' stroke-width='2.5'/><path d='M12 54c2-11 10-17 20-17s18 6 20 17z' fill='#e3ebf8' "
+    "stroke='#2f6fd6' stroke-width='2.5' stroke-linejoin='round'/></svg>";
+
+QString OperatorDetail(const TKKMOperator& op)
+{
+    return FormatText("Код:%d·%s", {QString::number(op.id), GetOperatorRoleName(op.role)});
+}
+
+// A list entry that keeps its operator as a record and writes the tag string (the record's compact JSON)
+// when someone asks for it: filling a long list then costs no JSON writing.
+class OperatorItem : public QListWidgetItem
+{
+public:
+    explicit OperatorItem(TKKMOperator op) : m_op(std::move(op))
+    {
+        setText(QString::fromStdString(m_op.name));
+    }
+    QVariant data(int role) const override
+    {
+        if (role == DetailRole)
+            return OperatorDetail(m_op);
+        if (role == TagStringRole)
+            return QString::fromStdString(zj::ToJSON(m_op, {false, true}));
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    TKKMOperator m_op;
+};
+
+// The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
+bool ParseOperator(const QString& json, TKKMOperator& op)
+{
+    return !json.isEmpty() && zj::FromJSON(json.toStdString(), op);
+}
+
+// The delete answer takes the overlay away at once: the fade that hiding has just started is run to its end.
+void RemoveWaitOverlayAtOnce(QWidget* form)
+{
+    if (auto* wait = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr)
+        wait->FinishHiding();
+}
+
+} // namespace
+
+OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::OperatorPage>())
+{
+    m_ui->setupUi(this);
+    QSvgRenderer icon{QByteArray(EmptyIconSvg)};
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm(72 * dpr, 72 * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    icon.render(&painter, QRectF(0, 0, 72, 72));
+    painter.end();
+    m_ui->lbEmptyIcon->setPixmap(pm);
+
+    // One action behind both "Добавить" buttons.
+    auto* add = new QAction("Добавить", this);
+    add->setObjectName("actAddNewOperator");
+    connect(add, &QAction::triggered, this, &OperatorPage::actAddNewOperatorExecute);
+    m_ui->cbOperatorAddPageHeader->setDefaultAction(add);
+    m_ui->btnAddOperator->setDefaultAction(add);
+
+    QListWidget* list = m_ui->lbxOperatorList;
+    list->setItemDelegate(new TwoLineItemDelegate(list));
+    list->setUniformItemSizes(true); // every entry has its two lines
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_ui->laySbOperators->setStretch(0, 1);
+    BindingCheckList::Setup(m_ui->lbxCheckCashBoxForOperator);
+
+    m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
+    BlockMouseWheel(m_ui->cbOperatorRole);
+    m_ui->edOperatorCode->setReadOnly(true);
+    m_ui->edOperatorCode->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    AttachClearButton(m_ui->sbOperatorList, "btnOperatorListSearchClear");
+    AttachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
+    AttachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
+    QToolButton* reveal = AttachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
+    reveal->setIcon(QIcon(":/icons/eye.svg"));
+    reveal->setCheckable(true);
+    connect(reveal, &QToolButton::toggled, this,
+            [this](bool on) { m_ui->edOperatorPinCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+
+    connect(list, &QListWidget::itemClicked, this, &OperatorPage::lbxOperatorListItemClick);
+    connect(m_ui->btnOperatorList, &QPushButton::clicked, this, &OperatorPage::btnOperatorListClick);
+    connect(m_ui->btnOperatorInfo, &QPushButton::clicked, this, &OperatorPage::btnOperatorInfoClick);
+    connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::btnOperatorSettingsClick);
+    connect(m_ui->btnSaveOperator, &QPushButton::clicked, this, &OperatorPage::btnSaveOperatorClick);
+    connect(m_ui->btnDeleteOperator, &QPushButton::clicked, this, &OperatorPage::btnDeleteOperatorClick);
+    connect(m_ui->lbxCheckCashBoxForOperator, &QListWidget::itemClicked, this,
+            &OperatorPage::lbxCheckCashBoxForOperatorItemClick);
+    connect(m_ui->sbOperatorList, &QLineEdit::textChanged, this, &OperatorPage::sbOperatorListChangeTracking);
+    connect(m_ui->edSearchCashBoxForOperator, &QLineEdit::textChanged, this,
+            &OperatorPage::edSearchCashBoxForOperatorChangeTracking);
+    connect(m_ui->Button6, &QToolButton::clicked, this, &OperatorPage::Button6Click);
+    connect(m_ui->Button8, &QToolButton::clicked, this, &OperatorPage::Button8Click);
+    connect(m_ui->Button9, &QToolButton::clicked, this, &OperatorPage::Button9Click);
+    m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnMinimumWidth(0, 190);
+    m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnStretch(1, 1);
+    SetSubPage(tiOperatorsEmpty);
+}
+
+OperatorPage::~OperatorPage() = default;
+
+void OperatorPage::SetSubPage(SubPage p)
+{
+    // Only the shown sub-page counts for the size, so a short one is not as tall as the tallest.
+    QStackedWidget* tabs = m_ui->tsOperators;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == p ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    tabs->setCurrentIndex(p);
+    tsOperatorsChange();
+}
+
+void OperatorPage::SetNavHeaderVisible(bool on)
+{
+    m_wantsNavHeader = on;
+    emit headerVisibleChanged(on);
+}
+
+void OperatorPage::tsOperatorsChange()
+{
+    const int p = m_ui->tsOperators->currentIndex();
+    m_ui->cbOperatorAddPageHeader->setVisible(p == tiOperatorList);
+    m_ui->btnOperatorSettings->setVisible(p == tiOperatorInfo);
+    m_ui->BreadcrumbOperator->setVisible(p >= tiOperatorInfo);
+    // The list scrolls by itself; the other sub-pages scroll as a whole.
+    m_ui->sbOperators->setVerticalScrollBarPolicy(p == tiOperatorList ? Qt::ScrollBarAlwaysOff
+                                                                       : Qt::ScrollBarAsNeeded);
+    switch (p) {
+    case tiOperatorsEmpty:
+    case tiOperatorList:
+        m_ui->tsOperators->setMinimumHeight(0);
+        m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui->lbOperatorTabHeader->setText(PageTitle);
+        SetNavHeaderVisible(false);
+        break;
+    case tiOperatorInfo:
+        m_ui->tsOperators->setMinimumHeight(0);
+        m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui->btnOperatorInfo->setEnabled(false);
+        m_ui->OperatorSettingsLayout->setVisible(false);
+        SetNavHeaderVisible(true);
+        break;
+    case tiOperatorSettings:
+        m_ui->tsOperators->setFixedHeight(m_settingsHeight);
+        m_ui->lbOperatorTabHeader->setText(SettingsTitle);
+        m_ui->OperatorSettingsLayout->setVisible(true);
+        m_ui->btnOperatorInfo->setEnabled(true);
+        break;
+    }
+    // The header is as tall as its title wrapped at the title's width.
+    const int w = std::max(100, m_ui->lbOperatorTabHeader->width());
+    m_ui->layOperatorTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbOperatorTabHeader, w) + 8));
+    m_ui->sbOperators->verticalScrollBar()->setValue(0);
+}
+
+bool OperatorPage::Back()
+{
+    switch (m_ui->tsOperators->currentIndex()) {
+    case tiOperatorInfo: SetSubPage(tiOperatorList); return true;
+    case tiOperatorSettings: SetSubPage(tiOperatorInfo); return true;
+    default: return false;
+    }
+}
+
+void OperatorPage::btnOperatorListClick() { SetSubPage(tiOperatorList); }
+void OperatorPage::btnOperatorInfoClick() { SetSubPage(tiOperatorInfo); }
+
+void OperatorPage::RefreshOperatorList()
+{
+    ServiceRequest req;
+    req.command = "GetOperatorList";
+    req.params = {{"pin", Settings_PinCode()}};
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+        if (!data.IsNull() && !data.IsArray())
+            throw std::runtime_error("response_data is not an array");
+        FillOperatorList(data);
+    });
+}
+
+void OperatorPage::FillOperatorList(const rapidjson::Value& data)
+{
+    QListWidget* list = m_ui->lbxOperatorList;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    if (data.IsArray()) {
+        for (const auto& e : data.GetArray()) {
+            TKKMOperator op;
+            zj::ReadValue(e, op);
+            list->addItem(new OperatorItem(std::move(op)));
+        }
+    }
+    sbOperatorListChangeTracking(); // keep the current search applied
+    list->setUpdatesEnabled(true);
+    SetSubPage(list->count() > 0 ? tiOperatorList : tiOperatorsEmpty);
+}
+
+void OperatorPage::sbOperatorListChangeTracking()
+{
+    const QString needle = m_ui->sbOperatorList->text().trimmed();
+    QListWidget* list = m_ui->lbxOperatorList;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        item->setHidden(!needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
+                        !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive));
+    }
+    lbxOperatorListPainting();
+}
+
+void OperatorPage::lbxOperatorListPainting()
+{
+    bool any = false;
+    for (int i = 0; i < m_ui->lbxOperatorList->count() && !any; ++i)
+        any = !m_ui->lbxOperatorList->item(i)->isHidden();
+    m_ui->NotFoundLayout->setVisible(!any);
+}
+
+void OperatorPage::edSearchCashBoxForOperatorChangeTracking()
+{
+    BindingCheckList::Filter(m_ui->lbxCheckCashBoxForOperator, m_ui->edSearchCashBoxForOperator->text());
+}
+
+QString OperatorPage::SelectedTagString() const
+{
+    QListWidgetItem* item = m_ui->lbxOperatorList->currentItem();
+    return item ? item->data(TagStringRole).toString() : QString();
+}
+
+void OperatorPage::lbxOperatorListItemClick(QListWidgetItem* item)
+{
+    TKKMOperator op;
+    if (!item || !ParseOperator(item->data(TagStringRole).toString(), op))
+        return;
+    m_ui->lbOperatorCode->setText(QString::number(op.id));
+    m_ui->lbOperatorTabHeader->setText(QString::fromStdString(op.name));
+    m_ui->btnOperatorInfo->setText(QString::fromStdString(op.name));
+    SetSubPage(tiOperatorInfo);
+    m_ui->lbOperatorRole->setText(GetOperatorRoleName(op.role));
+}
+
+void OperatorPage::btnOperatorSettingsClick()
+{
+    auto edited = std::make_unique<TKKMOperator>();
+    if (!ParseOperator(SelectedTagString(), *edited))
+        return;
+    m_edited = std::move(edited);
+    const TKKMOperator& op = *m_edited;
+    m_ui->edOperatorName->setText(QString::fromStdString(op.name));
+    const int role = static_cast<int>(op.role);
+    m_ui->cbOperatorRole->setCurrentIndex(role >= 0 && role < m_ui->cbOperatorRole->count() ? role : -1);
+    m_ui->edOperatorCode->setText(QString::number(op.id));
+    m_ui->edOperatorPinCode->setText(QString::fromStdString(op.access_pin));
+
+    ServiceRequest req;
+    req.command = "GetKKMList";
+    req.params = {{"pin", Settings_PinCode()}};
+    const std::vector<int64_t> bound = op.bindings;
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow,
+                      [this, bound](const rapidjson::Value& data) {
+                          if (!data.IsNull() && !data.IsArray())
+                              throw std::runtime_error("response_data is not an array");
+                          QListWidget* checks = m_ui->lbxCheckCashBoxForOperator;
+                          BindingCheckList::Fill(checks, data, bound);
+                          edSearchCashBoxForOperatorChangeTracking();
+                          m_settingsHeight = checks->height() + SettingsHeightBesidesList;
+                          SetSubPage(tiOperatorSettings);
+                      });
+}
+
+void OperatorPage::lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item)
+{
+    BindingCheckList::Toggle(item);
+    lbxCheckCashBoxForOperatorChangeCheck();
+}
+
+void OperatorPage::lbxCheckCashBoxForOperatorChangeCheck()
+{
+    BindingCheckList::KeepCheckedOnTop(m_ui->lbxCheckCashBoxForOperator);
+}
+
+void OperatorPage::btnSaveOperatorClick()
+{
+    // What the page edits comes from the page; what it does not show (e-mail, owner, custom data) is carried
+    // over from the opened operator unchanged, so that a save never wipes it at the service.
+    TKKMOperator op;
+    if (m_edited) {
+        op.email = m_edited->email;
+        op.owner_id = m_edited->owner_id;
+        op.custom_data = m_edited->custom_data;
+    }
+    bool ok = false;
+    const uint32_t id = m_ui->edOperatorCode->text().toUInt(&ok);
+    op.id = ok ? id : 0;
+    op.name = m_ui->edOperatorName->text().toStdString();
+    op.access_pin = m_ui->edOperatorPinCode->text().toStdString();
+    const int role = m_ui->cbOperatorRole->currentIndex();
+    // A role the combo cannot show (outside 0..3) stays as it was, unless the user picks one.
+    op.role = role >= 0 ? static_cast<TKKMOperatorRole>(role)
+                        : (m_edited ? m_edited->role : TKKMOperatorRole::lrUnknown);
+    op.bindings = BindingCheckList::CheckedIds(m_ui->lbxCheckCashBoxForOperator);
+
+    ServiceRequest req;
+    req.command = "SaveOperator";
+    req.body = zj::ToJSON(op);
+    req.params = {{"pin", Settings_PinCode()}};
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+        TKKMOperator saved;
+        zj::ReadValue(data, saved);
+        QPointer<OperatorPage> self(this);
+        ShowDialog(window(), SavedTitle, SavedText, {}, DialogKind::dkOK, [self](int) {
+            if (self)
+                self->RefreshOperatorList();
+        });
+    });
+}
+
+void OperatorPage::btnDeleteOperatorClick()
+{
+    const QString tag = SelectedTagString();
+    if (tag.isEmpty())
+        return;
+    QPointer<OperatorPage> self(this);
+    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, tag](int button) {
+        if (!self || button != 1)
+            return;
+        const QByteArray text = tag.toUtf8();
+        rapidjson::Document d;
+        d.Parse(text.constData(), static_cast<size_t>(text.size()));
+        if (d.HasParseError() || !d.IsObject()) {
+            ShowDialog(self->window(), ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
+            return;
+        }
+        rapidjson::StringBuffer buf;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+        d.Accept(w);
+        ServiceRequest req;
+        req.command = "DeleteOperator";
+        req.body.assign(buf.GetString(), buf.GetSize());
+        req.params = {{"pin", Settings_PinCode()}};
+        QWidget* form = self->window();
+        QPointer<QWidget> formGuard(form);
+        RunServiceRequest(form, self, std::move(req), [self, formGuard](const HttpResponse& r) {
+            RemoveWaitOverlayAtOnce(formGuard.data());
+            ClassifyResponse(formGuard.data(), r, RoadVariant::MainWindow, [self](const rapidjson::Value&) {
+                if (self)
+                    self->RefreshOperatorList();
+            });
+        });
+    });
+}
+
+void OperatorPage::actAddNewOperatorExecute()
+{
+    auto* f = new AddOperatorDialog(window());
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<OperatorPage> self(this);
+    connect(f, &QDialog::accepted, this, [self] {
+        if (self)
+            self->RefreshOperatorList();
+    });
+    f->open();
+}
+
+void OperatorPage::Button6Click() { ShowHelpDialog(window(), RoleHelpTitle, RoleHelpText); }
+void OperatorPage::Button8Click() { ShowHelpDialog(window(), CodeHelpTitle, CodeHelpText); }
+void OperatorPage::Button9Click() { ShowHelpDialog(window(), PinHelpTitle, PinHelpText); }

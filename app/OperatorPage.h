@@ -1,0 +1,64 @@
+#pragma once
+#include <QWidget>
+
+#include <rapidjson/document.h>
+
+#include <memory>
+
+namespace Ui { class OperatorPage; }
+class QListWidgetItem;
+class QToolButton;
+struct TKKMOperator;
+
+// The "Операторы ККМ" page: list with search, one operator's role and code, editing of name, role, PIN and
+// cash boxes, saving, deletion, and the add-operator form. Each list entry keeps its whole operator record
+// as JSON; every action reads it from there again.
+class OperatorPage : public QWidget
+{
+    Q_OBJECT
+public:
+    enum SubPage { tiOperatorsEmpty, tiOperatorList, tiOperatorInfo, tiOperatorSettings };
+
+    explicit OperatorPage(QWidget* parent = nullptr);
+    ~OperatorPage() override;
+
+    // Reloads the list and shows it (or the empty sub-page).
+    void RefreshOperatorList();
+    // Replaces the list by the operators of `data` (an array of operator records) in one batch.
+    void FillOperatorList(const rapidjson::Value& data);
+    // The navigation header's back button: one step up; false when there is none.
+    bool Back();
+    void tsOperatorsChange();
+    // Whether the navigation header (with its back button) belongs over the current sub-page.
+    bool WantsNavHeader() const { return m_wantsNavHeader; }
+
+signals:
+    void headerVisibleChanged(bool visible);
+
+private slots:
+    void lbxOperatorListItemClick(QListWidgetItem* item);
+    void btnOperatorListClick();
+    void btnOperatorInfoClick();
+    void btnOperatorSettingsClick();
+    void btnSaveOperatorClick();
+    void btnDeleteOperatorClick();
+    void actAddNewOperatorExecute();
+    void lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item);
+    void lbxCheckCashBoxForOperatorChangeCheck();
+    void sbOperatorListChangeTracking();
+    void edSearchCashBoxForOperatorChangeTracking();
+    void lbxOperatorListPainting();
+    void Button6Click();
+    void Button8Click();
+    void Button9Click();
+
+private:
+    void SetSubPage(SubPage p);
+    QString SelectedTagString() const;
+    void SetNavHeaderVisible(bool on);
+
+    bool m_wantsNavHeader = false;
+    std::unique_ptr<Ui::OperatorPage> m_ui;
+    std::unique_ptr<TKKMOperator> m_edited; // the operator whose settings are open
+    int m_settingsHeight = 0;
+};

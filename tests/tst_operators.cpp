@@ -1,0 +1,582 @@
+#include "OperatorPage.h"
+#include "AddOperatorDialog.h"
+#include "BindingCheckList.h"
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "CurrentOperator.h"
+#include "ErrorCatalogue.h"
+#include "TwoLineItemDelegate.h"
+#include "OperatorRecords.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <rapidjson/document.h>
+
+class TestOperators : public QObject
+{
+    Q_OBJECT
+    DevServiceFixture m_dev;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_win;
+
+    template <class T = QWidget>
+    T* find(const char* name, QWidget* in = nullptr)
+    {
+        T* w = (in ? in : m_win.get())->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    QListWidget* list() { return find<QListWidget>("lbxOperatorList"); }
+    QListWidget* checks(QWidget* in = nullptr) { return find<QListWidget>("lbxCheckCashBoxForOperator", in); }
+    int subPage() { return find<QStackedWidget>("tsOperators")->currentIndex(); }
+    QString text(const char* label) { return find<QLabel>(label)->text(); }
+
+    void waitIdle(QWidget* form = nullptr)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form ? form : m_win.get()), 5000);
+    }
+
+    void openOperators()
+    {
+        QListWidget* nav = find<QListWidget>("lbxNavBar");
+        const size_t before = m_dev.bodies("GetOperatorList").size();
+        for (int i = 0; i < nav->count(); ++i)
+            if (nav->item(i)->data(Qt::AccessibleTextRole).toString() == "Операторы ККМ")
+                QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(i)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dev.bodies("GetOperatorList").size() > before, 5000);
+        waitIdle();
+    }
+
+    int row(const QString& name, QListWidget* l)
+    {
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->text() == name)
+                return i;
+        return -1;
+    }
+
+    void click(QListWidget* l, int r)
+    {
+        QVERIFY(r >= 0);
+        l->scrollToItem(l->item(r));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(r)).center());
+    }
+
+    void openOperator(const QString& name)
+    {
+        const int r = row(name, list());
+        QVERIFY(r >= 0);
+        list()->setCurrentRow(r);
+        click(list(), r);
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
+    }
+
+    void openSettings()
+    {
+        QTest::mouseClick(find<QPushButton>("btnOperatorSettings"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(subPage(), int(OperatorPage::tiOperatorSettings), 5000);
+        waitIdle();
+    }
+
+    QStringList texts(QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text() + (l->item(i)->checkState() == Qt::Checked ? "✓" : "");
+        return out;
+    }
+
+    // The last body the service received for `command`, parsed.
+    std::unique_ptr<rapidjson::Document> lastBody(const std::string& command)
+    {
+        auto d = std::make_unique<rapidjson::Document>();
+        const auto bodies = m_dev.bodies(command);
+        if (!bodies.empty())
+            d->Parse(bodies.back().c_str());
+        return d;
+    }
+
+    TKKMOperator serviceOperator(uint32_t id)
+    {
+        rapidjson::Document d;
+        d.Parse(m_dev.service->StateJSON().c_str());
+        std::vector<TKKMOperator> ops;
+        zj::ReadValue(d["operators"], ops);
+        for (const auto& o : ops)
+            if (o.id == id)
+                return o;
+        return {};
+    }
+
+    template <class T>
+    T* openForm()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<T*>(w); f && f->isVisible())
+                    return f;
+            QTest::qWait(20);
+        }
+        return nullptr;
+    }
+
+    // The add form, shown, with its cash-box list loaded.
+    AddOperatorDialog* openAddForm()
+    {
+        QTest::mouseClick(find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+        auto* f = openForm<AddOperatorDialog>();
+        if (!f)
+            return nullptr;
+        QElapsedTimer t;
+        t.start();
+        while (!(checks(f)->count() == 5 && OverlayGone(f)) && t.elapsed() < 5000)
+            QTest::qWait(20);
+        return checks(f)->count() == 5 ? f : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QVERIFY(m_dev.start());
+    }
+    void cleanupTestCase() { m_dev.stop(); }
+
+    void init()
+    {
+        // A fresh service state and a window connected as the administrator.
+        m_dev.stop();
+        QVERIFY(m_dev.start());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        QFile f(Settings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
+        f.close();
+        CreateSettings();
+        AppSettings->setPinCode("1111");
+        CurrentOperator = {};
+        CurrentOperator.id = 1;
+        CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
+        m_win = std::make_unique<MainWindow>();
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+    }
+    void cleanup()
+    {
+        m_win.reset(); // open forms go with it
+        AppSettings.reset();
+    }
+
+    void listEntries_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("details");
+        QTest::newRow("every role and one out of range")
+            << R"([{"id":5,"name":"Без роли","role":0},{"id":6,"name":"Админ","role":1},
+                  {"id":7,"name":"Старший","role":2},{"id":8,"name":"Касса","role":3},
+                  {"id":9,"name":"Чужой","role":7}])"
+            << QStringList{"Без роли", "Админ", "Старший", "Касса", "Чужой"}
+            << QStringList{"Код:5·", "Код:6·Администратор", "Код:7·Старший кассир", "Код:8·Кассир", "Код:9·"};
+        QTest::newRow("empty") << "[]" << QStringList{} << QStringList{};
+        QTest::newRow("absent") << "" << QStringList{} << QStringList{};
+    }
+    void listEntries()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, details);
+        const QString body = answer.isEmpty() ? R"({"response_code":0})"
+                                              : R"({"response_code":0,"response_data":)" + answer + "}";
+        m_dev.server->SetFault("GetOperatorList", {200, body.toStdString(), true, 0, -1});
+        openOperators();
+        QStringList gotNames, gotDetails;
+        for (int i = 0; i < list()->count(); ++i) {
+            gotNames << list()->item(i)->text();
+            gotDetails << list()->item(i)->data(DetailRole).toString();
+        }
+        QCOMPARE(gotNames, names);
+        QCOMPARE(gotDetails, details);
+        if (names.isEmpty()) {
+            QCOMPARE(subPage(), int(OperatorPage::tiOperatorsEmpty));
+            QVERIFY(!find("cbOperatorAddPageHeader")->isVisible());
+            QVERIFY(find("btnAddOperator")->isVisible());
+            return;
+        }
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
+        QVERIFY(find("cbOperatorAddPageHeader")->isVisible());
+        // The tag string is the parsed record written compactly: the record's fields only.
+        const QString tag = list()->item(0)->data(TagStringRole).toString();
+        TKKMOperator op;
+        op.id = 5;
+        op.name = "Без роли";
+        QCOMPARE(tag, QString::fromStdString(zj::ToJSON(op)));
+        // An operator without a role opens with an empty role.
+        openOperator("Без роли");
+        QCOMPARE(text("lbOperatorRole"), QString());
+        QCOMPARE(text("lbOperatorCode"), QString("5"));
+        QCOMPARE(text("lbOperatorTabHeader"), QString("Без роли"));
+        QVERIFY(find("btnOperatorSettings")->isVisible());
+        QVERIFY(!find("cbOperatorAddPageHeader")->isVisible());
+    }
+
+    void emptyPageStillAdds()
+    {
+        m_dev.server->SetFault("GetOperatorList", {200, R"({"response_code":0,"response_data":[]})", true, 0, 1});
+        openOperators();
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorsEmpty));
+        QTest::mouseClick(find<QToolButton>("btnAddOperator"), Qt::LeftButton);
+        auto* f = openForm<AddOperatorDialog>();
+        QVERIFY(f);
+        f->reject();
+    }
+
+    void navigationAndSearch()
+    {
+        openOperators();
+        QCOMPARE(list()->count(), 3);
+        auto* search = find<QLineEdit>("sbOperatorList");
+        search->setText("ерлан");
+        QVERIFY(find("btnOperatorListSearchClear")->isVisible());
+        QVERIFY(list()->item(0)->isHidden() && list()->item(1)->isHidden() && !list()->item(2)->isHidden());
+        search->setText("никого");
+        QVERIFY(find("NotFoundLayout", find("tiOperators"))->isVisible());
+        search->clear();
+        QVERIFY(!find("btnOperatorListSearchClear")->isVisible());
+
+        openOperator("Старший кассир Айгерим");
+        QCOMPARE(text("lbOperatorRole"), QString("Старший кассир"));
+        QVERIFY(find("BreadcrumbOperator")->isVisible());
+        QVERIFY(!find("btnOperatorInfo")->isEnabled());
+        QVERIFY(find("NavBarHeader")->isVisible());
+        openSettings();
+        QCOMPARE(text("lbOperatorTabHeader"), QString("Настройки"));
+        QVERIFY(find("OperatorSettingsLayout")->isVisible());
+        QVERIFY(find("btnOperatorInfo")->isEnabled());
+        QCOMPARE(find<QLineEdit>("edOperatorName")->text(), QString("Старший кассир Айгерим"));
+        QCOMPARE(find<QComboBox>("cbOperatorRole")->currentIndex(), 2);
+        QCOMPARE(find<QLineEdit>("edOperatorCode")->text(), QString("2"));
+        QCOMPARE(find<QLineEdit>("edOperatorPinCode")->text(), QString("2222"));
+        QCOMPARE(find<QLineEdit>("edOperatorPinCode")->echoMode(), QLineEdit::Password);
+        QVERIFY(find("btnOperatorPinCodeShow")->isVisible());
+
+        // The wheel over the role never changes it.
+        auto* role = find<QComboBox>("cbOperatorRole");
+        QWheelEvent wheel(QPointF(10, 10), role->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(role, &wheel);
+        QCOMPARE(role->currentIndex(), 2);
+
+        QTest::mouseClick(find<QToolButton>("Button6"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Роль оператора"));
+        QVERIFY(DialogText(m_win.get()).startsWith("Кассир может работать  с чеками"));
+        PressDialogButton(m_win.get(), 0);
+
+        // Back one step at a time: settings, info, list.
+        QTest::mouseClick(find<QPushButton>("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
+        QTest::mouseClick(find<QPushButton>("btnNavBarBack"), Qt::LeftButton);
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
+        QVERIFY(!find("NavBarHeader")->isVisible());
+    }
+
+    void checkListHeightTwice()
+    {
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        for (int round = 0; round < 2; ++round) {
+            openSettings();
+            QCOMPARE(checks()->count(), 5);
+            QCOMPARE(checks()->height(), 66 + 56 * 5);
+            QCOMPARE(find("tsOperators")->height(), 66 + 56 * 5 + 389);
+            QCOMPARE(texts(checks()).join(","), QString("Касса 1 — торговый зал✓,Касса 2 — экспресс✓,"
+                                                         "Кофейня на Жибек Жолы,%1,Новая касса (не зарегистрирована)")
+                                                     .arg(checks()->item(3)->text()));
+            QCOMPARE(checks()->item(0)->data(DetailRole).toString(), QString("ID:100213·РНМ:010102365478"));
+            QCOMPARE(checks()->item(4)->data(DetailRole).toString(), QString());
+            QCOMPARE(checks()->item(2)->data(TagRole).toLongLong(), 3LL);
+            QTest::mouseClick(find<QPushButton>("btnOperatorInfo"), Qt::LeftButton);
+            QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
+        }
+    }
+
+    void checkedEntriesStayOnTop()
+    {
+        const char* kkms = R"({"response_code":0,"response_data":[{"ID":1,"local_name":"A"},{"ID":2,"local_name":"B"},
+                               {"ID":3,"local_name":"C"},{"ID":4,"local_name":"D"}]})";
+        const char* ops = R"({"response_code":0,"response_data":[{"id":1,"name":"Оператор","role":1,
+                              "bindings":[1,3]}]})";
+        m_dev.server->SetFault("GetKKMList", {200, kkms, true, 0, -1});
+        m_dev.server->SetFault("GetOperatorList", {200, ops, true, 0, -1});
+        openOperators();
+        openOperator("Оператор");
+        openSettings();
+        QCOMPARE(texts(checks()), (QStringList{"A✓", "B", "C✓", "D"}));
+        // A click on the entry turns its box over.
+        click(checks(), row("A", checks()));
+        QCOMPARE(texts(checks()), (QStringList{"C✓", "A", "B", "D"}));
+        // So does a click on the box itself, once.
+        QListWidget* l = checks();
+        QStyleOptionViewItem opt;
+        opt.initFrom(l);
+        opt.rect = l->visualItemRect(l->item(row("D", l)));
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(texts(checks()), (QStringList{"C✓", "D✓", "A", "B"}));
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        QCOMPARE(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":[3,4]"), true);
+    }
+
+    void saving_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("uncheckAll");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("bindings");
+        QTest::newRow("code 12") << "12" << false << 12 << 2;
+        QTest::newRow("code not a number") << "1x" << false << 0 << 2;
+        QTest::newRow("no cash box checked") << "2" << true << 2 << 0;
+    }
+    void saving()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, uncheckAll);
+        QFETCH(int, id);
+        QFETCH(int, bindings);
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        openSettings();
+        find<QLineEdit>("edOperatorCode")->setText(code);
+        if (uncheckAll)
+            while (checks()->item(0)->checkState() == Qt::Checked)
+                click(checks(), 0);
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        waitIdle();
+        auto body = lastBody("SaveOperator");
+        QCOMPARE((*body)["id"].GetInt(), id);
+        QVERIFY((*body)["bindings"].IsArray());
+        QCOMPARE(int((*body)["bindings"].Size()), bindings);
+        QCOMPARE(QString((*body)["name"].GetString()), QString("Старший кассир Айгерим"));
+        QCOMPARE((*body)["role"].GetInt(), 2);
+        if (id == 12) {
+            // Another operator's code with this PIN: the service's refusal, and the page keeps the user's input.
+            QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
+            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(12)));
+            QCOMPARE(subPage(), int(OperatorPage::tiOperatorSettings));
+        }
+    }
+
+    // Renaming an operator keeps the e-mail, owner and custom data it has at the service.
+    void savingKeepsWhatThePageDoesNotShow()
+    {
+        const TKKMOperator before = serviceOperator(2);
+        QVERIFY(!before.email.empty() && before.owner_id != 0 && before.custom_data.IsAssigned());
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        openSettings();
+        find<QLineEdit>("edOperatorName")->setText("Айгерим Сейтова");
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Сохранено"), 5000);
+        QCOMPARE(DialogText(m_win.get()), QString("Настройки успешно сохранены"));
+        const TKKMOperator after = serviceOperator(2);
+        QCOMPARE(after.name, std::string("Айгерим Сейтова"));
+        QCOMPARE(after.email, before.email);
+        QCOMPARE(after.owner_id, before.owner_id);
+        QCOMPARE(zj::ToJSON(after.custom_data), zj::ToJSON(before.custom_data));
+        QCOMPARE(after.bindings, before.bindings);
+        // Dismissing the message reloads the list.
+        PressDialogButton(m_win.get(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(subPage(), int(OperatorPage::tiOperatorList), 5000);
+        waitIdle();
+        QVERIFY(row("Айгерим Сейтова", list()) >= 0);
+    }
+
+    void deleting_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("status");
+        QTest::newRow("cancelled") << 0 << 0;
+        QTest::newRow("deleted") << 1 << 200;
+        QTest::newRow("answered 404") << 1 << 404;
+    }
+    void deleting()
+    {
+        QFETCH(int, button);
+        QFETCH(int, status);
+        if (status == 404)
+            m_dev.server->SetFault("DeleteOperator", {404, R"({"response_code":16})", true, 0, 1});
+        openOperators();
+        openOperator("Кассир Ерлан");
+        QTest::mouseClick(find<QPushButton>("btnDeleteOperator"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Удалить оператора ККМ"));
+        QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данного оператора ККМ?"));
+        PressDialogButton(m_win.get(), button);
+        if (button == 0) {
+            QTest::qWait(300);
+            QVERIFY(m_dev.bodies("DeleteOperator").empty());
+            QVERIFY(OverlayGone(m_win.get()));
+            QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("DeleteOperator").empty(), 5000);
+        auto body = lastBody("DeleteOperator");
+        QCOMPARE((*body)["id"].GetInt(), 3);
+        if (status == 404) {
+            QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
+            // The overlay went with the answer, not after a fade.
+            QVERIFY(OverlayGone(m_win.get()));
+            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(16)));
+            QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dev.bodies("GetOperatorList").size() == 2, 5000);
+        waitIdle();
+        QCOMPARE(row("Кассир Ерлан", list()), -1);
+        QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
+        QCOMPARE(DialogTitle(m_win.get()), QString());
+    }
+
+    void addButtonRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("all given") << "Иван" << 3 << "1234" << true;
+        QTest::newRow("empty role entry counts") << "Иван" << 0 << "1234" << true;
+        QTest::newRow("no role at all") << "Иван" << -1 << "1234" << false;
+        QTest::newRow("no name") << "" << 3 << "1234" << false;
+        QTest::newRow("no pin") << "Иван" << 3 << "" << false;
+        QTest::newRow("blanks are not trimmed") << " " << 1 << " " << true;
+    }
+    void addButtonRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, pin);
+        QFETCH(bool, enabled);
+        openOperators();
+        AddOperatorDialog* f = openAddForm();
+        QVERIFY(f);
+        QCOMPARE(f->size(), QSize(480, 600));
+        auto* save = find<QPushButton>("btnSaveOperator", f);
+        QVERIFY(!save->isEnabled());
+        find<QLineEdit>("edOperatorName", f)->insert(name);
+        find<QLineEdit>("edOperatorPin", f)->insert(pin);
+        find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(role);
+        QCOMPARE(save->isEnabled(), enabled);
+        QCOMPARE(find("btnOperatorNameClear", f)->isVisible(), !name.isEmpty());
+        QCOMPARE(find("btnOperatorPinShow", f)->isVisible(), !pin.isEmpty());
+        if (enabled) {
+            // Clearing the name disables at once; typing it again enables.
+            find<QLineEdit>("edOperatorName", f)->clear();
+            QVERIFY(!save->isEnabled());
+            find<QLineEdit>("edOperatorName", f)->insert("А");
+            QVERIFY(save->isEnabled());
+        }
+        f->reject();
+    }
+
+    void addOperator()
+    {
+        openOperators();
+        const size_t lists = m_dev.bodies("GetOperatorList").size();
+        AddOperatorDialog* f = openAddForm();
+        QVERIFY(f);
+        find<QLineEdit>("edOperatorName", f)->insert("Кассир Дана");
+        find<QLineEdit>("edOperatorPin", f)->insert("4444");
+        find<QLineEdit>("edOperatorCode_", f)->setText("77");
+        QListWidget* l = checks(f);
+        QCOMPARE(l->height(), 66 + 56 * 5);
+        // The third, then the second: the checked entries are sent in list order.
+        const QString second = l->item(1)->text(), third = l->item(2)->text();
+        click(l, 2);
+        click(l, row(second, l));
+        QCOMPARE(l->item(0)->text(), third);
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        auto body = lastBody("SaveOperator");
+        QCOMPARE((*body)["id"].GetInt(), 0);
+        QCOMPARE((*body)["role"].GetInt(), 0);
+        QCOMPARE(QString((*body)["email"].GetString()), QString());
+        QCOMPARE((*body)["owner_id"].GetInt(), 0);
+        QVERIFY(!body->HasMember("custom_data") || (*body)["custom_data"].IsNull());
+        QCOMPARE((*body)["bindings"].Size(), 2u);
+        QCOMPARE((*body)["bindings"][0].GetInt(), 3);
+        QCOMPARE((*body)["bindings"][1].GetInt(), 2);
+        // The service refuses role 0: the form stays open with its input and reloads nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(f), QString("Ошибка"), 5000);
+        QVERIFY(f->isVisible());
+        PressDialogButton(f, 0);
+        find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
+        int result = -1;
+        connect(f, &QDialog::finished, this, [&result](int r) { result = r; });
+        QPointer<AddOperatorDialog> form(f); // freed once closed
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), 5000);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dev.bodies("GetOperatorList").size() == lists + 1, 5000);
+        waitIdle();
+        QVERIFY(row("Кассир Дана", list()) >= 0);
+    }
+
+    void addSavedAnswered404StaysOpen()
+    {
+        openOperators();
+        AddOperatorDialog* f = openAddForm();
+        QVERIFY(f);
+        m_dev.server->SetFault("SaveOperator", {404, R"({"response_code":12})", true, 0, 1});
+        find<QLineEdit>("edOperatorName", f)->insert("Кассир Дана");
+        find<QLineEdit>("edOperatorPin", f)->insert("4444");
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        waitIdle(f);
+        QTest::qWait(100);
+        QVERIFY(f->isVisible());
+        QCOMPARE(DialogTitle(f), QString());
+        QCOMPARE(find<QLineEdit>("edOperatorName", f)->text(), QString("Кассир Дана"));
+        f->reject();
+    }
+
+    void addClosedWithoutSaving()
+    {
+        openOperators();
+        const size_t lists = m_dev.bodies("GetOperatorList").size();
+        AddOperatorDialog* f = openAddForm();
+        QVERIFY(f);
+        find<QLineEdit>("edOperatorName", f)->insert("Кассир Дана");
+        f->close();
+        QTest::qWait(300);
+        QVERIFY(m_dev.bodies("SaveOperator").empty());
+        QCOMPARE(m_dev.bodies("GetOperatorList").size(), lists);
+    }
+
+    void addClosedWhileLoading()
+    {
+        openOperators();
+        m_dev.server->SetFault("GetKKMList", {200, R"({"response_code":0,"response_data":[{"ID":1}]})", true, 600, 1});
+        QTest::mouseClick(find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+        QPointer<AddOperatorDialog> f = openForm<AddOperatorDialog>();
+        QVERIFY(f);
+        f->close(); // deleted on close, with its request still in flight
+        QTRY_VERIFY(!f);
+        QTest::qWait(900);
+        QVERIFY(m_win->isVisible());
+    }
+};
+
+QTEST_MAIN(TestOperators)
+#include "tst_operators.moc"
