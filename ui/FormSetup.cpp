@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -23,6 +24,19 @@ static void InitResources() { Q_INIT_RESOURCE(ui); }
 void InitZimvaroUi()
 {
     InitResources();
+    // The text colour and the font family of every control come from the application's palette and font
+    // rather than from a rule matching every widget: that rule made each widget's polish cost a style-sheet
+    // match at start-up.
+    if (qApp) {
+        QPalette pal = QApplication::palette();
+        const QColor text(0x1f, 0x29, 0x33);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(QPalette::Active, role, text), pal.setColor(QPalette::Inactive, role, text);
+        QApplication::setPalette(pal);
+        QFont f = QApplication::font();
+        f.setFamily("Consolas");
+        QApplication::setFont(f);
+    }
     QFile style(":/style.qss");
     if (qApp && style.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
@@ -36,6 +50,9 @@ void ApplyFormFont(QWidget* form)
     all.prepend(form);
     for (QWidget* w : all) {
         QFont f = w->font();
+        // Usually inherited from the application font already: then nothing changes and nothing is re-polished.
+        if (f.family() == QLatin1String("Consolas") && f.resolveMask() == QApplication::font().resolveMask())
+            continue;
         f.setFamily("Consolas");
         w->setFont(f);
         // A widget polished already (a scroll area polishes its content early) takes the style book again,
