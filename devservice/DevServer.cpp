@@ -186,9 +186,11 @@ int DevServer::Start(std::string& error)
     m_server->Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string command = req.matches[1];
-        const DevReply r = Dispatch(command, req.body);
+        DevReply r = Dispatch(command, req.body);
         res.status = r.status;
-        res.set_content(r.body, r.contentType.c_str());
+        // Moved, not copied: a list answer may run to megabytes.
+        res.body = std::move(r.body);
+        res.set_header("Content-Type", r.contentType);
         if (m_options.log) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             std::lock_guard lock(m_logMutex);

@@ -102,9 +102,14 @@ DevReply JsonReply(int responseCode, const std::string& dataJson, int status)
     DevReply r;
     r.status = status;
     r.responseCode = responseCode;
-    r.body = "{\"response_code\":" + std::to_string(responseCode);
-    if (!dataJson.empty())
-        r.body += ",\"response_data\":" + dataJson;
+    // One allocation for an answer that may run to megabytes.
+    const std::string head = "{\"response_code\":" + std::to_string(responseCode);
+    r.body.reserve(head.size() + dataJson.size() + 20);
+    r.body += head;
+    if (!dataJson.empty()) {
+        r.body += ",\"response_data\":";
+        r.body += dataJson;
+    }
     r.body += "}";
     return r;
 }
@@ -248,6 +253,7 @@ DevReply DevService::GetOperatorList(const Caller& c)
 DevReply DevService::GetKKMList(const Caller& c)
 {
     std::vector<TKKMObject> list;
+    list.reserve(m_kkms.size());
     for (const auto& k : m_kkms)
         if (MayUse(c, k))
             list.push_back(k);
