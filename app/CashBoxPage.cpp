@@ -272,7 +272,12 @@ void CashBoxPage::RefreshKKMList()
             list->clear();
             for (auto& item : items)
                 list->addItem(item.release());
-            sbCashBoxListChangeTracking(); // keep the current search applied
+            // Keep the current search applied; fresh entries are all visible, so without one there is nothing
+            // to hide (and a pass over 10,000 entries costs the UI thread tens of milliseconds).
+            if (m_ui->sbCashBoxList->text().trimmed().isEmpty())
+                lbxCashBoxListPainting();
+            else
+                sbCashBoxListChangeTracking();
             list->setUpdatesEnabled(true);
             SetView(list->count() > 0 ? tiCashBoxList : tiCashBoxEmpty);
         });
