@@ -30,28 +30,7 @@ public:
         QRect r = opt.rect.adjusted(12, 6, -12, -6);
         r.setLeft(std::max(r.left(), check.right() + 10));
 
-        p->save();
-        QFont f = opt.font;
-        f.setPointSizeF(f.pointSizeF() * 1.05);
-        p->setFont(f);
-        p->setPen(opt.palette.color(QPalette::Text));
-        const QFontMetrics fm(f);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const QString detail = index.data(DetailRole).toString();
-        if (detail.isEmpty()) {
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, r.width()));
-        } else {
-            const int half = r.height() / 2;
-            p->drawText(QRect(r.left(), r.top(), r.width(), half), Qt::AlignLeft | Qt::AlignBottom,
-                        fm.elidedText(text, Qt::ElideRight, r.width()));
-            QFont df = opt.font;
-            df.setPointSizeF(df.pointSizeF() * 0.9);
-            p->setFont(df);
-            p->setPen(QColor(0x6b, 0x77, 0x85));
-            p->drawText(QRect(r.left(), r.top() + half + 2, r.width(), half - 2), Qt::AlignLeft | Qt::AlignTop,
-                        detail);
-        }
-        p->restore();
+        PaintTwoLines(p, opt, r, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override

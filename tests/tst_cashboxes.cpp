@@ -1,4 +1,5 @@
 #include "CashBoxPage.h"
+#include "ConnectedSettings.h"
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "AddCashBoxDialog.h"
@@ -154,16 +155,7 @@ private slots:
         m_dev.stop();
         QVERIFY(m_dev.start());
         m_dir = std::make_unique<QTemporaryDir>();
-        QDir::setCurrent(m_dir->path());
-        QFile f(Settings::FileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
-        f.close();
-        CreateSettings();
-        AppSettings->setPinCode("1111");
-        CurrentOperator = {};
-        CurrentOperator.id = 1;
-        CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
+        QVERIFY(UseConnectedSettings(*m_dir, m_dev.port()));
         m_win = std::make_unique<MainWindow>();
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));

@@ -7,13 +7,17 @@ void TwoLineItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString detail = index.data(DetailRole).toString();
     opt.text.clear();
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    PaintTwoLines(p, opt, opt.rect.adjusted(12, 6, -12, -6), index);
+}
 
-    const QRect r = opt.rect.adjusted(12, 6, -12, -6);
+void TwoLineItemDelegate::PaintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r,
+                                        const QModelIndex& index)
+{
+    const QString detail = index.data(DetailRole).toString();
     p->save();
     QFont f = opt.font;
     f.setPointSizeF(f.pointSizeF() * 1.05);

@@ -16,5 +16,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    // The entry's text and, below it, its detail line, inside `r`.
+    static void PaintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r, const QModelIndex& index);
 };
 

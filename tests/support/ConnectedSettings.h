@@ -1,0 +1,24 @@
+#pragma once
+// Settings for a program connected as the administrator to a development service on `port`, in `dir`.
+#include "CurrentOperator.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+inline bool UseConnectedSettings(const QTemporaryDir& dir, quint16 port)
+{
+    QDir::setCurrent(dir.path());
+    QFile f(Settings::FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(port).toUtf8());
+    f.close();
+    CreateSettings();
+    AppSettings->setPinCode("1111");
+    CurrentOperator = {};
+    CurrentOperator.id = 1;
+    CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
+    return true;
+}
