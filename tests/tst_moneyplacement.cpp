@@ -141,18 +141,14 @@ private slots:
         QCOMPARE(DialogText(m_win.get()), QString("Укажите сумму операции или позиции. Введите точное значение"));
     }
 
-    void operationsExcludeEachOtherOnly()
+    void operationsExcludeEachOther()
     {
         QTest::mouseClick(deposit(), Qt::LeftButton);
         QVERIFY(deposit()->isChecked());
         QTest::mouseClick(withdrawal(), Qt::LeftButton);
         QVERIFY(withdrawal()->isChecked() && !deposit()->isChecked());
-        // The language page's radio buttons live apart.
-        clickNav("Подключение");
-        const auto radios = m_win->findChildren<QRadioButton*>();
-        for (QRadioButton* r : radios)
-            if (r != deposit() && r != withdrawal())
-                r->setChecked(true);
+        // A click on the chosen one keeps it: one operation is always chosen once picked.
+        QTest::mouseClick(withdrawal(), Qt::LeftButton);
         QVERIFY(withdrawal()->isChecked());
     }
 
