@@ -444,6 +444,7 @@ void CashBoxPage::btnDeleteCashBoxClick()
         if (self->m_typedServiceAddress)
             base = self->m_typedServiceAddress();
         ServiceRequest req;
+        req.command = "DeleteKKM"; // names the command for the road; the address comes from makeUrl
         req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
         req.params = {{"pin", Settings_PinCode()}};
         req.makeUrl = [base]() -> std::string {

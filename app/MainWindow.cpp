@@ -5,6 +5,7 @@
 #include "CashBoxPage.h"
 #include "ConnectionPage.h"
 #include "LangPage.h"
+#include "MoneyPlacementPage.h"
 #include "OperatorPage.h"
 #include "PlaceholderPage.h"
 
@@ -152,7 +153,7 @@ QWidget* MainWindow::MakePage(Page p)
     case tiCashBox: page = m_cashBoxPage = new CashBoxPage(this); break;
     case tiOperators: page = m_operatorPage = new OperatorPage(this); break;
     case tiReports: page = new PlaceholderPage("tiReports", "Отчеты по кассе", this); break;
-    case tiMoneyPlacement: page = new PlaceholderPage("tiMoneyPlacement", "Внесение/Изъятие", this); break;
+    case tiMoneyPlacement: page = m_moneyPlacementPage = new MoneyPlacementPage(this); break;
     case tiTicket: page = new PlaceholderPage("tiTicket", "Пробить чек", this); break;
     case tiLang: page = new LangPage(this); break;
     case tiAbout: page = m_aboutPage = new AboutPage(this); break;
@@ -228,6 +229,7 @@ void MainWindow::BuildNavBar()
             return;
         const bool connected = CurrentOperator.id != 0;
         const TKKMOperatorRole role = CurrentOperator.role;
+        const bool showCashierPages = AppSettings && AppSettings->ShowCashierPages();
         int footerItems = 0;
         for (const auto& it : d.GetArray()) {
             auto str = [&](const char* k) {
@@ -246,7 +248,7 @@ void MainWindow::BuildNavBar()
                 continue;
             if (id == NavItem::Reports && role == TKKMOperatorRole::lrCashier)
                 continue;
-            if (HiddenNavItems().count(id))
+            if (IsNavItemHidden(id, showCashierPages))
                 continue;
             const zj::Value* sel = zj::FindMember(it, "Selectable");
             const int type = num("Type");
@@ -295,7 +297,11 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
         ShowPage(tiOperators);
         break;
     case NavItem::Reports: ShowPage(tiReports); break;
-    case NavItem::MoneyPlacement: ShowPage(tiMoneyPlacement); break;
+    case NavItem::MoneyPlacement:
+        MakePage(tiMoneyPlacement);
+        m_moneyPlacementPage->Enter();
+        ShowPage(tiMoneyPlacement);
+        break;
     case NavItem::Ticket: ShowPage(tiTicket); break;
     case NavItem::About:
         MakePage(tiAbout);

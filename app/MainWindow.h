@@ -14,6 +14,7 @@ class ConnectionPage;
 class AboutPage;
 class CashBoxPage;
 class OperatorPage;
+class MoneyPlacementPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class MainWindow : public QWidget
@@ -52,6 +53,7 @@ private:
     AboutPage* m_aboutPage = nullptr;
     CashBoxPage* m_cashBoxPage = nullptr;
     OperatorPage* m_operatorPage = nullptr;
+    MoneyPlacementPage* m_moneyPlacementPage = nullptr;
     bool m_clickHandlersSet = false;
     std::array<bool, tiAbout + 1> m_made{};
 };

@@ -25,6 +25,21 @@ inline const std::set<NavItem>& HiddenNavItems()
     return hidden;
 }
 
+// The cashier's pages: reports, money placement and ticket.
+inline bool IsCashierPage(NavItem id)
+{
+    return id == NavItem::Reports || id == NavItem::MoneyPlacement || id == NavItem::Ticket;
+}
+
+// Whether the item stays out of the navigation lists. The cashier's pages are hidden unless the settings
+// switch "ShowCashierPages" lifts that; the other hidden items stay hidden regardless.
+inline bool IsNavItemHidden(NavItem id, bool showCashierPages)
+{
+    if (showCashierPages && IsCashierPage(id))
+        return false;
+    return HiddenNavItems().count(id) > 0;
+}
+
 // Items offered before any connection check has succeeded.
 inline bool OfferedWhenNotConnected(NavItem id)
 {

@@ -118,6 +118,10 @@ void Settings::LoadSettings()
         FPrinterName = Str(d, "PrinterName");
         FTrustedCertSuffix = Str(d, "TrustedCertSuffix");
         FServiceDefaultPin = Str(d, "ServiceDefaultPin");
+        // Optional switch: a value that is not true or false counts as absent and is not written back.
+        FShowCashierPages.reset();
+        if (const rapidjson::Value* v = Member(d, "ShowCashierPages"); v && v->IsBool())
+            FShowCashierPages = v->GetBool();
     } catch (...) {
         // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
     }
@@ -154,6 +158,10 @@ void Settings::SaveSettings() const
             str("TrustedCertSuffix", FTrustedCertSuffix);
         if (!FServiceDefaultPin.empty())
             str("ServiceDefaultPin", FServiceDefaultPin);
+        if (FShowCashierPages) {
+            w.Key("ShowCashierPages");
+            w.Bool(*FShowCashierPages);
+        }
         w.EndObject();
 
         QStringEncoder toLocal(QStringEncoder::System);

@@ -2,6 +2,7 @@
 // The user settings kept between runs in "ZimvaroConfig.conf".
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct TicketFields
@@ -51,6 +52,12 @@ public:
     // The build's factory-default PIN, whatever the file says.
     static const std::string& BuiltInServiceDefaultPin();
 
+    // "ShowCashierPages": true offers the report, money-placement and ticket pages in the navigation (the role
+    // rules still apply). Read when present, written back only when it was present.
+    bool ShowCashierPages() const { return FShowCashierPages.value_or(false); }
+    const std::optional<bool>& ShowCashierPagesKey() const { return FShowCashierPages; }
+    void setShowCashierPages(std::optional<bool> v) { FShowCashierPages = v; }
+
     const std::string& FilePath() const { return FFileName; }
 
 private:
@@ -63,6 +70,7 @@ private:
     std::string FPrinterName;
     std::string FTrustedCertSuffix;
     std::string FServiceDefaultPin; // from the file only; empty when the key is absent
+    std::optional<bool> FShowCashierPages; // from the file only; unset when the key is absent
 };
 
 // The one settings object of the process; created at start-up before any window.

@@ -41,14 +41,17 @@ class TestMainWindow : public QObject
     }
 
     // Opens the window in a fresh working directory whose settings point at the development service.
-    void open(bool withSettings = true)
+    void open(bool withSettings = true, const QString& moreSettings = {})
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_dir->path());
         if (withSettings) {
             QFile f(Settings::FileName);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"}").arg(m_dev.port()).toUtf8());
+            f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\"%2}")
+                        .arg(m_dev.port())
+                        .arg(moreSettings)
+                        .toUtf8());
         }
         CurrentOperator = {};
         CreateSettings();
@@ -159,6 +162,54 @@ private slots:
         QTRY_COMPARE(find<QLabel>("lbZimvaroVer")->text(), QString("3.2.1-dev"));
         QCOMPARE(m_dev.bodies("GetVersionInfo").size(), size_t(1));
         QVERIFY(find<QListWidget>("lbxNavBar")->selectedItems().isEmpty());
+    }
+
+    // The report, money-placement and ticket pages are offered only when the settings ask for them, and then
+    // by role: a cashier gets money placement and ticket, a senior cashier also reports, an administrator all.
+    void cashierPagesOnRequest_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QList<NavItem>>("ids");
+        using N = NavItem;
+        const QString on = ",\"ShowCashierPages\":true", off = ",\"ShowCashierPages\":false";
+        QTest::newRow("administrator, key absent") << QString() << "1111"
+                                                   << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::About};
+        QTest::newRow("administrator, off") << off << "1111"
+                                            << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::About};
+        QTest::newRow("administrator, on") << on << "1111"
+                                           << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::Reports,
+                                                       N::MoneyPlacement, N::Ticket, N::About};
+        QTest::newRow("senior cashier, key absent") << QString() << "2222" << QList<N>{N::Connection, N::About};
+        QTest::newRow("senior cashier, on")
+            << on << "2222" << QList<N>{N::Connection, N::Reports, N::MoneyPlacement, N::Ticket, N::About};
+        QTest::newRow("cashier, key absent") << QString() << "3333" << QList<N>{N::Connection, N::About};
+        QTest::newRow("cashier, on") << on << "3333"
+                                     << QList<N>{N::Connection, N::MoneyPlacement, N::Ticket, N::About};
+        QTest::newRow("not connected, on") << on << QString() << QList<N>{N::Connection, N::About};
+    }
+    void cashierPagesOnRequest()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, pin);
+        QFETCH(QList<NavItem>, ids);
+        open(true, settings);
+        if (!pin.isEmpty()) {
+            connectWith(pin);
+            PressDialogButton(m_win.get(), 0);
+        }
+        QCOMPARE(navIds(), ids);
+        // Each page offered opens; the money placement page is the real one.
+        for (const QString& text : nav()) {
+            clickNav(find<QListWidget>("lbxNavBar"), text);
+            QTRY_VERIFY(OverlayGone(m_win.get()));
+            if (text == "Внесение / Изъятие") {
+                QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiMoneyPlacement"));
+                QVERIFY(find<QWidget>("btnMoneyPlacement"));
+            }
+            if (DialogTitle(m_win.get()) != QString())
+                PressDialogButton(m_win.get(), 0);
+        }
     }
 
     void failedChecksChangeNothing_data()

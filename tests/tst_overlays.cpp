@@ -655,6 +655,82 @@ private slots:
         dev.stop();
     }
 
+    // While a command that changes something at the service is on its way from a form (its overlay clicked
+    // away), the form sends no second one; reading commands and other forms are not held back.
+    void oneStateChangeInFlightPerForm_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("money placement")
+            << "MoneyPlacement" << R"({"pin":"1111","kkm_ofd_id":200455,"operation":0,"sum":1})" << true;
+        QTest::newRow("report") << "ZXReport" << R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})" << true;
+        QTest::newRow("deleting an operator") << "DeleteOperator" << R"({"id":99})" << true;
+        QTest::newRow("reading the cash boxes") << "GetKKMList" << "" << false;
+    }
+    void oneStateChangeInFlightPerForm()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, body);
+        QFETCH(bool, changes);
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        AppSettings->setPort(dev.port());
+        AppSettings->setPinCode("1111");
+        dev.server->SetFault(command.toStdString(), {200, {}, false, 800, -1});
+        QWidget form, other;
+        for (QWidget* w : {&form, &other}) {
+            w->resize(500, 400);
+            new WaitOverlay(w);
+            w->show();
+        }
+        auto* button = new QPushButton("Подтвердить", &form);
+        button->show();
+        button->setFocus();
+        ServiceRequest req;
+        req.command = command.toStdString();
+        req.body = body.toStdString();
+        req.params = {{"pin", Settings_PinCode()}};
+        int answers = 0;
+        auto count = [&answers](const HttpResponse&) { ++answers; };
+        RunServiceRequest(&form, &form, req, count);
+        QCOMPARE(StateChangeInFlight(&form), changes);
+        QCOMPARE(button->isEnabled(), !changes); // the pressing button looks disabled until the answer
+        ClickVeil(form.findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
+        QTRY_VERIFY(OverlayGone(&form));
+        RunServiceRequest(&form, &form, req, count); // pressed again
+        RunServiceRequest(&other, &other, req, count); // another window is not held back
+        QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 2 : 3, 5000);
+        QTest::qWait(100);
+        QCOMPARE(answers, changes ? 2 : 3);
+        QCOMPARE(dev.bodies(command.toStdString()).size(), size_t(changes ? 2 : 3));
+        QVERIFY(!StateChangeInFlight(&form));
+        QVERIFY(button->isEnabled());
+        // Once answered, the form may change something again.
+        RunServiceRequest(&form, &form, req, count);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 3 : 4, 5000);
+        dev.stop();
+    }
+
+    // A form whose answer is dropped (its receiver gone) is free again all the same.
+    void droppedAnswerFreesTheForm()
+    {
+        DevServiceFixture dev;
+        QVERIFY(dev.start());
+        AppSettings->setPort(dev.port());
+        dev.server->SetFault("SaveKKM", {200, {}, false, 300, -1});
+        QWidget form;
+        new WaitOverlay(&form);
+        auto* receiver = new QObject;
+        ServiceRequest req;
+        req.command = "SaveKKM";
+        RunServiceRequest(&form, receiver, req, {});
+        QVERIFY(StateChangeInFlight(&form));
+        delete receiver;
+        QTRY_VERIFY_WITH_TIMEOUT(!StateChangeInFlight(&form), 5000);
+        dev.stop();
+    }
+
     void classification_data()
     {
         QTest::addColumn<int>("variant");

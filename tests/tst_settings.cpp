@@ -164,6 +164,39 @@ private slots:
         QCOMPARE(ReadAll(m_path).contains("ServiceDefaultPin"), keyWritten);
     }
 
+    void showCashierPages_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QByteArray>("written"); // what the next save writes for the key; empty: no key
+        const QByteArray base = "{\"host\":\"127.0.0.1\",\"port\":8080,\"HTTPScheme\":\"http://\"";
+        QTest::newRow("absent: hidden, never written") << base + "}" << false << QByteArray();
+        QTest::newRow("true") << base + ",\"ShowCashierPages\":true}" << true << QByteArray("true");
+        QTest::newRow("false stays false") << base + ",\"ShowCashierPages\":false}" << false << QByteArray("false");
+        QTest::newRow("not a switch: absent") << base + ",\"ShowCashierPages\":\"yes\"}" << false << QByteArray();
+        QTest::newRow("null: absent") << base + ",\"ShowCashierPages\":null}" << false << QByteArray();
+    }
+    void showCashierPages()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, on);
+        QFETCH(QByteArray, written);
+        WriteAll(m_path, file);
+        Settings s(m_path.toStdString());
+        s.LoadSettings();
+        QCOMPARE(s.ShowCashierPages(), on);
+        QCOMPARE(s.Host(), std::string("127.0.0.1")); // the other keys are read as ever
+        s.SaveSettings();
+        const QByteArray saved = ReadAll(m_path);
+        QCOMPARE(saved.contains("ShowCashierPages"), !written.isEmpty());
+        if (!written.isEmpty())
+            QVERIFY(saved.contains("\"ShowCashierPages\": " + written));
+        // Read back, the switch is what it was.
+        Settings again(m_path.toStdString());
+        again.LoadSettings();
+        QCOMPARE(again.ShowCashierPages(), on);
+    }
+
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
         WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");

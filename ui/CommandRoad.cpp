@@ -6,6 +6,7 @@
 #include "FormSetup.h"
 #include "WaitOverlay.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -132,7 +134,36 @@ QString BodyRefusal(const ServiceRequest& request)
     return d.HasParseError() || !d.IsObject() ? DamagedBodyText : QString();
 }
 
+// The form's marker of a state-changing command on its way.
+constexpr const char* InFlightProperty = "zimvaroStateChangeInFlight";
+
+void SetInFlight(QWidget* form, bool on)
+{
+    if (!form)
+        return;
+    form->setProperty(InFlightProperty, on);
+    emit StateChangeNotifier()->inFlightChanged(form, on);
+}
+
 } // namespace
+
+bool IsStateChangingCommand(const std::string& command)
+{
+    static const std::set<std::string> changing{"SaveKKM",        "DeleteKKM",      "SaveOperator", "DeleteOperator",
+                                                "TradeOperation", "MoneyPlacement", "ZXReport"};
+    return changing.count(command) > 0;
+}
+
+bool StateChangeInFlight(const QWidget* form)
+{
+    return form && form->property(InFlightProperty).toBool();
+}
+
+StateChangeSignals* StateChangeNotifier()
+{
+    static StateChangeSignals* notifier = new StateChangeSignals(qApp);
+    return notifier;
+}
 
 std::string Settings_PinCode() { return AppSettings ? AppSettings->PinCode() : std::string(); }
 
@@ -144,6 +175,11 @@ void ShutdownServiceRequests()
 
 void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse)
 {
+    // One press, one change at the service: the wait overlay can be dismissed by a click on its veil while
+    // the command still runs, and a second press must not send the deposit, the report or the deletion again.
+    const bool changesState = request.changesState.value_or(IsStateChangingCommand(request.command));
+    if (changesState && StateChangeInFlight(form))
+        return;
     // A body that could not be written, or is no JSON object, is refused here: the client would send {}
     // with the PIN in its place. Nothing is sent, no overlay shown, the page stays as it is.
     if (const QString refusal = BodyRefusal(request); !refusal.isEmpty()) {
@@ -155,13 +191,29 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
     const std::string suffix = AppSettings ? AppSettings->TrustedCertSuffix() : std::string();
     if (request.url.empty() && !request.makeUrl)
         request.url = base + request.command;
+    // The button that sent a state-changing command looks disabled until the answer.
+    QPointer<QAbstractButton> held;
+    if (changesState && form) {
+        auto* button = qobject_cast<QAbstractButton*>(form->focusWidget());
+        if (button && button->isEnabled() && button->isVisible()) {
+            held = button;
+            button->setEnabled(false);
+        }
+        SetInFlight(form, true);
+    }
     if (WaitOverlay* wait = FormWaitLayout(form))
         wait->Show();
 
     QPointer<QWidget> formGuard(form);
     QPointer<QObject> guard(receiver ? receiver : form);
-    auto deliver = [formGuard, guard, onResponse](const HttpResponse& r) {
-        // Back on the UI thread: a receiver closed meanwhile drops the answer.
+    auto deliver = [formGuard, guard, onResponse, changesState, held](const HttpResponse& r) {
+        // Back on the UI thread. The form may send its next change now, even when the answer is dropped.
+        if (changesState && formGuard) {
+            if (held)
+                held->setEnabled(true);
+            SetInFlight(formGuard.data(), false);
+        }
+        // A receiver closed meanwhile drops the answer.
         if (!guard)
             return;
         if (WaitOverlay* wait = FormWaitLayout(formGuard.data()))

@@ -5,6 +5,7 @@
 #include "HttpClient.h"
 #include "JsonMapping.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -17,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QObject;
 class QWidget;
 
 enum class RoadVariant {
@@ -40,6 +40,10 @@ struct ServiceRequest
 
     // Set by SetBody when the record had no JSON form; the road then sends nothing and says why.
     bool bodyUnwritable = false;
+    // Whether the command changes something at the service. Unset: decided by `command`
+    // (IsStateChangingCommand). While one such command from a form is in flight, a second one from the same
+    // form is ignored.
+    std::optional<bool> changesState;
 
     // `body` := the record's JSON text. A record holding NaN or infinity marks the request instead, so that
     // it is refused rather than sent as {} with the PIN.
@@ -95,6 +99,23 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
                 onSuccess(*static_cast<T*>(converted));
         });
 }
+
+// Commands that change something at the service: adding, saving, deleting, money placement, reports, tickets.
+bool IsStateChangingCommand(const std::string& command);
+// Whether a state-changing command sent from `form` is still waiting for its answer. A button that sends one
+// may fold this into its enabling rule; the road announces every change through StateChangeNotifier().
+bool StateChangeInFlight(const QWidget* form);
+
+// Tells forms when their state-changing command starts or ends.
+class StateChangeSignals : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void inFlightChanged(QWidget* form, bool inFlight);
+};
+StateChangeSignals* StateChangeNotifier();
 
 // The PIN of the last successful connection check, for the "pin" parameter.
 std::string Settings_PinCode();

@@ -1,0 +1,114 @@
+#include "MoneyPlacementPage.h"
+#include "ui_MoneyPlacementPage.h"
+
+#include "CashBoxPage.h"
+#include "ChoiceList.h"
+#include "CommandRoad.h"
+#include "Dialogs.h"
+#include "FormSetup.h"
+#include "ReportRecords.h"
+
+#include <QButtonGroup>
+#include <QLocale>
+#include <QRegularExpressionValidator>
+
+namespace {
+const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
+const QString SumHelpTitle = QStringLiteral("Сумма");
+const QString SumHelpText = QStringLiteral("Укажите сумму операции или позиции. Введите точное значение");
+const QString DoneTitle = QStringLiteral("Успешно!");
+const QString DepositDoneText = QStringLiteral("Внесение средств выполнено успешно.");
+const QString WithdrawalDoneText = QStringLiteral("Изъятие средств выполнено успешно.");
+
+// The sum as typed: "." is the decimal point, no thousands separators; a text that does not read as a
+// number ("." alone, two points) is 0 and the service decides.
+double ReadSum(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    return ok ? v : 0.0;
+}
+} // namespace
+
+MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MoneyPlacementPage>())
+{
+    m_ui->setupUi(this);
+    SetupChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
+    // The two operations exclude each other and nothing else on any page.
+    m_operation = new QButtonGroup(this);
+    m_operation->setExclusive(true);
+    m_operation->addButton(m_ui->rbMoneyPlacementDeposit);
+    m_operation->addButton(m_ui->rbMoneyPlacementWithDrawal);
+    m_ui->edMoneyPlacementSum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_ui->edMoneyPlacementSum));
+    AttachClearButton(m_ui->edMoneyPlacementSum, "btnMoneyPlacementSumClear");
+
+    connect(m_ui->btnMoneyPlacement, &QPushButton::clicked, this, &MoneyPlacementPage::btnMoneyPlacementClick);
+    connect(m_ui->rbMoneyPlacementDeposit, &QRadioButton::toggled, this,
+            &MoneyPlacementPage::rbMoneyPlacementDepositChange);
+    connect(m_ui->rbMoneyPlacementWithDrawal, &QRadioButton::toggled, this,
+            &MoneyPlacementPage::rbMoneyPlacementWithDrawalChange);
+    connect(m_ui->edMoneyPlacementSum, &QLineEdit::textChanged, this,
+            &MoneyPlacementPage::edMoneyPlacementSumChangeTracking);
+    connect(m_ui->cbMoneyPlacementCashBoxList, &QComboBox::currentIndexChanged, this,
+            &MoneyPlacementPage::cbMoneyPlacementCashBoxListChange);
+    connect(m_ui->btnHelpMoneyPlacementSum, &QToolButton::clicked, this,
+            &MoneyPlacementPage::btnHelpMoneyPlacementSumClick);
+    // The button follows the window's operation in flight: disabled until its answer has come.
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
+        if (form == window())
+            UpdateConfirmButton();
+    });
+    UpdateConfirmButton();
+}
+
+MoneyPlacementPage::~MoneyPlacementPage() = default;
+
+void MoneyPlacementPage::Enter()
+{
+    m_ui->cbMoneyPlacementCashBoxList->setCurrentIndex(-1);
+    CashBoxPage::RefreshKKMList(m_ui->cbMoneyPlacementCashBoxList, 0);
+}
+
+void MoneyPlacementPage::UpdateConfirmButton()
+{
+    m_ui->btnMoneyPlacement->setEnabled(m_ui->cbMoneyPlacementCashBoxList->currentIndex() >= 0 &&
+                                        m_operation->checkedButton() != nullptr &&
+                                        !m_ui->edMoneyPlacementSum->text().isEmpty() &&
+                                        !StateChangeInFlight(window()));
+}
+
+void MoneyPlacementPage::rbMoneyPlacementDepositChange() { UpdateConfirmButton(); }
+void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { UpdateConfirmButton(); }
+void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { UpdateConfirmButton(); }
+void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange() { UpdateConfirmButton(); }
+
+void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { ShowHelpDialog(window(), SumHelpTitle, SumHelpText); }
+
+void MoneyPlacementPage::btnMoneyPlacementClick()
+{
+    UpdateConfirmButton();
+    if (!m_ui->btnMoneyPlacement->isEnabled())
+        return;
+    // Everything is taken now, on the click.
+    const bool withdrawal = m_ui->rbMoneyPlacementWithDrawal->isChecked();
+    TSimpleMoneyPlacementRequest m;
+    m.pin = Settings_PinCode();
+    m.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbMoneyPlacementCashBoxList->currentData(TagRole).toULongLong());
+    m.operation = withdrawal ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
+                             : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT;
+    m.sum = ReadSum(m_ui->edMoneyPlacementSum->text());
+
+    // The PIN travels in the record only: this command has no "pin" parameter.
+    ServiceRequest req;
+    req.command = "MoneyPlacement";
+    req.SetBody(m);
+    QPointer<MoneyPlacementPage> self(this);
+    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow,
+                      [self, withdrawal](const rapidjson::Value&) {
+                          if (self)
+                              ShowDialog(self->window(), DoneTitle, withdrawal ? WithdrawalDoneText : DepositDoneText,
+                                         {}, DialogKind::dkOK);
+                      });
+}

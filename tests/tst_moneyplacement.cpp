@@ -1,0 +1,308 @@
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "MainWindow.h"
+#include "CurrentOperator.h"
+#include "ErrorCatalogue.h"
+#include "ReportRecords.h"
+#include "Settings.h"
+#include "TwoLineItemDelegate.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TMoneyPlacementEnum)
+
+// The "Внесение / Изъятие" page against the development service, as the administrator.
+class TestMoneyPlacement : public QObject
+{
+    Q_OBJECT
+    DevServiceFixture m_dev;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_win;
+
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = m_win->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    QComboBox* cashBoxes() { return find<QComboBox>("cbMoneyPlacementCashBoxList"); }
+    QPushButton* confirm() { return find<QPushButton>("btnMoneyPlacement"); }
+    QLineEdit* sum() { return find<QLineEdit>("edMoneyPlacementSum"); }
+    QRadioButton* deposit() { return find<QRadioButton>("rbMoneyPlacementDeposit"); }
+    QRadioButton* withdrawal() { return find<QRadioButton>("rbMoneyPlacementWithDrawal"); }
+
+    void clickNav(const QString& text)
+    {
+        for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+            auto* list = find<QListWidget>(name);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
+        }
+        QFAIL(qPrintable("no navigation item " + text));
+    }
+
+    // Window connected as the administrator, the page entered and its cash-box list loaded.
+    void openPage()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        QFile f(Settings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
+                    .arg(m_dev.port())
+                    .toUtf8());
+        f.close();
+        CurrentOperator = {};
+        CreateSettings();
+        m_win = std::make_unique<MainWindow>();
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        find<QLineEdit>("edAccessPin")->setText("1111");
+        QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        PressDialogButton(m_win.get(), 0);
+        enterPage();
+    }
+    void enterPage()
+    {
+        const size_t loads = m_dev.bodies("GetKKMList").size();
+        clickNav("Внесение / Изъятие");
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiMoneyPlacement"));
+        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_COMPARE(cashBoxes()->count(), 5);
+    }
+    void pickCashBox(uint32_t ofdId)
+    {
+        const int i = cashBoxes()->findData(static_cast<qulonglong>(ofdId), TagRole);
+        QVERIFY(i >= 0);
+        cashBoxes()->setCurrentIndex(i);
+    }
+    // The one MoneyPlacement body the service received, read back as a record.
+    TSimpleMoneyPlacementRequest sentRecord()
+    {
+        const auto bodies = m_dev.bodies("MoneyPlacement");
+        TSimpleMoneyPlacementRequest m;
+        if (bodies.size() != 1) {
+            qWarning("%d MoneyPlacement bodies", int(bodies.size()));
+            return m;
+        }
+        zj::FromJSON(bodies.front(), m);
+        return m;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QVERIFY(m_dev.start());
+    }
+    void cleanupTestCase() { m_dev.stop(); }
+    void init()
+    {
+        m_dev.server->ClearRequests();
+        openPage();
+    }
+    void cleanup()
+    {
+        m_dev.server->ClearFaults();
+        m_win.reset();
+        AppSettings.reset();
+    }
+
+    void firstLook()
+    {
+        QCOMPARE(find<QLabel>("lbMoneyPlacementTabHeader")->text(), QString("Внесение/Изъятие"));
+        QCOMPARE(cashBoxes()->currentIndex(), -1);
+        QCOMPARE(cashBoxes()->placeholderText(), QString("Выберите кассу"));
+        QCOMPARE(cashBoxes()->itemText(0), QString("Касса 1 — торговый зал"));
+        QCOMPARE(cashBoxes()->itemData(0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        QVERIFY(!deposit()->isChecked() && !withdrawal()->isChecked());
+        QVERIFY(!confirm()->isEnabled());
+        QCOMPARE(confirm()->text(), QString("Подтвердить"));
+        QCOMPARE(sum()->placeholderText(), QString("0"));
+        // Only digits and the point get in.
+        QTest::keyClicks(sum(), "1a2,3.-4 5");
+        QCOMPARE(sum()->text(), QString("123.45"));
+        QTest::mouseClick(find<QToolButton>("btnHelpMoneyPlacementSum"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Сумма"));
+        QCOMPARE(DialogText(m_win.get()), QString("Укажите сумму операции или позиции. Введите точное значение"));
+    }
+
+    void operationsExcludeEachOther()
+    {
+        QTest::mouseClick(deposit(), Qt::LeftButton);
+        QVERIFY(deposit()->isChecked());
+        QTest::mouseClick(withdrawal(), Qt::LeftButton);
+        QVERIFY(withdrawal()->isChecked() && !deposit()->isChecked());
+        // A click on the chosen one keeps it: one operation is always chosen once picked.
+        QTest::mouseClick(withdrawal(), Qt::LeftButton);
+        QVERIFY(withdrawal()->isChecked());
+    }
+
+    void confirmRule_data()
+    {
+        QTest::addColumn<bool>("pickBox");
+        QTest::addColumn<bool>("pickOperation");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("all given") << true << true << "10" << true;
+        QTest::newRow("a single point is a sum text") << true << true << "." << true;
+        QTest::newRow("two points are a sum text") << true << true << "1..2" << true;
+        QTest::newRow("no cash box") << false << true << "10" << false;
+        QTest::newRow("no operation") << true << false << "10" << false;
+        QTest::newRow("no sum") << true << true << "" << false;
+    }
+    void confirmRule()
+    {
+        QFETCH(bool, pickBox);
+        QFETCH(bool, pickOperation);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        if (pickBox)
+            pickCashBox(100213);
+        if (pickOperation)
+            QTest::mouseClick(deposit(), Qt::LeftButton);
+        QTest::keyClicks(sum(), text);
+        QCOMPARE(confirm()->isEnabled(), enabled);
+    }
+
+    void clearingTheSumDisables()
+    {
+        pickCashBox(100213);
+        QTest::mouseClick(deposit(), Qt::LeftButton);
+        QTest::keyClicks(sum(), "25");
+        QVERIFY(confirm()->isEnabled());
+        auto* clear = find<QToolButton>("btnMoneyPlacementSumClear");
+        QVERIFY(clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(sum()->text(), QString());
+        QVERIFY(!confirm()->isEnabled());
+    }
+
+    void sending_data()
+    {
+        QTest::addColumn<uint>("ofdId");
+        QTest::addColumn<bool>("withdraw");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("sent");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString ok = "Успешно!";
+        QTest::newRow("withdrawal 150.5") << 100213u << true << "150.5" << 150.5 << ok
+                                          << "Изъятие средств выполнено успешно.";
+        QTest::newRow("deposit 1000") << 200455u << false << "1000" << 1000.0 << ok
+                                      << "Внесение средств выполнено успешно.";
+        QTest::newRow("a single point goes as 0")
+            << 100213u << false << "." << 0.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(53));
+        QTest::newRow("two points go as 0")
+            << 100213u << true << "1.2.3" << 0.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(53));
+        QTest::newRow("more than the box holds: the service refuses")
+            << 100214u << true << "10" << 10.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(58));
+    }
+    void sending()
+    {
+        QFETCH(uint, ofdId);
+        QFETCH(bool, withdraw);
+        QFETCH(QString, text);
+        QFETCH(double, sent);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        pickCashBox(ofdId);
+        QTest::mouseClick(withdraw ? withdrawal() : deposit(), Qt::LeftButton);
+        QTest::keyClicks(sum(), text);
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), title, 8000);
+        QCOMPARE(DialogText(m_win.get()), message);
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        const TSimpleMoneyPlacementRequest m = sentRecord();
+        QCOMPARE(m.kkm_ofd_id, ofdId);
+        QCOMPARE(m.operation, withdraw ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
+                                       : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT);
+        QCOMPARE(m.sum, sent);
+        // The body is the record and nothing else: the PIN in its own field (masked by the service's record),
+        // the other fields in order, no further member.
+        QCOMPARE(QByteArray::fromStdString(m_dev.bodies("MoneyPlacement").front()),
+                 QByteArray::fromStdString(
+                     zj::ToJSON(TSimpleMoneyPlacementRequest{"****", m.kkm_ofd_id, m.operation, m.sum})));
+        // Nothing is reset: the same operation can go again at once.
+        PressDialogButton(m_win.get(), 0);
+        QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);
+        QCOMPARE(withdrawal()->isChecked(), withdraw);
+        QCOMPARE(sum()->text(), text);
+        QVERIFY(confirm()->isEnabled());
+    }
+
+    void reenteringClearsOnlyTheCashBox()
+    {
+        pickCashBox(200455);
+        QTest::mouseClick(withdrawal(), Qt::LeftButton);
+        QTest::keyClicks(sum(), "12.5");
+        QVERIFY(confirm()->isEnabled());
+        clickNav("Подключение");
+        enterPage();
+        QCOMPARE(cashBoxes()->currentIndex(), -1);
+        QVERIFY(withdrawal()->isChecked());
+        QCOMPARE(sum()->text(), QString("12.5"));
+        QVERIFY(!confirm()->isEnabled());
+    }
+
+    void noConnectionKeepsTheInput()
+    {
+        pickCashBox(100213);
+        QTest::mouseClick(deposit(), Qt::LeftButton);
+        QTest::keyClicks(sum(), "7");
+        AppSettings->setPort(1); // nobody listens there
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка соединения"), 8000);
+        QCOMPARE(DialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), 100213u);
+        QVERIFY(deposit()->isChecked());
+        QCOMPARE(sum()->text(), QString("7"));
+        QVERIFY(confirm()->isEnabled());
+    }
+
+    // The veil may be clicked away while the deposit is on its way; pressing again must not deposit twice.
+    void onePressOneDeposit()
+    {
+        m_dev.server->SetFault("MoneyPlacement", {200, {}, false, 1200, -1});
+        pickCashBox(200455);
+        QTest::mouseClick(deposit(), Qt::LeftButton);
+        QTest::keyClicks(sum(), "5");
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
+        QVERIFY(wait && wait->IsVisible());
+        ClickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QVERIFY(!confirm()->isEnabled()); // looks disabled until the answer
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        confirm()->click();
+        QTest::keyClick(confirm(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Успешно!"), 8000);
+        QTest::qWait(200);
+        QCOMPARE(m_dev.bodies("MoneyPlacement").size(), size_t(1));
+        // The answer has come: the next press goes out.
+        QTRY_VERIFY(confirm()->isEnabled());
+        PressDialogButton(m_win.get(), 0);
+        m_dev.server->ClearFaults();
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dev.bodies("MoneyPlacement").size(), size_t(2), 8000);
+        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Успешно!"));
+    }
+};
+
+QTEST_MAIN(TestMoneyPlacement)
+#include "tst_moneyplacement.moc"
