@@ -1,0 +1,320 @@
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "CommandRoad.h"
+#include "DocumentImageWindow.h"
+#include "HttpClient.h"
+#include "ResponseRecords.h"
+#include "Settings.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest>
+
+#include <rapidjson/document.h>
+
+namespace {
+
+// Printers of our own: names as listed, and jobs written as PDF files into a folder.
+struct FakePrinters
+{
+    QStringList names;
+    QString folder;
+    int opened = 0;
+
+    DocumentImageWindow::PrinterSource source()
+    {
+        DocumentImageWindow::PrinterSource s;
+        s.names = [this] { return names; };
+        s.open = [this](const QString& name) -> std::unique_ptr<QPrinter> {
+            ++opened;
+            if (!names.contains(name))
+                return nullptr;
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(folder + "/" + name + ".pdf");
+            return p;
+        };
+        return s;
+    }
+};
+
+} // namespace
+
+class TestDocumentWindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    DevServiceFixture m_dev;
+    TSimpleReprintRequest m_document; // an X report the development service made at start
+    size_t m_asked = 0;               // image requests the windows of this test have sent
+
+    std::unique_ptr<DocumentImageWindow> OpenWindow(FakePrinters& printers, TSimpleReprintRequest request)
+    {
+        auto w = std::make_unique<DocumentImageWindow>();
+        w->Printers = printers.source();
+        w->SimpleReprintRequest = request;
+        w->setWindowTitle("Чек");
+        w->show();
+        ++m_asked;
+        return w;
+    }
+
+    static QComboBox* Combo(QWidget* w) { return w->findChild<QComboBox*>("cbPrinterId"); }
+    static QPushButton* PrintButton(QWidget* w) { return w->findChild<QPushButton*>("btnPrintDocument"); }
+    static QLabel* Image(QWidget* w) { return w->findChild<QLabel*>("Image"); }
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        QDir::setCurrent(m_dir.path());
+        CreateSettings();
+        AppSettings->setPinCode("1111");
+        QVERIFY(m_dev.start());
+        AppSettings->setPort(m_dev.port());
+
+        HttpClient c(AppSettings->URL() + "ZXReport", HttpRequestMethod::rmPOST);
+        c.RequestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
+        const HttpResponse r = c.Send();
+        QCOMPARE(r.Status_Code, 200);
+        rapidjson::Document d;
+        d.Parse(r.Response_Body.c_str());
+        QVERIFY(d.IsObject() && d.HasMember("response_data"));
+        TExtendedReportResponse report;
+        zj::ReadValue(d["response_data"], report);
+        m_document.pin = "1111";
+        m_document.kkm_ofd_id = 200455;
+        m_document.fr_shift_number = report.fr_shift_number;
+        m_document.shift_document_number = report.shift_document_number;
+        m_document.is_original = true;
+        QVERIFY(m_document.shift_document_number > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        ShutdownServiceRequests();
+        m_dev.stop();
+    }
+
+    void cleanup()
+    {
+        // Every request of this test has reached the service before the next test counts its own.
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), m_asked);
+        m_asked = 0;
+        m_dev.server->ClearFaults();
+        m_dev.server->ClearRequests();
+        AppSettings->setPrinterName("");
+    }
+
+    void printGeometry_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QRect>("source");
+        QTest::addColumn<QRect>("target");
+        QTest::newRow("A4 at 600 dpi, 1.5 dots a pixel") << QSize(576, 1000) << QSize(4960, 7016) << true
+                                                       << QRect(0, 0, 3306, 4677) << QRect(0, 0, 4960, 7016);
+        QTest::newRow("exactly 1.5 times as wide") << QSize(576, 1000) << QSize(864, 1500) << true
+                                                   << QRect(0, 0, 576, 1000) << QRect(0, 0, 864, 1500);
+        // An 80 mm receipt roll at 203 dpi: 1.5 dots a pixel would print only the left two thirds.
+        QTest::newRow("receipt roll 576 dots wide") << QSize(576, 1000) << QSize(576, 2376) << true
+                                                    << QRect(0, 0, 576, 2376) << QRect(0, 0, 576, 2376);
+        QTest::newRow("one dot too narrow") << QSize(576, 1000) << QSize(863, 1500) << true
+                                            << QRect(0, 0, 576, 1001) << QRect(0, 0, 863, 1500);
+        QTest::newRow("58 mm roll") << QSize(576, 1000) << QSize(384, 3000) << true << QRect(0, 0, 576, 4500)
+                                    << QRect(0, 0, 384, 3000);
+        QTest::newRow("no image") << QSize(0, 0) << QSize(4960, 7016) << false << QRect() << QRect();
+        QTest::newRow("image without rows") << QSize(576, 0) << QSize(4960, 7016) << false << QRect() << QRect();
+        QTest::newRow("no page") << QSize(576, 1000) << QSize(0, 0) << false << QRect() << QRect();
+    }
+
+    void printGeometry()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, page);
+        QFETCH(bool, valid);
+        QFETCH(QRect, source);
+        QFETCH(QRect, target);
+        const PrintPlacement p = PrintGeometry(image, page);
+        QCOMPARE(p.valid, valid);
+        if (!valid)
+            return;
+        QCOMPARE(p.source, source);
+        QCOMPARE(p.target, target);
+        // The picture's whole width reaches the page, with the same scale across and down.
+        QVERIFY(p.source.width() >= image.width());
+        const double fx = double(p.target.width()) / p.source.width();
+        const double fy = double(p.target.height()) / p.source.height();
+        QVERIFY(std::abs(fx - fy) * p.source.height() < 1.0);
+    }
+
+    void printerPreselection_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("installed") << "Receipt-80" << 1;
+        QTest::newRow("no longer installed") << "Receipt-58" << -1;
+        QTest::newRow("none saved") << "" << -1;
+    }
+
+    void printerPreselection()
+    {
+        QFETCH(QString, saved);
+        QFETCH(int, selected);
+        AppSettings->setPrinterName(saved.toStdString());
+        FakePrinters printers{{"Kitchen", "Receipt-80", "Office"}, m_dir.path()};
+        auto w = OpenWindow(printers, m_document);
+        QComboBox* cb = Combo(w.get());
+        QVERIFY(cb);
+        QCOMPARE(cb->count(), 3);
+        QCOMPARE(cb->itemText(2), QString("Office")); // in the order the system lists them
+        QCOMPARE(cb->currentIndex(), selected);
+        QCOMPARE(PrintButton(w.get())->isEnabled(), selected >= 0);
+        QCOMPARE(cb->placeholderText(), QString("Выберите принтер чеков"));
+        QCOMPARE(w->size(), QSize(360, 600));
+        QCOMPARE(w->windowTitle(), QString("Чек"));
+        // Choosing one enables printing.
+        cb->setCurrentIndex(0);
+        QVERIFY(PrintButton(w.get())->isEnabled());
+    }
+
+    void requestCarriesTheWindowsImageFields()
+    {
+        TSimpleReprintRequest request = m_document;
+        request.image_width = 100;
+        request.image_scale = 5;
+        FakePrinters printers;
+        auto w = OpenWindow(printers, request);
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
+        rapidjson::Document body;
+        body.Parse(m_dev.bodies("GetDocumentImage").front().c_str());
+        QVERIFY(body.IsObject());
+        QCOMPARE(body["image_width"].GetInt(), 576);
+        QCOMPARE(body["image_scale"].GetDouble(), 1.3);
+        QCOMPARE(body["kkm_ofd_id"].GetInt(), 200455);
+        QCOMPARE(body["fr_shift_number"].GetInt(), m_document.fr_shift_number);
+        QCOMPARE(body["shift_document_number"].GetInt(), m_document.shift_document_number);
+        QCOMPARE(body["is_original"].GetBool(), true);
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        QCOMPARE(w->Bitmap().width(), 576);
+    }
+
+    void imageFollowsTheScrollBoxWidth()
+    {
+        FakePrinters printers;
+        auto w = OpenWindow(printers, m_document);
+        auto* box = w->findChild<QScrollArea*>("VertScrollBox1");
+        QVERIFY(box && Image(w.get()));
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        const QSize bitmap = w->Bitmap().size();
+        QVERIFY(bitmap.height() > bitmap.width());
+        // The scroll box's client area made 345 wide.
+        for (int i = 0; i < 5 && box->viewport()->width() != 345; ++i) {
+            box->setFixedWidth(box->width() + 345 - box->viewport()->width());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(box->viewport()->width(), 345);
+        QTRY_COMPARE(Image(w.get())->width(), 344);
+        QCOMPARE(Image(w.get())->height(), 344 * bitmap.height() / bitmap.width());
+    }
+
+    void failedRequestLeavesABlankStrip()
+    {
+        m_dev.server->SetFault("GetDocumentImage", {500, "", true, 0, -1});
+        FakePrinters printers;
+        auto w = OpenWindow(printers, m_document);
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
+        QTest::qWait(200);
+        QVERIFY(w->Bitmap().isNull());
+        QCOMPARE(Image(w.get())->height(), 1);
+        QCOMPARE(DialogTitle(w.get()), QString()); // no message
+    }
+
+    void closingWhileTheImageIsOnItsWay()
+    {
+        m_dev.server->SetFault("GetDocumentImage", {200, "", false, 500, -1});
+        QWidget owner;
+        owner.resize(800, 700);
+        owner.show();
+        QPointer<DocumentImageWindow> freed = DocumentImageWindow::ShowDocument(&owner, "Чек", m_document);
+        QVERIFY(freed);
+        ++m_asked;
+        freed->Printers = {};
+        FakePrinters printers;
+        auto kept = OpenWindow(printers, m_document); // closed, but not freed
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(2));
+        freed->close();
+        kept->close();
+        QTRY_VERIFY(!freed);
+        QTest::qWait(900); // both answers arrive meanwhile
+        QVERIFY(kept->Bitmap().isNull());
+    }
+
+    void printingBeforeTheImageArrived()
+    {
+        m_dev.server->SetFault("GetDocumentImage", {500, "", true, 0, -1});
+        AppSettings->setPrinterName("Office");
+        FakePrinters printers{{"Receipt-80"}, m_dir.path()};
+        auto w = OpenWindow(printers, m_document);
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
+        Combo(w.get())->setCurrentIndex(0);
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QCOMPARE(DialogTitle(w.get()), QString("Печать"));
+        QCOMPARE(DialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
+        QCOMPARE(printers.opened, 0);
+        QVERIFY(!QFile::exists(m_dir.path() + "/Receipt-80.pdf"));
+        QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+    }
+
+    void printingOnePageAndSavingThePrinter()
+    {
+        QTemporaryDir out;
+        FakePrinters printers{{"Kitchen", "Receipt-80"}, out.path()};
+        auto w = OpenWindow(printers, m_document);
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        Combo(w.get())->setCurrentIndex(1);
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QCOMPARE(DialogTitle(w.get()), QString());
+        QFile pdf(out.path() + "/Receipt-80.pdf");
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+        QCOMPARE(AppSettings->PrinterName(), std::string("Receipt-80"));
+        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("\"PrinterName\": \"Receipt-80\""));
+    }
+
+    void printingFailureKeepsTheSavedPrinter_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("job refused") << "/nonexistent-folder/of/no/one";
+        QTest::newRow("printer removed meanwhile") << QString();
+    }
+
+    void printingFailureKeepsTheSavedPrinter()
+    {
+        QFETCH(QString, folder);
+        AppSettings->setPrinterName("Office");
+        FakePrinters printers{{"Receipt-80"}, folder};
+        auto w = OpenWindow(printers, m_document);
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        Combo(w.get())->setCurrentIndex(0);
+        if (folder.isEmpty())
+            printers.names.clear();
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QCOMPARE(printers.opened, 1);
+        QCOMPARE(DialogTitle(w.get()), QString("Ошибка"));
+        QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
+        QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+    }
+};
+
+QTEST_MAIN(TestDocumentWindow)
+#include "tst_documentwindow.moc"
