@@ -11,11 +11,17 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <rapidjson/document.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,110 @@ struct FakePrinters
     }
 };
 
+// A print server of the test's own: cupsd on a private socket with one queue, "Receipt-80", whose jobs are
+// written as files into a folder. The system's own print server is never asked.
+class PrivatePrintServer
+{
+public:
+    // Empty when the server runs and its queue exists; otherwise why not.
+    QString Start(const QString& root)
+    {
+        const QStringList sbin = {"/usr/sbin", "/sbin", "/usr/bin"};
+        const QString cupsd = QStandardPaths::findExecutable("cupsd", sbin);
+        const QString lpadmin = QStandardPaths::findExecutable("lpadmin", sbin);
+        if (cupsd.isEmpty() || lpadmin.isEmpty())
+            return "cupsd and lpadmin are not installed (scripts/setup.sh installs them)";
+        // Run as root, cupsd insists on handing jobs to an unprivileged account.
+        QString account;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (geteuid() == 0) {
+            const passwd* pw = getpwnam("lp");
+            if (!pw)
+                return "running as root and there is no account \"lp\" for cupsd to hand jobs to";
+            uid = pw->pw_uid;
+            gid = pw->pw_gid;
+            const group* gr = getgrgid(gid);
+            account = QString("User lp\nGroup %1\n").arg(gr ? gr->gr_name : "lp");
+        }
+        QDir d(root);
+        for (const char* sub : {"spool", "tmp", "cache", "state", "log", "out", "bin/backend"})
+            d.mkpath(sub);
+        for (const char* sub : {"filter", "daemon", "notifier", "monitor", "cgi-bin"})
+            QFile::link(QString("/usr/lib/cups/") + sub, root + "/bin/" + sub);
+        out = root + "/out";
+        socket = root + "/cups.sock";
+        const QString backend = root + "/bin/backend/capture";
+        WriteFile(backend, "#!/bin/sh\n"
+                           "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
+                           "out=\"${DEVICE_URI#capture:}\"\n"
+                           "if [ $# -ge 6 ]; then cat \"$6\" > \"$out/job-$1.prn\"; else cat > \"$out/job-$1.prn\"; fi\n");
+        QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+        WriteFile(root + "/cupsd.conf", QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
+                                                "<Location />\n Order allow,deny\n Allow all\n</Location>\n"
+                                                "<Policy default>\n <Limit All>\n  Order allow,deny\n  Allow all\n"
+                                                " </Limit>\n</Policy>\n")
+                                            .arg(socket));
+        WriteFile(root + "/cups-files.conf",
+                  QString("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
+                          "StateDir %1/state\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                          "PageLog %1/log/page_log\nServerBin %1/bin\nDataDir /usr/share/cups\n%2")
+                      .arg(root, account));
+        if (geteuid() == 0) {
+            QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther);
+            for (const char* sub : {"spool", "tmp", "cache", "state", "out"})
+                if (chown(QFile::encodeName(root + "/" + sub).constData(), uid, gid) != 0)
+                    return "cannot hand the server's folders to the account \"lp\"";
+        }
+        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+        if (!m_cupsd.waitForStarted(5000))
+            return "cupsd does not start: " + m_cupsd.errorString();
+        for (int i = 0; i < 100 && !QFile::exists(socket) && m_cupsd.state() == QProcess::Running; ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(socket))
+            return "cupsd did not open its socket: " + QString::fromLocal8Bit(m_cupsd.readAll()).trimmed();
+        QProcess admin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CUPS_SERVER", socket);
+        admin.setProcessEnvironment(env);
+        admin.setProcessChannelMode(QProcess::MergedChannels);
+        admin.start(lpadmin, {"-p", "Receipt-80", "-v", "capture:" + out, "-E"});
+        if (!admin.waitForFinished(10000) || admin.exitCode() != 0)
+            return "lpadmin could not add the queue: " + QString::fromLocal8Bit(admin.readAll()).trimmed();
+        return {};
+    }
+
+    void Stop()
+    {
+        if (m_cupsd.state() == QProcess::NotRunning)
+            return;
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(5000))
+            m_cupsd.kill();
+        m_cupsd.waitForFinished(2000);
+    }
+
+    QStringList Jobs() const { return QDir(out).entryList({"job-*"}, QDir::Files); }
+
+    QString socket;
+    QString out;
+
+private:
+    static void WriteFile(const QString& path, const QString& text)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text.toUtf8());
+    }
+
+    QProcess m_cupsd;
+};
+
 } // namespace
 
 class TestDocumentWindow : public QObject
@@ -50,6 +160,9 @@ class TestDocumentWindow : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     DevServiceFixture m_dev;
+    QTemporaryDir m_printDir;
+    PrivatePrintServer m_printServer;
+    QString m_noPrintServer; // why the print server of this test is not running, or empty
     TSimpleReprintRequest m_document; // an X report the development service made at start
     size_t m_asked = 0;               // image requests the windows of this test have sent
 
@@ -71,6 +184,9 @@ class TestDocumentWindow : public QObject
 private slots:
     void initTestCase()
     {
+        // Before anything asks for printers: this process speaks only to its own print server.
+        qputenv("CUPS_SERVER", QFile::encodeName(m_printDir.path() + "/cups.sock"));
+        m_noPrintServer = m_printServer.Start(m_printDir.path());
         InitZimvaroUi();
         QDir::setCurrent(m_dir.path());
         CreateSettings();
@@ -99,6 +215,7 @@ private slots:
     {
         ShutdownServiceRequests();
         m_dev.stop();
+        m_printServer.Stop();
     }
 
     void cleanup()
@@ -313,6 +430,35 @@ private slots:
         QCOMPARE(DialogTitle(w.get()), QString("Ошибка"));
         QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
         QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+    }
+
+    void printingOnTheSystemsPrinter()
+    {
+        if (!m_noPrintServer.isEmpty())
+            QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
+        AppSettings->setPrinterName("Receipt-80");
+        auto w = std::make_unique<DocumentImageWindow>();
+        w->SimpleReprintRequest = m_document;
+        w->show();
+        ++m_asked;
+        QComboBox* cb = Combo(w.get());
+        QCOMPARE(cb->count(), 1);
+        QCOMPARE(cb->currentText(), QString("Receipt-80"));
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        AppSettings->setPrinterName("");
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QCOMPARE(DialogTitle(w.get()), QString());
+        QCOMPARE(AppSettings->PrinterName(), std::string("Receipt-80"));
+        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("\"PrinterName\": \"Receipt-80\""));
+        QTRY_COMPARE_WITH_TIMEOUT(m_printServer.Jobs().size(), qsizetype(1), 20000);
+        QFile job(m_printServer.out + "/" + m_printServer.Jobs().front());
+        QTRY_VERIFY(job.size() > 0);
+        QVERIFY(job.open(QIODevice::ReadOnly));
+        const QByteArray bytes = job.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
     }
 };
 
