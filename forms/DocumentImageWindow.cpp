@@ -54,6 +54,19 @@ PrintPlacement PrintGeometry(QSize image, QSize page)
     return p;
 }
 
+int NearestResolution(const QList<int>& offered, int wanted)
+{
+    int best = 0;
+    for (int dpi : offered) {
+        if (dpi <= 0)
+            continue;
+        const int d = std::abs(dpi - wanted), bestD = std::abs(best - wanted);
+        if (best == 0 || d < bestD || (d == bestD && dpi > best))
+            best = dpi;
+    }
+    return best > 0 ? best : wanted;
+}
+
 DocumentImageWindow::PrinterSource DocumentImageWindow::SystemPrinters()
 {
     PrinterSource s;
@@ -206,7 +219,8 @@ void DocumentImageWindow::btnPrintDocumentClick()
 
 bool DocumentImageWindow::PrintOn(QPrinter& printer)
 {
-    printer.setResolution(PrintResolutionDpi);
+    // A receipt printer offering 203 dpi prints at 203 dpi, not at a resolution it cannot do.
+    printer.setResolution(NearestResolution(QPrinterInfo(printer).supportedResolutions(), PrintResolutionDpi));
     QPainter painter;
     if (!painter.begin(&printer))
         return false;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -31,6 +32,10 @@ struct PrintPlacement
     bool valid = false;
 };
 PrintPlacement PrintGeometry(QSize image, QSize page);
+
+// Of the resolutions a printer offers (dots per inch), the one nearest to `wanted`, the higher of two equally
+// near; `wanted` itself when the printer names none.
+int NearestResolution(const QList<int>& offered, int wanted);
 
 // Device pixels per image pixel on a page wide enough for it.
 inline constexpr double PrintPixelScale = 1.5;

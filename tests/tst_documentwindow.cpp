@@ -271,6 +271,25 @@ private slots:
         QVERIFY(std::abs(fx - fy) * p.source.height() < 1.0);
     }
 
+    void nearestResolution_data()
+    {
+        QTest::addColumn<QList<int>>("offered");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("offers the wanted one") << QList<int>{300, 600, 1200} << 1200;
+        QTest::newRow("receipt printer") << QList<int>{203} << 203;
+        QTest::newRow("nearer below") << QList<int>{2400, 600, 300} << 600;
+        QTest::newRow("equally near") << QList<int>{600, 1800} << 1800;
+        QTest::newRow("names none") << QList<int>{} << 1200;
+        QTest::newRow("nonsense only") << QList<int>{0, -5} << 1200;
+    }
+
+    void nearestResolution()
+    {
+        QFETCH(QList<int>, offered);
+        QFETCH(int, chosen);
+        QCOMPARE(NearestResolution(offered, 1200), chosen);
+    }
+
     void printerPreselection_data()
     {
         QTest::addColumn<QString>("saved");
