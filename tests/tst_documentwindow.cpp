@@ -360,9 +360,21 @@ private slots:
         QCOMPARE(Image(w.get())->height(), 344 * bitmap.height() / bitmap.width());
     }
 
+    void failedRequestLeavesABlankStrip_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("service error") << 500 << QByteArray(R"({"response_code":1})");
+        QTest::newRow("not found") << 404 << QByteArray();
+        QTest::newRow("no picture in the answer") << 200 << QByteArray("\x89PNG\r\n\x1a\nbroken");
+        QTest::newRow("JSON instead of a picture") << 200 << QByteArray(R"({"response_code":0})");
+    }
+
     void failedRequestLeavesABlankStrip()
     {
-        m_dev.server->SetFault("GetDocumentImage", {500, "", true, 0, -1});
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_dev.server->SetFault("GetDocumentImage", {status, body.toStdString(), true, 0, -1});
         FakePrinters printers;
         auto w = OpenWindow(printers, m_document);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
