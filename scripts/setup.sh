@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs; quick when they are all present.
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev rapidjson-dev libcurl4-openssl-dev
-      libcpp-httplib-dev libqrencode-dev libssl-dev ca-certificates xvfb xauth imagemagick curl)
+      libcpp-httplib-dev libqrencode-dev libssl-dev ca-certificates xvfb xauth imagemagick curl
+      cups-daemon cups-client)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
