@@ -58,6 +58,11 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     connect(m_ui->Button1, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, OfdHelpTitle, OfdHelpText); });
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
     SetMainButton(this, m_ui->btnSaveKKM);
+    // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
+        if (form == this)
+            UpdateSaveButton();
+    });
     ApplyFormFont(this);
 }
 
@@ -109,7 +114,7 @@ void AddCashBoxDialog::cbOfdListChange()
 void AddCashBoxDialog::UpdateSaveButton()
 {
     m_ui->btnSaveKKM->setEnabled(m_ui->cbOfdList->currentIndex() >= 0 && !m_ui->edKKMId->text().isEmpty() &&
-                                 !m_ui->CashBoxSettings->TokenEmpty());
+                                 !m_ui->CashBoxSettings->TokenEmpty() && !StateChangeInFlight(this));
 }
 
 void AddCashBoxDialog::btnSaveKKMClick()

@@ -53,6 +53,11 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     connect(m_ui->Button8, &QToolButton::clicked, this, &AddOperatorDialog::Button8Click);
     connect(m_ui->Button9, &QToolButton::clicked, this, &AddOperatorDialog::Button9Click);
     ApplyFormFont(this);
+    // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
+        if (form == this)
+            UpdateSaveButton();
+    });
     UpdateSaveButton();
 }
 
@@ -84,7 +89,7 @@ void AddOperatorDialog::UpdateSaveButton()
     // The empty first role counts as a chosen role; name and PIN count as typed, blanks included.
     m_ui->btnSaveOperator->setEnabled(!m_ui->edOperatorName->text().isEmpty() &&
                                       m_ui->cbOperatorRole->currentIndex() >= 0 &&
-                                      !m_ui->edOperatorPin->text().isEmpty());
+                                      !m_ui->edOperatorPin->text().isEmpty() && !StateChangeInFlight(this));
 }
 
 void AddOperatorDialog::edOperatorNameChangeTracking() { UpdateSaveButton(); }

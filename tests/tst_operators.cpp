@@ -543,6 +543,30 @@ private slots:
         f->reject();
     }
 
+    // A veil click during a slow save, then typing: the button stays disabled and a second press sends nothing.
+    void addSaveInFlightKeepsButtonOff()
+    {
+        openOperators();
+        AddOperatorDialog* f = openAddForm();
+        QVERIFY(f);
+        m_dev.server->SetFault("SaveOperator", {404, R"({"response_code":12})", true, 1200, 1});
+        auto* name = find<QLineEdit>("edOperatorName", f);
+        auto* save = find<QPushButton>("btnSaveOperator", f);
+        name->insert("Кассир Дана");
+        find<QLineEdit>("edOperatorPin", f)->insert("4444");
+        QTest::mouseClick(save, Qt::LeftButton);
+        auto* wait = f->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
+        QVERIFY(wait && wait->IsVisible());
+        ClickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(OverlayGone(f));
+        name->insert(" М."); // the window's own rule would enable the button again
+        QVERIFY(!save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 5000); // the answer has come
+        QCOMPARE(m_dev.bodies("SaveOperator").size(), size_t(1));
+        f->reject();
+    }
+
     void addClosedWithoutSaving()
     {
         openOperators();
