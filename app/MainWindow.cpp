@@ -8,6 +8,7 @@
 #include "MoneyPlacementPage.h"
 #include "OperatorPage.h"
 #include "PlaceholderPage.h"
+#include "ReportsPage.h"
 
 #include "Settings.h"
 #include "CurrentOperator.h"
@@ -152,7 +153,7 @@ QWidget* MainWindow::MakePage(Page p)
     case tiConnection: page = m_connectionPage; break;
     case tiCashBox: page = m_cashBoxPage = new CashBoxPage(this); break;
     case tiOperators: page = m_operatorPage = new OperatorPage(this); break;
-    case tiReports: page = new PlaceholderPage("tiReports", "Отчеты по кассе", this); break;
+    case tiReports: page = m_reportsPage = new ReportsPage(this); break;
     case tiMoneyPlacement: page = m_moneyPlacementPage = new MoneyPlacementPage(this); break;
     case tiTicket: page = new PlaceholderPage("tiTicket", "Пробить чек", this); break;
     case tiLang: page = new LangPage(this); break;
@@ -296,7 +297,11 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
         Operators()->RefreshOperatorList();
         ShowPage(tiOperators);
         break;
-    case NavItem::Reports: ShowPage(tiReports); break;
+    case NavItem::Reports:
+        MakePage(tiReports);
+        m_reportsPage->Enter();
+        ShowPage(tiReports);
+        break;
     case NavItem::MoneyPlacement:
         MakePage(tiMoneyPlacement);
         m_moneyPlacementPage->Enter();

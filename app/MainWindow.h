@@ -15,6 +15,7 @@ class AboutPage;
 class CashBoxPage;
 class OperatorPage;
 class MoneyPlacementPage;
+class ReportsPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class MainWindow : public QWidget
@@ -54,6 +55,7 @@ private:
     CashBoxPage* m_cashBoxPage = nullptr;
     OperatorPage* m_operatorPage = nullptr;
     MoneyPlacementPage* m_moneyPlacementPage = nullptr;
+    ReportsPage* m_reportsPage = nullptr;
     bool m_clickHandlersSet = false;
     std::array<bool, tiAbout + 1> m_made{};
 };

@@ -13,6 +13,12 @@ port=8080
 if [ -f ZimvaroConfig.conf ]; then
     p=$(sed -n 's/^[[:space:]]*"port"[[:space:]]*:[[:space:]]*\([0-9]\{1,5\}\).*/\1/p' ZimvaroConfig.conf | head -n 1)
     [ -n "$p" ] && port="$p"
+else
+    # A first run: settings for the demo service, with the cashier pages (reports, money placement,
+    # ticket) offered. Never written over an existing file (noclobber).
+    (set -C; printf '{"host":"%s","port":%s,"HTTPScheme":"http://","ShowCashierPages":true}\n' \
+        "$host" "$port" >ZimvaroConfig.conf) &&
+        echo "run: wrote demo settings to $(pwd)/ZimvaroConfig.conf"
 fi
 
 service_pid=""

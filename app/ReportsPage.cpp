@@ -1,0 +1,140 @@
+#include "ReportsPage.h"
+#include "ui_ReportsPage.h"
+
+#include "CashBoxPage.h"
+#include "ChoiceList.h"
+#include "CommandRoad.h"
+#include "Dialogs.h"
+#include "DocumentImageWindow.h"
+#include "ReportRecords.h"
+#include "ResponseRecords.h"
+
+#include <QButtonGroup>
+#include <QPointer>
+
+namespace {
+const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
+const QString CloseShiftTitle = QStringLiteral("Закрыть смену");
+const QString CloseShiftText = QStringLiteral("Вы действительно хотите закрыть смену?");
+
+// What the report needs from the answer to find its document again.
+struct ReportDocument
+{
+    int32_t fr_shift_number = 0;
+    int32_t shift_document_number = 0;
+};
+} // namespace
+
+ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
+{
+    m_ui->setupUi(this);
+    SetupChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
+    m_ui->cbReportCashBoxList->setMaxVisibleItems(6);
+    // The four report types exclude each other and nothing else on any page.
+    m_reportType = new QButtonGroup(this);
+    m_reportType->setExclusive(true);
+    for (QRadioButton* rb : {m_ui->rbReportTypeOperators, m_ui->rbReportTypeSections, m_ui->rbReportTypeX,
+                             m_ui->rbReportTypeZ}) {
+        m_reportType->addButton(rb);
+        connect(rb, &QRadioButton::toggled, this, &ReportsPage::rbReportTypeOperatorsChange);
+    }
+    connect(m_ui->btnBuildReport, &QPushButton::clicked, this, &ReportsPage::btnBuildReportClick);
+    connect(m_ui->cbReportCashBoxList, &QComboBox::currentIndexChanged, this,
+            &ReportsPage::cbReportCashBoxListChange);
+    // The button follows the window's operation in flight: disabled until its answer has come.
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
+        if (form == window())
+            UpdateBuildButton();
+    });
+    UpdateBuildButton();
+}
+
+ReportsPage::~ReportsPage() = default;
+
+void ReportsPage::Enter()
+{
+    m_ui->cbReportCashBoxList->setCurrentIndex(-1);
+    CashBoxPage::RefreshKKMList(m_ui->cbReportCashBoxList, 0);
+}
+
+void ReportsPage::UpdateBuildButton()
+{
+    m_ui->btnBuildReport->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 &&
+                                     m_reportType->checkedButton() != nullptr && !StateChangeInFlight(window()));
+}
+
+void ReportsPage::rbReportTypeOperatorsChange() { UpdateBuildButton(); }
+void ReportsPage::cbReportCashBoxListChange() { UpdateBuildButton(); }
+
+void ReportsPage::btnBuildReportClick()
+{
+    UpdateBuildButton();
+    if (!m_ui->btnBuildReport->isEnabled())
+        return;
+    if (!m_ui->rbReportTypeZ->isChecked()) {
+        RequestZXReport();
+        return;
+    }
+    // A Z report closes the shift: asked first.
+    QPointer<ReportsPage> self(this);
+    ShowDialog(window(), CloseShiftTitle, CloseShiftText, {}, DialogKind::dkClose, [self](int button) {
+        if (self && button == 1)
+            self->RequestZXReport();
+    });
+}
+
+void ReportsPage::RequestZXReport()
+{
+    // The choice may have changed while the confirmation was open.
+    UpdateBuildButton();
+    if (!m_ui->btnBuildReport->isEnabled())
+        return;
+    // Everything is taken now, on the click: the report type, its caption and the cash box.
+    TSimpleReportRequest r;
+    r.pin = Settings_PinCode();
+    r.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbReportCashBoxList->currentData(TagRole).toULongLong());
+    r.is_printable = true;
+    r.image_width = 0;
+    r.image_scale = 0;
+    r.image_pixel_draw_threshold = 0;
+    const QAbstractButton* chosen = m_reportType->checkedButton();
+    if (chosen == m_ui->rbReportTypeOperators)
+        r.report_type = TReportTypeEnum::REPORT_OPERATORS;
+    else if (chosen == m_ui->rbReportTypeSections)
+        r.report_type = TReportTypeEnum::REPORT_SECTIONS;
+    else if (chosen == m_ui->rbReportTypeX)
+        r.report_type = TReportTypeEnum::REPORT_X;
+    else
+        r.report_type = TReportTypeEnum::REPORT_Z;
+    // The radio button's own text is the document window's caption.
+    const QString caption = chosen->text();
+    const uint32_t ofdId = r.kkm_ofd_id;
+
+    // The PIN travels in the record only: this command has no "pin" parameter.
+    ServiceRequest req;
+    req.command = "ZXReport";
+    req.SetBody(r);
+    QPointer<ReportsPage> self(this);
+    RunServiceCommand<ReportDocument>(
+        window(), this, std::move(req), RoadVariant::MainWindow,
+        [](const rapidjson::Value& data) {
+            TExtendedReportResponse answer;
+            zj::ReadFresh(data, answer);
+            return ReportDocument{answer.fr_shift_number, answer.shift_document_number};
+        },
+        [self, caption, ofdId](ReportDocument& doc) {
+            if (!self)
+                return;
+            TSimpleReprintRequest reprint;
+            reprint.pin = Settings_PinCode();
+            reprint.kkm_ofd_id = ofdId;
+            reprint.fr_shift_number = doc.fr_shift_number;
+            reprint.shift_document_number = doc.shift_document_number;
+            reprint.is_original = true;
+            reprint.is_printable = false;
+            reprint.image_width = 0;
+            reprint.image_scale = 0;
+            reprint.image_pixel_draw_threshold = 0;
+            DocumentImageWindow::ShowDocument(self->window(), caption, std::move(reprint));
+        });
+}

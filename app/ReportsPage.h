@@ -1,0 +1,38 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui { class ReportsPage; }
+class QButtonGroup;
+class QRadioButton;
+
+// The "Отчеты по кассе" page: the service builds a shift report of one cash box (X, Z, by sections or by
+// cashiers) as a fiscal document, which then opens in the document window for viewing and printing.
+// The PIN goes in the request record, taken from the settings.
+class ReportsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReportsPage(QWidget* parent = nullptr);
+    ~ReportsPage() override;
+
+    // Entering the page: the cash-box choice is cleared and the list reloaded; the report type stays.
+    void Enter();
+
+    // Sends the report request for the page as it is now; the document window opens on success.
+    void RequestZXReport();
+
+private slots:
+    void btnBuildReportClick();
+    void rbReportTypeOperatorsChange();
+    void cbReportCashBoxListChange();
+
+private:
+    // "Сформировать отчет" is enabled exactly when a cash box and a report type are chosen, and no earlier
+    // operation of this window is still waiting for its answer.
+    void UpdateBuildButton();
+
+    std::unique_ptr<Ui::ReportsPage> m_ui;
+    QButtonGroup* m_reportType = nullptr;
+};

@@ -1,0 +1,354 @@
+#include "DevServiceFixture.h"
+#include "UiTestHelpers.h"
+#include "MainWindow.h"
+#include "CommandRoad.h"
+#include "CurrentOperator.h"
+#include "DocumentImageWindow.h"
+#include "ErrorCatalogue.h"
+#include "ReportRecords.h"
+#include "ResponseRecords.h"
+#include "Settings.h"
+#include "TwoLineItemDelegate.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TReportTypeEnum)
+
+// The "Отчеты по кассе" page against the development service, as the administrator.
+class TestReports : public QObject
+{
+    Q_OBJECT
+    DevServiceFixture m_dev;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_win;
+
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = m_win->findChild<T*>(name);
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    QComboBox* cashBoxes() { return find<QComboBox>("cbReportCashBoxList"); }
+    QPushButton* build() { return find<QPushButton>("btnBuildReport"); }
+    QRadioButton* radio(const QString& name) { return find<QRadioButton>(qPrintable(name)); }
+    QList<DocumentImageWindow*> documentWindows() { return m_win->findChildren<DocumentImageWindow*>(); }
+
+    void clickNav(const QString& text)
+    {
+        for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+            auto* list = find<QListWidget>(name);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
+        }
+        QFAIL(qPrintable("no navigation item " + text));
+    }
+
+    // Window connected as the administrator, the page entered and its cash-box list loaded.
+    void openPage()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_dir->path());
+        QFile f(Settings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
+                    .arg(m_dev.port())
+                    .toUtf8());
+        f.close();
+        CurrentOperator = {};
+        CreateSettings();
+        m_win = std::make_unique<MainWindow>();
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        find<QLineEdit>("edAccessPin")->setText("1111");
+        QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        PressDialogButton(m_win.get(), 0);
+        enterPage();
+    }
+    void enterPage()
+    {
+        const size_t loads = m_dev.bodies("GetKKMList").size();
+        clickNav("Отчеты по кассе");
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiReports"));
+        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_COMPARE(cashBoxes()->count(), 5);
+    }
+    void pickCashBox(uint32_t ofdId)
+    {
+        const int i = cashBoxes()->findData(static_cast<qulonglong>(ofdId), TagRole);
+        QVERIFY(i >= 0);
+        cashBoxes()->setCurrentIndex(i);
+    }
+    // The one ZXReport body the service received, read back as a record.
+    TSimpleReportRequest sentRecord()
+    {
+        const auto bodies = m_dev.bodies("ZXReport");
+        TSimpleReportRequest r;
+        if (bodies.size() != 1) {
+            qWarning("%d ZXReport bodies", int(bodies.size()));
+            return r;
+        }
+        zj::FromJSON(bodies.front(), r);
+        return r;
+    }
+
+private slots:
+    void initTestCase() { InitZimvaroUi(); }
+    void init()
+    {
+        // A fresh service each time: a Z report closes its shift for good.
+        QVERIFY(m_dev.start());
+        openPage();
+    }
+    void cleanup()
+    {
+        for (DocumentImageWindow* w : documentWindows())
+            delete w;
+        m_win.reset();
+        AppSettings.reset();
+        m_dev.stop();
+    }
+
+    void firstLook()
+    {
+        QCOMPARE(find<QLabel>("lbReportTabHeader")->text(), QString("Отчеты по кассе"));
+        QCOMPARE(find<QLabel>("lbReportCashBoxList")->text(), QString("Касса"));
+        QCOMPARE(find<QLabel>("lbReportType")->text(), QString("Тип отчета"));
+        QCOMPARE(cashBoxes()->currentIndex(), -1);
+        QCOMPARE(cashBoxes()->placeholderText(), QString("Выберите кассу"));
+        QCOMPARE(cashBoxes()->maxVisibleItems(), 6);
+        QCOMPARE(cashBoxes()->itemText(0), QString("Касса 1 — торговый зал"));
+        const QStringList names = {"rbReportTypeOperators", "rbReportTypeSections", "rbReportTypeX",
+                                   "rbReportTypeZ"};
+        const QStringList texts = {"Отчет по кассирам", "Отчет по секциям", "X-отчет (промежуточный отчет)",
+                                   "Z-отчет (закрытие смены)"};
+        int lastY = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            QRadioButton* rb = radio(names[i]);
+            QCOMPARE(rb->text(), texts[i]);
+            QVERIFY(!rb->isChecked());
+            QVERIFY(rb->y() > lastY); // top to bottom in this order
+            lastY = rb->y();
+        }
+        QCOMPARE(build()->text(), QString("Сформировать отчет"));
+        QVERIFY(!build()->isEnabled());
+    }
+
+    void typesExcludeEachOtherOnly()
+    {
+        QTest::mouseClick(radio("rbReportTypeX"), Qt::LeftButton);
+        QTest::mouseClick(radio("rbReportTypeSections"), Qt::LeftButton);
+        QVERIFY(radio("rbReportTypeSections")->isChecked() && !radio("rbReportTypeX")->isChecked());
+        QTest::mouseClick(radio("rbReportTypeSections"), Qt::LeftButton);
+        QVERIFY(radio("rbReportTypeSections")->isChecked());
+        // A choice on another page leaves the report type alone.
+        clickNav("Внесение / Изъятие");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTest::mouseClick(find<QRadioButton>("rbMoneyPlacementDeposit"), Qt::LeftButton);
+        QVERIFY(find<QRadioButton>("rbMoneyPlacementDeposit")->isChecked());
+        QVERIFY(radio("rbReportTypeSections")->isChecked());
+    }
+
+    void buildRule_data()
+    {
+        QTest::addColumn<bool>("pickBox");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("cash box and cashiers") << true << "rbReportTypeOperators" << true;
+        QTest::newRow("cash box and sections") << true << "rbReportTypeSections" << true;
+        QTest::newRow("cash box and X") << true << "rbReportTypeX" << true;
+        QTest::newRow("cash box and Z") << true << "rbReportTypeZ" << true;
+        QTest::newRow("no report type") << true << "" << false;
+        QTest::newRow("no cash box") << false << "rbReportTypeZ" << false;
+        QTest::newRow("nothing") << false << "" << false;
+    }
+    void buildRule()
+    {
+        QFETCH(bool, pickBox);
+        QFETCH(QString, type);
+        QFETCH(bool, enabled);
+        // Either order of choosing counts.
+        if (!type.isEmpty())
+            QTest::mouseClick(radio(type), Qt::LeftButton);
+        if (pickBox)
+            pickCashBox(200455);
+        QCOMPARE(build()->isEnabled(), enabled);
+    }
+
+    void reenteringClearsOnlyTheCashBox()
+    {
+        pickCashBox(100213);
+        QTest::mouseClick(radio("rbReportTypeSections"), Qt::LeftButton);
+        QVERIFY(build()->isEnabled());
+        clickNav("Подключение");
+        enterPage();
+        QCOMPARE(cashBoxes()->currentIndex(), -1);
+        QVERIFY(radio("rbReportTypeSections")->isChecked());
+        QVERIFY(!build()->isEnabled());
+    }
+
+    // Each report type goes out with its own code; only Z asks first. The document window opens captioned
+    // with the chosen type and asks for the document the answer names.
+    void building_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<TReportTypeEnum>("sent");
+        QTest::newRow("cashiers") << "rbReportTypeOperators" << TReportTypeEnum::REPORT_OPERATORS;
+        QTest::newRow("sections") << "rbReportTypeSections" << TReportTypeEnum::REPORT_SECTIONS;
+        QTest::newRow("X") << "rbReportTypeX" << TReportTypeEnum::REPORT_X;
+        QTest::newRow("Z after Закрыть") << "rbReportTypeZ" << TReportTypeEnum::REPORT_Z;
+    }
+    void building()
+    {
+        QFETCH(QString, type);
+        QFETCH(TReportTypeEnum, sent);
+        pickCashBox(100213);
+        QTest::mouseClick(radio(type), Qt::LeftButton);
+        QTest::mouseClick(build(), Qt::LeftButton);
+        if (sent == TReportTypeEnum::REPORT_Z) {
+            QCOMPARE(DialogTitle(m_win.get()), QString("Закрыть смену"));
+            QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите закрыть смену?"));
+            QTest::qWait(100);
+            QVERIFY(m_dev.bodies("ZXReport").empty()); // nothing before the answer
+            PressDialogButton(m_win.get(), 1);
+        } else {
+            QCOMPARE(DialogTitle(m_win.get()), QString()); // no question
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        const TSimpleReportRequest r = sentRecord();
+        QCOMPARE(r.kkm_ofd_id, 100213u);
+        QCOMPARE(r.report_type, sent);
+        // The body is the record and nothing else: printable, the three image fields 0.
+        QCOMPARE(QByteArray::fromStdString(m_dev.bodies("ZXReport").front()),
+                 QByteArray::fromStdString(
+                     zj::ToJSON(TSimpleReportRequest{"****", 100213u, true, 0, 0.0f, 0, sent})));
+
+        DocumentImageWindow* w = documentWindows().front();
+        QCOMPARE(w->windowTitle(), radio(type)->text());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isModal());
+        const TSimpleReprintRequest& q = w->SimpleReprintRequest;
+        QCOMPARE(q.kkm_ofd_id, 100213u);
+        QCOMPARE(q.fr_shift_number, 57); // the open shift of the demo cash box
+        QVERIFY(q.shift_document_number > 0);
+        QVERIFY(q.is_original);
+        QVERIFY(!q.is_printable);
+        // The service found the document the window asked for: its picture arrives.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Bitmap().isNull(), 8000);
+        QPointer<DocumentImageWindow> freed = w;
+        w->close();
+        QTRY_VERIFY(freed.isNull());
+        // The selections stay.
+        QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), 100213u);
+        QVERIFY(radio(type)->isChecked());
+        QVERIFY(build()->isEnabled());
+    }
+
+    // The reprint request takes the shift and the document number from the answer, not from anywhere else.
+    void reprintRequestFromTheAnswer()
+    {
+        TExtendedReportResponse answer;
+        answer.fr_shift_number = 77;
+        answer.shift_document_number = 9;
+        answer.report_type = 1;
+        m_dev.server->SetFault(
+            "ZXReport", {200, "{\"response_code\":0,\"response_data\":" + zj::ToJSON(answer) + "}", true, 0, -1});
+        pickCashBox(200455);
+        QTest::mouseClick(radio("rbReportTypeX"), Qt::LeftButton);
+        QTest::mouseClick(build(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        DocumentImageWindow* w = documentWindows().front();
+        QCOMPARE(w->windowTitle(), QString("X-отчет (промежуточный отчет)"));
+        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        // The window sets the image fields of its own request; the rest is the page's.
+        q.image_width = 0;
+        q.image_scale = 0;
+        q.image_pixel_draw_threshold = 0;
+        QCOMPARE(q, (TSimpleReprintRequest{Settings_PinCode(), 200455u, false, 0, 0.0f, 0, 77, 9, true}));
+    }
+
+    void cancellingZSendsNothing()
+    {
+        pickCashBox(100213);
+        QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
+        QTest::mouseClick(build(), Qt::LeftButton);
+        QCOMPARE(DialogTitle(m_win.get()), QString("Закрыть смену"));
+        PressDialogButton(m_win.get(), 0);
+        QTest::qWait(300);
+        QVERIFY(m_dev.bodies("ZXReport").empty());
+        QVERIFY(documentWindows().isEmpty());
+        QVERIFY(OverlayGone(m_win.get()));
+        QVERIFY(build()->isEnabled());
+    }
+
+    void failuresOpenNoWindow_data()
+    {
+        QTest::addColumn<uint>("ofdId");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        // A Z report in a closed shift is refused by the service.
+        QTest::newRow("refused") << 100214u << false << "Ошибка"
+                                 << QString::fromStdString(GetErrorTextByCode(29));
+        QTest::newRow("no connection") << 100213u << true << "Ошибка соединения"
+                                       << "Не удается установить соединение с сервером";
+    }
+    void failuresOpenNoWindow()
+    {
+        QFETCH(uint, ofdId);
+        QFETCH(bool, offline);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        pickCashBox(ofdId);
+        QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
+        if (offline)
+            AppSettings->setPort(1); // nobody listens there
+        QTest::mouseClick(build(), Qt::LeftButton);
+        PressDialogButton(m_win.get(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), title, 8000);
+        QCOMPARE(DialogText(m_win.get()), text);
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTest::qWait(100);
+        QVERIFY(documentWindows().isEmpty());
+        QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);
+        QVERIFY(radio("rbReportTypeZ")->isChecked());
+        QVERIFY(build()->isEnabled());
+    }
+
+    // The veil may be clicked away while the Z report is on its way; pressing again must not send it twice.
+    void onePressOneReport()
+    {
+        m_dev.server->SetFault("ZXReport", {200, {}, false, 1200, -1});
+        pickCashBox(100213);
+        QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
+        QTest::mouseClick(build(), Qt::LeftButton);
+        PressDialogButton(m_win.get(), 1);
+        auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
+        QVERIFY(wait && wait->IsVisible());
+        ClickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QVERIFY(!build()->isEnabled());
+        QTest::mouseClick(build(), Qt::LeftButton);
+        build()->click();
+        QCOMPARE(DialogTitle(m_win.get()), QString()); // not even the question
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        QTest::qWait(200);
+        QCOMPARE(m_dev.bodies("ZXReport").size(), size_t(1));
+        QCOMPARE(documentWindows().size(), qsizetype(1));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
