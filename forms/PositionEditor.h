@@ -1,0 +1,71 @@
+#pragma once
+#include "Currency.h"
+#include "TicketRecords.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Ui { class PositionEditor; }
+
+// Modal window in which one ticket position is entered (add mode) or changed (edit mode). It sends nothing to
+// the service: on OK the caller takes the finished record from Result().
+class PositionEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    // Add mode: empty fields, the section preselected from the stored ticket fields.
+    explicit PositionEditor(QWidget* parent = nullptr);
+    // Edit mode: the fields filled from `item` through the same change handling as typing.
+    explicit PositionEditor(const TSimpleItem& item, QWidget* parent = nullptr);
+    ~PositionEditor() override;
+
+    // Position total, unit price × quantity, as last computed from the fields (or loaded in edit mode).
+    Currency commodity_sum() const { return m_commoditySum; }
+    // The position record built from the fields; set once the window closed with OK.
+    const std::optional<TSimpleItem>& Result() const { return m_result; }
+    // Short Russian name of the chosen measure unit, as a ticket list shows it.
+    QString MeasureShortName() const;
+
+    // The record the fields describe, or an error text for the user when a number does not read or is out of
+    // range. Exposed so that the caller and tests see exactly what OK would give.
+    std::optional<TSimpleItem> BuildItem(QString* error = nullptr) const;
+
+    // Money of a typed text ("." only); nullopt when it does not read as a number or is out of range.
+    static std::optional<Currency> ReadMoney(const QString& text);
+    // price × quantity rounded to four decimals, ties to even; nullopt when it leaves the money range.
+    static std::optional<Currency> MultiplyMoney(Currency price, double quantity);
+    // VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even.
+    static Currency VatOf(Currency sum);
+    // "%.2f ₸" with the system's decimal separator.
+    static QString FormatMoney(Currency v);
+
+private slots:
+    void edItemNameChangeTracking();
+    void cbSectionCodeChange();
+    void edPriceChangeTracking();
+    void edQuantityChange();
+    void cbMeasureChange();
+    void cbModifierChange();
+    void edModifierChangeTracking();
+    void cbTaxChange();
+    void btnAddTickectClick();
+    void btnHelpBarcodeClick();
+    void btnHelpExciseStampClick();
+    void btnHelpPhysicalLabelClick();
+    void btnHelpProductIdClick();
+
+private:
+    void FormCreate();
+    void LoadItem(const TSimpleItem& r);
+    void CheckPositionInput();
+    void PriceQuantityHandling();
+    void ModifierHandling();
+    void TaxHandling();
+
+    std::unique_ptr<Ui::PositionEditor> m_ui;
+    Currency m_commoditySum;
+    std::optional<TSimpleItem> m_result;
+};

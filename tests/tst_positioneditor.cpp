@@ -1,0 +1,511 @@
+#include "PositionEditor.h"
+#include "Settings.h"
+#include "TwoLineItemDelegate.h"
+#include "UiTestHelpers.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <limits>
+#include <memory>
+
+Q_DECLARE_METATYPE(TSimpleItem)
+
+namespace {
+template <class T> T* find(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("control %s not found", name);
+    return c;
+}
+
+struct Fill
+{
+    QString name = "Хлеб";
+    int section = 0;
+    QString price = "150";
+    int measure = 0;
+    double quantity = 2;
+};
+
+void FillEditor(PositionEditor& e, const Fill& f)
+{
+    find<QLineEdit>(&e, "edItemName")->setText(f.name);
+    find<QComboBox>(&e, "cbSectionCode")->setCurrentIndex(f.section);
+    find<QLineEdit>(&e, "edPrice")->setText(f.price);
+    find<QComboBox>(&e, "cbMeasure")->setCurrentIndex(f.measure);
+    find<QDoubleSpinBox>(&e, "edQuantity")->setValue(f.quantity);
+}
+
+QString Text(QWidget* e, const char* label) { return find<QLabel>(e, label)->text(); }
+
+TSimpleItem Position(const char* section, const char* price, double quantity, int64_t sumRaw, const char* unit)
+{
+    TSimpleItem r;
+    r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+    r.commodity.name = "Сыр \"Российский\"";
+    r.commodity.section_code = section;
+    r.commodity.price = *Currency::Parse(price);
+    r.commodity.quantity = quantity;
+    r.commodity.sum = Currency::FromRaw(sumRaw);
+    r.commodity.measure_unit_code = unit;
+    return r;
+}
+} // namespace
+
+class TestPositionEditor : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase() { InitZimvaroUi(); }
+    void init()
+    {
+        QLocale::setDefault(QLocale::c());
+        m_dir = std::make_unique<QTemporaryDir>();
+        AppSettings = std::make_unique<Settings>(m_dir->filePath("ZimvaroConfig.conf").toStdString());
+    }
+    void cleanup()
+    {
+        AppSettings.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void newEditor_data()
+    {
+        QTest::addColumn<QString>("storedSection");
+        QTest::addColumn<int>("section");
+        QTest::newRow("nothing stored") << QString() << -1;
+        QTest::newRow("stored section preselected") << QString("Секция 3") << 2;
+        QTest::newRow("last section") << QString("Секция 32") << 31;
+        QTest::newRow("unknown text selects nothing") << QString("Секция 33") << -1;
+    }
+    void newEditor()
+    {
+        QFETCH(QString, storedSection);
+        QFETCH(int, section);
+        AppSettings->DefaultTicketFieldsValue().SectionCode = storedSection.toStdString();
+        PositionEditor e;
+        QCOMPARE(e.size(), QSize(480, 568));
+        QCOMPARE(e.windowTitle(), QString("Добавить позицию"));
+        QCOMPARE(Text(&e, "lbTitleAddTicket"), QString("Добавить позицию"));
+        QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->text(), QString("Добавить позицию"));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentIndex(), section);
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->count(), 32);
+        auto* measure = find<QComboBox>(&e, "cbMeasure");
+        QCOMPARE(measure->currentIndex(), -1);
+        QCOMPARE(measure->count(), 33);
+        QCOMPARE(measure->itemText(0), QString("Штука"));
+        QCOMPARE(measure->itemData(0, DetailRole).toString(), QString("шт"));
+        QCOMPARE(measure->itemData(0, TagStringRole).toString(), QString("796"));
+        QCOMPARE(find<QComboBox>(&e, "cbTax")->currentText(), QString("Без НДС"));
+        QCOMPARE(Text(&e, "lbTaxTitle"), QString("Без НДС"));
+        QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), QString("Скидка в тенге"));
+        QCOMPARE(find<QDoubleSpinBox>(&e, "edQuantity")->value(), 0.0);
+        QVERIFY(!find<QPushButton>(&e, "btnAddTickect")->isEnabled());
+    }
+
+    void buttonRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("measure");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("complete") << "Хлеб" << 0 << "150" << 0 << 2.0 << true;
+        QTest::newRow("lone point is not examined") << "Хлеб" << 0 << "." << 0 << 2.0 << true;
+        QTest::newRow("blank name counts as typed") << " " << 0 << "150" << 0 << 2.0 << true;
+        QTest::newRow("no name") << "" << 0 << "150" << 0 << 2.0 << false;
+        QTest::newRow("no section") << "Хлеб" << -1 << "150" << 0 << 2.0 << false;
+        QTest::newRow("no price") << "Хлеб" << 0 << "" << 0 << 2.0 << false;
+        QTest::newRow("no measure unit") << "Хлеб" << 0 << "150" << -1 << 2.0 << false;
+        QTest::newRow("quantity 0") << "Хлеб" << 0 << "150" << 0 << 0.0 << false;
+    }
+    void buttonRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, section);
+        QFETCH(QString, price);
+        QFETCH(int, measure);
+        QFETCH(double, quantity);
+        QFETCH(bool, enabled);
+        PositionEditor e;
+        FillEditor(e, {name, section, price, measure, quantity});
+        QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->isEnabled(), enabled);
+        // Re-evaluated on every change: emptying the name always disables it again.
+        find<QLineEdit>(&e, "edItemName")->clear();
+        QVERIFY(!find<QPushButton>(&e, "btnAddTickect")->isEnabled());
+    }
+
+    void moneyLines_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<int>("tax");
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<QString>("modifierText");
+        QTest::addColumn<qint64>("sumRaw");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("taxTitle");
+        QTest::addColumn<QString>("taxLine");
+        QTest::addColumn<qint64>("vatRaw");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("markup");
+        QTest::newRow("0.1 x 3 is exactly 0.3") << "0.1" << 3.0 << 0 << 0 << "" << qint64(3000) << "0.30 ₸"
+                                                << "3.00 x 0.10 ₸" << "Без НДС" << "0.00 ₸" << qint64(-1)
+                                                << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("33.3333 x 3 keeps the last digit")
+            << "33.3333" << 3.0 << 0 << 0 << "" << qint64(999999) << "100.00 ₸" << "3.00 x 33.33 ₸" << "Без НДС"
+            << "0.00 ₸" << qint64(-1) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("0.01 with VAT 12") << "0.01" << 1.0 << 2 << 0 << "" << qint64(100) << "0.01 ₸"
+                                          << "1.00 x 0.01 ₸" << "НДС на позицию 12%" << "0.00 ₸" << qint64(11)
+                                          << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT of 100") << "100" << 1.0 << 2 << 0 << "" << qint64(1000000) << "100.00 ₸"
+                                    << "1.00 x 100.00 ₸" << "НДС на позицию 12%" << "10.71 ₸" << qint64(107143)
+                                    << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT of 1000") << "1000" << 1.0 << 2 << 0 << "" << qint64(10000000) << "1000.00 ₸"
+                                     << "1.00 x 1000.00 ₸" << "НДС на позицию 12%" << "107.14 ₸"
+                                     << qint64(1071429) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("150 x 2 with VAT 12") << "150" << 2.0 << 2 << 0 << "" << qint64(3000000) << "300.00 ₸"
+                                             << "2.00 x 150.00 ₸" << "НДС на позицию 12%" << "32.14 ₸"
+                                             << qint64(321429) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT 0") << "150" << 2.0 << 1 << 0 << "" << qint64(3000000) << "300.00 ₸"
+                               << "2.00 x 150.00 ₸" << "НДС на позицию 0%" << "0.00 ₸" << qint64(0) << "0.00 ₸"
+                               << "0.00 ₸";
+        QTest::newRow("quantity 0.001") << "1000" << 0.001 << 0 << 0 << "" << qint64(10000) << "1.00 ₸"
+                                        << "0.00 x 1000.00 ₸" << "Без НДС" << "0.00 ₸" << qint64(-1) << "0.00 ₸"
+                                        << "0.00 ₸";
+        QTest::newRow("quantity 999999999") << "0.0001" << 999999999.0 << 0 << 0 << "" << qint64(999999999)
+                                            << "100000.00 ₸" << "999999999.00 x 0.00 ₸" << "Без НДС" << "0.00 ₸"
+                                            << qint64(-1) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("discount larger than the sum leaves the total alone")
+            << "150" << 2.0 << 0 << 0 << "500" << qint64(3000000) << "300.00 ₸" << "2.00 x 150.00 ₸" << "Без НДС"
+            << "0.00 ₸" << qint64(-1) << "500.00 ₸" << "0.00 ₸";
+        QTest::newRow("markup") << "150" << 2.0 << 0 << 1 << "20.5" << qint64(3000000) << "300.00 ₸"
+                                << "2.00 x 150.00 ₸" << "Без НДС" << "0.00 ₸" << qint64(-1) << "0.00 ₸"
+                                << "20.50 ₸";
+        QTest::newRow("unreadable price counts as 0") << "1..2" << 2.0 << 2 << 0 << "." << qint64(0) << "0.00 ₸"
+                                                       << "2.00 x 0.00 ₸" << "НДС на позицию 12%" << "0.00 ₸"
+                                                       << qint64(-2) << "0.00 ₸" << "0.00 ₸";
+    }
+    void moneyLines()
+    {
+        QFETCH(QString, price);
+        QFETCH(double, quantity);
+        QFETCH(int, tax);
+        QFETCH(int, modifier);
+        QFETCH(QString, modifierText);
+        QFETCH(qint64, sumRaw);
+        QFETCH(QString, total);
+        QFETCH(QString, description);
+        QFETCH(QString, taxTitle);
+        QFETCH(QString, taxLine);
+        QFETCH(qint64, vatRaw);
+        QFETCH(QString, discount);
+        QFETCH(QString, markup);
+        PositionEditor e;
+        // VAT and modifier chosen first: the lines must follow later price and quantity changes.
+        find<QComboBox>(&e, "cbTax")->setCurrentIndex(tax);
+        find<QComboBox>(&e, "cbModifier")->setCurrentIndex(modifier);
+        find<QLineEdit>(&e, "edModifier")->setText(modifierText);
+        FillEditor(e, {"Товар", 0, price, 0, quantity});
+        QCOMPARE(e.commodity_sum().raw, sumRaw);
+        QCOMPARE(Text(&e, "lbTicketTotalSum"), total);
+        QCOMPARE(Text(&e, "lbTicketTotalDescription"), description);
+        QCOMPARE(Text(&e, "lbTaxTitle"), taxTitle);
+        QCOMPARE(Text(&e, "lbTaskSum"), taxLine);
+        QCOMPARE(Text(&e, "lbDiscountSum"), discount);
+        QCOMPARE(Text(&e, "lbMarkupSum"), markup);
+
+        const auto item = e.BuildItem();
+        QCOMPARE(item.has_value(), vatRaw != -2);
+        if (!item)
+            return;
+        QCOMPARE(item->commodity.sum.raw, sumRaw);
+        QCOMPARE(item->commodity.price, *Currency::Parse(price.toStdString()));
+        if (vatRaw == -1) {
+            QVERIFY(item->commodity.taxes.empty());
+        } else {
+            QCOMPARE(item->commodity.taxes.size(), size_t(1));
+            QCOMPARE(item->commodity.taxes[0].sum.raw, vatRaw);
+            QCOMPARE(item->commodity.taxes[0].taxation_type, 101u);
+            QVERIFY(item->commodity.taxes[0].is_in_total_sum);
+        }
+    }
+
+    void vatRounding_data()
+    {
+        QTest::addColumn<qint64>("sumRaw");
+        QTest::addColumn<qint64>("vatRaw");
+        QTest::newRow("100") << qint64(1000000) << qint64(107143);
+        QTest::newRow("1000") << qint64(10000000) << qint64(1071429);
+        // 0.0014 × 3 / 28 = 0.00015 exactly: a tie, to the even 0.0002; 0.0042 gives 0.00045 → 0.0004.
+        QTest::newRow("tie up to even") << qint64(14) << qint64(2);
+        QTest::newRow("tie down to even") << qint64(42) << qint64(4);
+        QTest::newRow("negative") << qint64(-1000000) << qint64(-107143);
+        QTest::newRow("largest sum does not wrap")
+            << std::numeric_limits<qint64>::max() << qint64(988218432520154551);
+    }
+    void vatRounding()
+    {
+        QFETCH(qint64, sumRaw);
+        QFETCH(qint64, vatRaw);
+        QCOMPARE(PositionEditor::VatOf(Currency::FromRaw(sumRaw)).raw, vatRaw);
+    }
+
+    void outOfRange_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("modifierText");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("largest price") << "922337203685477.5807" << 1.0 << "" << true << "";
+        QTest::newRow("one beyond the largest price") << "922337203685477.5808" << 1.0 << "" << false
+                                                      << "Цена за единицу указана неверно";
+        QTest::newRow("five decimals") << "1.00001" << 1.0 << "" << false << "Цена за единицу указана неверно";
+        QTest::newRow("lone point") << "." << 1.0 << "" << false << "Цена за единицу указана неверно";
+        QTest::newRow("total beyond the range") << "922337203685477.5807" << 2.0 << "" << false
+                                                << "Сумма позиции";
+        QTest::newRow("unreadable discount") << "150" << 1.0 << "1.2.3" << false
+                                             << "Скидка или наценка указана неверно";
+        QTest::newRow("discount beyond the range") << "150" << 1.0 << "99999999999999999999" << false
+                                                   << "Скидка или наценка указана неверно";
+    }
+    void outOfRange()
+    {
+        QFETCH(QString, price);
+        QFETCH(double, quantity);
+        QFETCH(QString, modifierText);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        PositionEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        FillEditor(e, {"Товар", 0, price, 0, quantity});
+        find<QLineEdit>(&e, "edModifier")->setText(modifierText);
+        QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
+        if (accepted) {
+            QCOMPARE(e.result(), int(QDialog::Accepted));
+            QVERIFY(e.Result());
+            QCOMPARE(e.Result()->commodity.sum.raw, std::numeric_limits<int64_t>::max());
+            return;
+        }
+        QCOMPARE(DialogTitle(&e), QString("Ошибка"));
+        QVERIFY2(DialogText(&e).startsWith(message), qPrintable(DialogText(&e)));
+        QVERIFY(e.isVisible());
+        QVERIFY(!e.Result());
+        // Nothing typed is lost.
+        QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), price);
+        QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
+    }
+
+    void locales_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("vat");
+        QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << "18,75 ₸" << "1,50 x 12,50 ₸"
+                                 << "2,01 ₸";
+        QTest::newRow("C") << QLocale::c() << "18.75 ₸" << "1.50 x 12.50 ₸" << "2.01 ₸";
+    }
+    void locales()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, total);
+        QFETCH(QString, description);
+        QFETCH(QString, vat);
+        QLocale::setDefault(locale);
+        PositionEditor e;
+        find<QLineEdit>(&e, "edItemName")->setText("Сыр");
+        find<QComboBox>(&e, "cbSectionCode")->setCurrentIndex(0);
+        find<QComboBox>(&e, "cbMeasure")->setCurrentIndex(1);
+        find<QComboBox>(&e, "cbTax")->setCurrentIndex(2);
+        // Typed as a person would: "." is the separator whatever the locale; other characters never get in.
+        QTest::keyClicks(find<QLineEdit>(&e, "edPrice"), "1a2,5.-5");
+        QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), QString("125.5"));
+        find<QLineEdit>(&e, "edPrice")->setText("12.5");
+        auto* quantity = find<QDoubleSpinBox>(&e, "edQuantity");
+        quantity->selectAll();
+        QTest::keyClicks(quantity, "1.5");
+        QCOMPARE(quantity->value(), 1.5);
+        QCOMPARE(Text(&e, "lbTicketTotalSum"), total);
+        QCOMPARE(Text(&e, "lbTicketTotalDescription"), description);
+        QCOMPARE(Text(&e, "lbTaskSum"), vat);
+        QCOMPARE(e.MeasureShortName(), QString("кг"));
+        // The record holds exact money, independent of the display.
+        const auto item = e.BuildItem();
+        QVERIFY(item);
+        QCOMPARE(item->commodity.price.raw, qint64(125000));
+        QCOMPARE(item->commodity.sum.raw, qint64(187500));
+        QCOMPARE(item->commodity.taxes.at(0).sum.raw, qint64(20089));
+        QCOMPARE(item->commodity.measure_unit_code, std::string("116"));
+    }
+
+    void editMode_data()
+    {
+        QTest::addColumn<TSimpleItem>("record");
+        QTest::addColumn<QString>("priceText");
+        QTest::addColumn<QString>("tax");
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<QString>("modifierText");
+
+        TSimpleItem cheese = Position("Секция 5", "12.5", 1.5, 187500, "116");
+        cheese.commodity.taxes.push_back({101, Currency::FromUnits(12), Currency::FromRaw(20089), true});
+        cheese.commodity.barcode = "4600000000001";
+        cheese.commodity.excise_stamp = "010460000000000121";
+        cheese.commodity.physical_label = "77";
+        cheese.commodity.product_id = "P-1";
+        cheese.discount.name = "Скидка на позицию " + cheese.commodity.name;
+        cheese.discount.sum = Currency::FromUnits(20);
+        QTest::newRow("discount, VAT 12, all codes") << cheese << "12.5" << "НДС 12%" << "Скидка в тенге" << "20";
+
+        TSimpleItem service = Position("Секция 32", "1500", 1, 15000000, "5114");
+        service.commodity.taxes.push_back({101, Currency{}, Currency{}, true});
+        service.markup.name = "Наценка на позицию " + service.commodity.name;
+        service.markup.sum = Currency::FromUnits(5);
+        QTest::newRow("markup 5, VAT 0") << service << "1500" << "НДС 0%" << "Наценка в тенге" << "5";
+
+        // The stored total stays the stored one, not a recomputed double.
+        TSimpleItem thirds = Position("Секция 1", "33.3333", 3, 999999, "796");
+        QTest::newRow("no taxes, no modifier") << thirds << "33.3333" << "Без НДС" << "Скидка в тенге" << "";
+    }
+    void editMode()
+    {
+        QFETCH(TSimpleItem, record);
+        QFETCH(QString, priceText);
+        QFETCH(QString, tax);
+        QFETCH(QString, modifier);
+        QFETCH(QString, modifierText);
+        PositionEditor e(record);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QCOMPARE(Text(&e, "lbTitleAddTicket"), QString("Изменить позицию"));
+        QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->text(), QString("Сохранить"));
+        QCOMPARE(find<QLineEdit>(&e, "edItemName")->text(), QString::fromStdString(record.commodity.name));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(),
+                 QString::fromStdString(record.commodity.section_code));
+        QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), priceText);
+        QCOMPARE(find<QDoubleSpinBox>(&e, "edQuantity")->value(), record.commodity.quantity);
+        QCOMPARE(find<QLineEdit>(&e, "edBarcode")->text(), QString::fromStdString(record.commodity.barcode));
+        QCOMPARE(find<QLineEdit>(&e, "edExciseStamp")->text(),
+                 QString::fromStdString(record.commodity.excise_stamp));
+        QCOMPARE(find<QComboBox>(&e, "cbTax")->currentText(), tax);
+        QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), modifier);
+        QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
+        QCOMPARE(e.commodity_sum(), record.commodity.sum);
+        QCOMPARE(Text(&e, "lbTicketTotalSum"), PositionEditor::FormatMoney(record.commodity.sum));
+        // The lines follow the loaded values as if they had been typed.
+        if (!record.commodity.taxes.empty() && record.commodity.taxes[0].percent == Currency::FromUnits(12))
+            QCOMPARE(Text(&e, "lbTaskSum"), PositionEditor::FormatMoney(record.commodity.taxes[0].sum));
+        QCOMPARE(Text(&e, "lbDiscountSum"), PositionEditor::FormatMoney(record.discount.sum));
+        QCOMPARE(Text(&e, "lbMarkupSum"), PositionEditor::FormatMoney(record.markup.sum));
+        QVERIFY(find<QPushButton>(&e, "btnAddTickect")->isEnabled());
+
+        QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
+        QCOMPARE(e.result(), int(QDialog::Accepted));
+        QVERIFY(e.Result());
+        QCOMPARE(zj::ToJSON(*e.Result()), zj::ToJSON(record));
+        QVERIFY(*e.Result() == record);
+    }
+
+    void editModeUnknownSectionAndUnit()
+    {
+        PositionEditor e(Position("Склад", "10", 1, 100000, "0000"));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentIndex(), -1);
+        QCOMPARE(find<QComboBox>(&e, "cbMeasure")->currentIndex(), -1);
+        QVERIFY(!find<QPushButton>(&e, "btnAddTickect")->isEnabled());
+        find<QComboBox>(&e, "cbSectionCode")->setCurrentIndex(3);
+        find<QComboBox>(&e, "cbMeasure")->setCurrentIndex(0);
+        QVERIFY(find<QPushButton>(&e, "btnAddTickect")->isEnabled());
+    }
+
+    void closeButtonGivesNoResult()
+    {
+        PositionEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        FillEditor(e, {});
+        e.close();
+        QVERIFY(e.result() != QDialog::Accepted);
+        QVERIFY(!e.Result());
+    }
+
+    void wheelSwallowed_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("section") << "cbSectionCode";
+        QTest::newRow("measure unit") << "cbMeasure";
+        QTest::newRow("modifier") << "cbModifier";
+        QTest::newRow("VAT") << "cbTax";
+        QTest::newRow("quantity") << "edQuantity";
+    }
+    void wheelSwallowed()
+    {
+        QFETCH(QString, control);
+        PositionEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        FillEditor(e, {"Товар", 1, "150", 1, 5});
+        auto* w = e.findChild<QWidget*>(control);
+        QVERIFY(w);
+        w->setFocus();
+        auto state = [&] {
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                return QString::number(c->currentIndex());
+            return QString::number(qobject_cast<QDoubleSpinBox*>(w)->value());
+        };
+        const QString before = state();
+        for (const int delta : {120, -120}) {
+            QWheelEvent wheel(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            QCOMPARE(state(), before);
+        }
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("barcode") << "btnHelpBarcode" << "Баракод"
+                                 << "Введите или отсканируйте баркод товара для его идентификации в системе";
+        QTest::newRow("marking") << "btnHelpExciseStamp" << "Маркировка"
+                                 << "Укажите код маркировки товара, если это требуется для учета маркированной "
+                                    "продукции";
+        QTest::newRow("excise stamp") << "btnHelpPhysicalLabel" << "Акцизная марка"
+                                      << "Введите номер акцизной марки, если товар подлежит акцизному "
+                                         "налогообложению";
+        QTest::newRow("product id") << "btnHelpProductId" << "ID продукта"
+                                    << "Укажите уникальный идентификатор товара в системе";
+    }
+    void help()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        PositionEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        auto* b = e.findChild<QToolButton*>(button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(DialogTitle(&e), title);
+        QCOMPARE(DialogText(&e), text);
+    }
+};
+
+QTEST_MAIN(TestPositionEditor)
+#include "tst_positioneditor.moc"
