@@ -39,19 +39,7 @@ class TestMoneyPlacement : public QObject
     QRadioButton* deposit() { return find<QRadioButton>("rbMoneyPlacementDeposit"); }
     QRadioButton* withdrawal() { return find<QRadioButton>("rbMoneyPlacementWithDrawal"); }
 
-    void clickNav(const QString& text)
-    {
-        for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
-            auto* list = find<QListWidget>(name);
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                      list->visualItemRect(list->item(i)).center());
-                    return;
-                }
-        }
-        QFAIL(qPrintable("no navigation item " + text));
-    }
+    void clickNav(const QString& text) { ClickNavItem(m_win.get(), text); }
 
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()

@@ -40,19 +40,7 @@ class TestReports : public QObject
     QRadioButton* radio(const QString& name) { return find<QRadioButton>(qPrintable(name)); }
     QList<DocumentImageWindow*> documentWindows() { return m_win->findChildren<DocumentImageWindow*>(); }
 
-    void clickNav(const QString& text)
-    {
-        for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
-            auto* list = find<QListWidget>(name);
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                      list->visualItemRect(list->item(i)).center());
-                    return;
-                }
-        }
-        QFAIL(qPrintable("no navigation item " + text));
-    }
+    void clickNav(const QString& text) { ClickNavItem(m_win.get(), text); }
 
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()

@@ -51,3 +51,18 @@ inline bool OverlayGone(QWidget* form)
     auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
     return !w || (!w->IsVisible() && !w->isVisible());
 }
+
+// Clicks the main window's navigation item shown as `text`, in the column or in its footer.
+inline void ClickNavItem(QWidget* win, const QString& text)
+{
+    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+        auto* list = win->findChild<QListWidget*>(name);
+        QVERIFY2(list, name);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                return;
+            }
+    }
+    QFAIL(qPrintable("no navigation item " + text));
+}
