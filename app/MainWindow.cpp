@@ -7,7 +7,7 @@
 #include "LangPage.h"
 #include "MoneyPlacementPage.h"
 #include "OperatorPage.h"
-#include "PlaceholderPage.h"
+#include "TicketPage.h"
 #include "ReportsPage.h"
 
 #include "Settings.h"
@@ -155,7 +155,7 @@ QWidget* MainWindow::MakePage(Page p)
     case tiOperators: page = m_operatorPage = new OperatorPage(this); break;
     case tiReports: page = m_reportsPage = new ReportsPage(this); break;
     case tiMoneyPlacement: page = m_moneyPlacementPage = new MoneyPlacementPage(this); break;
-    case tiTicket: page = new PlaceholderPage("tiTicket", "Пробить чек", this); break;
+    case tiTicket: page = m_ticketPage = new TicketPage(this); break;
     case tiLang: page = new LangPage(this); break;
     case tiAbout: page = m_aboutPage = new AboutPage(this); break;
     }
@@ -307,7 +307,14 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
         m_moneyPlacementPage->Enter();
         ShowPage(tiMoneyPlacement);
         break;
-    case NavItem::Ticket: ShowPage(tiTicket); break;
+    case NavItem::Ticket:
+        // Choosing the item again while the ticket is shown keeps the draft.
+        if (m_ticketPage && m_ui->tcMain->currentWidget() == m_ticketPage)
+            break;
+        MakePage(tiTicket);
+        m_ticketPage->Enter();
+        ShowPage(tiTicket);
+        break;
     case NavItem::About:
         MakePage(tiAbout);
         m_aboutPage->ShowVersions();

@@ -15,6 +15,7 @@ class AboutPage;
 class CashBoxPage;
 class OperatorPage;
 class MoneyPlacementPage;
+class TicketPage;
 class ReportsPage;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
@@ -56,6 +57,7 @@ private:
     OperatorPage* m_operatorPage = nullptr;
     MoneyPlacementPage* m_moneyPlacementPage = nullptr;
     ReportsPage* m_reportsPage = nullptr;
+    TicketPage* m_ticketPage = nullptr;
     bool m_clickHandlersSet = false;
     std::array<bool, tiAbout + 1> m_made{};
 };

@@ -1,0 +1,519 @@
+#include "TicketPage.h"
+#include "ui_TicketPage.h"
+
+#include "CashBoxPage.h"
+#include "ChoiceList.h"
+#include "CommandRoad.h"
+#include "Dialogs.h"
+#include "DocumentImageWindow.h"
+#include "FormSetup.h"
+#include "PositionEditor.h"
+#include "ReportRecords.h"
+#include "ResponseRecords.h"
+#include "Settings.h"
+#include "TicketPositionItem.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
+const QString OperationPrompt = QStringLiteral("Выберите тип операции");
+const QStringList OperationItems = {QStringLiteral("Покупка"), QStringLiteral("Возврат покупки"),
+                                    QStringLiteral("Продажа"), QStringLiteral("Возврат продажи")};
+const QString TaxNone = QStringLiteral("Без НДС");
+const QStringList TaxationItems = {TaxNone, QStringLiteral("НДС 0%"), QStringLiteral("НДС 12%")};
+const QString TaxTitleZero = QStringLiteral("В том числе НДС 0%");
+const QString TaxTitleTwelve = QStringLiteral("В том числе НДС 12%");
+const QStringList ModifierItems = {QStringLiteral("Скидка в тенге"), QStringLiteral("Наценка в тенге")};
+const QString ClearTitle = QStringLiteral("Очистка чека");
+const QString ClearText = QStringLiteral("Вы действительно хотите очистить чек?");
+const QString DeleteTitle = QStringLiteral("Удалить позицию");
+const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данную позицию из чека?");
+const QString ReceiptCaption = QStringLiteral("Чек");
+const QString TicketDiscountName = QStringLiteral("Сумма общей скидки");
+const QString TicketMarkupName = QStringLiteral("Сумма общей наценки");
+const QString AmountOutOfRangeText = QStringLiteral("Сумма «%1» слишком велика. Чек не отправлен.");
+const QString TotalOutOfRangeText = QStringLiteral("Сумма чека слишком велика. Чек не отправлен.");
+const QString BadPositionText = QStringLiteral("Позиция чека повреждена. Чек не отправлен.");
+
+constexpr uint32_t VatTaxationType = 101;
+constexpr int AddItemGap = 6;
+
+// A money text typed on this page: "." is the decimal point, no grouping. A text that does not read as a
+// number counts as 0; more than four decimals are rounded to four, ties to even; a number beyond the money
+// range is flagged, never wrapped.
+struct TypedMoney
+{
+    Currency value;
+    bool outOfRange = false;
+};
+
+TypedMoney ReadTypedMoney(const QString& text)
+{
+    const std::string s = text.toStdString();
+    if (auto exact = Currency::Parse(s))
+        return {*exact};
+    const size_t point = s.find('.');
+    const bool digitsOnly = !s.empty() && s.find_first_not_of("0123456789.") == std::string::npos;
+    const bool onePoint = point == std::string::npos || s.find('.', point + 1) == std::string::npos;
+    const bool hasDigit = s.find_first_of("0123456789") != std::string::npos;
+    if (!digitsOnly || !onePoint || !hasDigit)
+        return {}; // "", ".", "1.2.3": not a number
+    if (point == std::string::npos || s.size() - point - 1 <= 4)
+        return {{}, true}; // a well-formed number that Parse refused: too large
+    // Five or more decimals: cut to four and round the rest half to even.
+    const std::string kept = s.substr(0, point + 5);
+    const std::string rest = s.substr(point + 5);
+    auto base = Currency::Parse(kept == "." ? std::string("0") : kept);
+    if (!base)
+        return {{}, true};
+    const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+    const bool tie = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+    if (above || (tie && base->raw % 2 != 0)) {
+        if (base->raw == std::numeric_limits<int64_t>::max())
+            return {{}, true};
+        base->raw += 1;
+    }
+    return {*base};
+}
+
+QString Money(Currency v) { return PositionEditor::FormatMoney(v); }
+
+// Two decimals and the system's separator, without the currency sign.
+QString PlainMoney(Currency v)
+{
+    return QString::fromStdString(v.ToFixed(2)).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// a + b, or false when the result would leave the money range (the sum is then left as it was).
+bool AddChecked(int64_t& a, int64_t b)
+{
+    if ((b > 0 && a > std::numeric_limits<int64_t>::max() - b) || (b < 0 && a < std::numeric_limits<int64_t>::min() - b))
+        return false;
+    a += b;
+    return true;
+}
+} // namespace
+
+TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TicketPage>())
+{
+    m_ui->setupUi(this);
+    SetupChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
+    m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
+    m_ui->cbOperationType->addItems(OperationItems);
+    m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
+    m_ui->cbOperationType->setCurrentIndex(-1);
+    m_ui->cbTaxationType->addItems(TaxationItems);
+    m_ui->cbTaxationType->setCurrentIndex(0);
+    m_ui->cbModifier->addItems(ModifierItems);
+    m_ui->cbModifier->setCurrentIndex(0);
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->cbTicketCashBoxList), static_cast<QWidget*>(m_ui->cbOperationType),
+                       static_cast<QWidget*>(m_ui->cbTaxationType), static_cast<QWidget*>(m_ui->cbModifier)})
+        BlockMouseWheel(w);
+
+    const QRegularExpression money("[0-9.]*");
+    for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile})
+        e->setValidator(new QRegularExpressionValidator(money, e));
+    m_ui->edClientID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,12}"), m_ui->edClientID));
+    AttachClearButton(m_ui->edModifier, "btnModifierClear");
+    AttachClearButton(m_ui->edCash, "btnCashClear");
+    AttachClearButton(m_ui->edCard, "btnCardClear");
+    AttachClearButton(m_ui->edMobile, "btnMobileClear");
+    AttachClearButton(m_ui->edClientID, "btnClientIDClear");
+
+    m_listLayout = new QVBoxLayout(m_ui->lbxTicketsList);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_ui->lbxTicketsList->setFixedHeight(0);
+    m_ui->layAddItem->setContentsMargins(0, 0, 0, 0);
+
+    connect(m_ui->btnAddItem, &QPushButton::clicked, this, &TicketPage::btnAddItemClick);
+    connect(m_ui->btnClearTicket, &QPushButton::clicked, this, &TicketPage::btnClearTicketClick);
+    connect(m_ui->btnCompleteTIcket, &QPushButton::clicked, this, &TicketPage::btnCompleteTIcketClick);
+    connect(m_ui->cbTicketCashBoxList, &QComboBox::currentIndexChanged, this, &TicketPage::cbTicketCashBoxListChange);
+    connect(m_ui->cbOperationType, &QComboBox::currentIndexChanged, this, &TicketPage::cbOperationTypeChange);
+    connect(m_ui->cbTaxationType, &QComboBox::currentIndexChanged, this, &TicketPage::cbTaxationTypeChange);
+    connect(m_ui->cbModifier, &QComboBox::currentIndexChanged, this, &TicketPage::cbModifierChange);
+    connect(m_ui->edModifier, &QLineEdit::textChanged, this, &TicketPage::edModifierChangeTracking);
+    connect(m_ui->edCash, &QLineEdit::textChanged, this, &TicketPage::edCashChangeTracking);
+    connect(m_ui->edCard, &QLineEdit::textChanged, this, &TicketPage::edCardChangeTracking);
+    connect(m_ui->edMobile, &QLineEdit::textChanged, this, &TicketPage::edMobileChangeTracking);
+    connect(m_ui->edClientID, &QLineEdit::textChanged, this, &TicketPage::edClientIDChangeTracking);
+    // The button stays disabled while this window's ticket is on its way: one press, one ticket.
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
+        if (form == window())
+            UpdateCompleteTicketButton();
+    });
+    CalculateTicketTotals();
+    UpdateCompleteTicketButton();
+}
+
+TicketPage::~TicketPage() = default;
+
+void TicketPage::Enter()
+{
+    const uint32_t stored = AppSettings ? AppSettings->DefaultTicketFieldsValue().KKMId : 0;
+    CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
+    ResetTicket();
+}
+
+uint32_t TicketPage::SelectedCashBox() const
+{
+    const QComboBox* c = m_ui->cbTicketCashBoxList;
+    return c->currentIndex() < 0 ? 0 : static_cast<uint32_t>(c->currentData(TagRole).toULongLong());
+}
+
+// ---- the draft ----
+
+void TicketPage::ResetTicket()
+{
+    const TicketFields defaults = AppSettings ? AppSettings->DefaultTicketFieldsValue() : TicketFields{};
+    auto inRange = [](int index, const QComboBox* c) { return index >= 0 && index < c->count() ? index : -1; };
+    m_ui->cbOperationType->setCurrentIndex(inRange(defaults.OperationType, m_ui->cbOperationType));
+    m_ui->cbTaxationType->setCurrentIndex(inRange(defaults.TaxationType, m_ui->cbTaxationType));
+    cbTicketCashBoxListChange();
+    cbOperationTypeChange();
+    m_ui->cbModifier->setCurrentIndex(0);
+    m_ui->edModifier->clear();
+
+    m_ui->lbxTicketsList->setUpdatesEnabled(false);
+    for (TicketPositionItem* item : std::as_const(m_positions))
+        delete item;
+    m_positions.clear();
+    m_ui->lbxTicketsList->setUpdatesEnabled(true);
+    FitListHeight();
+
+    for (QLineEdit* e : {m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
+        e->clear();
+    CalculateTicketTotals();
+}
+
+void TicketPage::CalculateTicketTotals()
+{
+    bool inRange = true;
+    int64_t sum = 0, discount = 0, markup = 0;
+    for (const TicketPositionItem* item : std::as_const(m_positions)) {
+        const TSimpleItem& r = item->RecordRef();
+        inRange = AddChecked(sum, r.commodity.sum.raw) && inRange;
+        inRange = AddChecked(discount, r.discount.sum.raw) && inRange;
+        inRange = AddChecked(markup, r.markup.sum.raw) && inRange;
+    }
+    if (sum < 0)
+        sum = 0;
+    const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());
+    const int modifier = m_ui->cbModifier->currentIndex();
+    int64_t toPay = sum;
+    inRange = AddChecked(toPay, -discount) && AddChecked(toPay, markup) && inRange;
+    if (modifier == 0)
+        inRange = AddChecked(toPay, -v.value.raw) && inRange;
+    else if (modifier == 1)
+        inRange = AddChecked(toPay, v.value.raw) && inRange;
+    if (toPay < 0)
+        toPay = 0;
+    m_totalsOutOfRange = !inRange || v.outOfRange;
+    m_itemsSum = Currency::FromRaw(sum);
+    m_itemsDiscount = Currency::FromRaw(discount);
+    m_itemsMarkup = Currency::FromRaw(markup);
+    m_ticketSumToPay = Currency::FromRaw(toPay);
+
+    m_ui->lbDiscountSum->setText(Money(modifier == 0 ? v.value : Currency{}));
+    m_ui->lbMarkupSum->setText(Money(modifier == 1 ? v.value : Currency{}));
+    m_ui->lbSumToPay->setText(PlainMoney(m_ticketSumToPay));
+    m_ui->lbChangeSum->setText(Money(Currency{}));
+    const int tax = m_ui->cbTaxationType->currentIndex();
+    m_ui->lbTaskSum->setText(Money(tax == 2 ? PositionEditor::VatOf(m_ticketSumToPay) : Currency{}));
+    if (tax == 0)
+        m_ui->lbTaxTitle->setText(m_ui->cbTaxationType->currentText());
+    else if (tax == 1)
+        m_ui->lbTaxTitle->setText(TaxTitleZero);
+    else if (tax == 2)
+        m_ui->lbTaxTitle->setText(TaxTitleTwelve);
+}
+
+void TicketPage::UpdateCompleteTicketButton()
+{
+    const bool paid = !m_ui->edCash->text().isEmpty() || !m_ui->edCard->text().isEmpty() ||
+                      !m_ui->edMobile->text().isEmpty();
+    m_ui->btnCompleteTIcket->setEnabled(m_ui->cbTicketCashBoxList->currentIndex() >= 0 &&
+                                        m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.isEmpty() &&
+                                        paid && !StateChangeInFlight(window()));
+}
+
+void TicketPage::FitListHeight()
+{
+    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * static_cast<int>(m_positions.size()));
+    m_ui->layAddItem->setContentsMargins(0, m_positions.size() < 2 ? 0 : AddItemGap, 0, 0);
+}
+
+void TicketPage::AddPosition(const TSimpleItem& record, const QString& measureName)
+{
+    auto* item = new TicketPositionItem(m_ui->lbxTicketsList);
+    item->SetSeparatorVisible(!m_positions.isEmpty());
+    item->SetRecord(record);
+    item->ShowRecord(record, measureName, TaxNone);
+    connect(item->DeleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
+    connect(item->EditButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
+    // Keyboard order follows the list: the new item's buttons come after the last item's, before "Добавить".
+    QWidget* before = m_positions.isEmpty() ? static_cast<QWidget*>(m_ui->btnClearTicket)
+                                            : m_positions.back()->DeleteButton();
+    QWidget::setTabOrder(before, item->EditButton());
+    QWidget::setTabOrder(item->EditButton(), item->DeleteButton());
+    QWidget::setTabOrder(item->DeleteButton(), m_ui->btnAddItem);
+    m_listLayout->addWidget(item);
+    m_positions.push_back(item);
+    FitListHeight();
+    CalculateTicketTotals();
+    UpdateCompleteTicketButton();
+}
+
+void TicketPage::ChangePosition(TicketPositionItem* item, const TSimpleItem& record, const QString& measureName)
+{
+    if (!m_positions.contains(item))
+        return;
+    item->SetRecord(record);
+    item->ShowRecord(record, measureName, TaxNone);
+    CalculateTicketTotals();
+}
+
+void TicketPage::RemovePosition(TicketPositionItem* item)
+{
+    const qsizetype at = m_positions.indexOf(item);
+    if (at < 0)
+        return;
+    m_ui->lbxTicketsList->setUpdatesEnabled(false);
+    m_positions.removeAt(at);
+    delete item;
+    // The first item never shows a separator line above it.
+    if (at == 0 && !m_positions.isEmpty())
+        m_positions.front()->SetSeparatorVisible(false);
+    m_ui->lbxTicketsList->setUpdatesEnabled(true);
+    FitListHeight();
+    CalculateTicketTotals();
+    UpdateCompleteTicketButton();
+}
+
+TicketPositionItem* TicketPage::PositionOf(QObject* button) const
+{
+    for (QObject* o = button; o; o = o->parent()) {
+        if (auto* item = qobject_cast<TicketPositionItem*>(o))
+            return m_positions.contains(item) ? item : nullptr;
+    }
+    return nullptr;
+}
+
+void TicketPage::btnAddItemClick()
+{
+    auto* editor = new PositionEditor(window());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TicketPage> self(this);
+    connect(editor, &QDialog::finished, this, [self, editor](int result) {
+        if (!self || result != QDialog::Accepted || !editor->Result())
+            return;
+        const TSimpleItem record = *editor->Result();
+        if (AppSettings)
+            AppSettings->DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+        self->AddPosition(record, editor->MeasureShortName());
+    });
+    editor->open();
+}
+
+void TicketPage::EditItemButtonClick()
+{
+    QPointer<TicketPositionItem> item = PositionOf(sender());
+    if (!item)
+        return;
+    auto* editor = new PositionEditor(item->RecordRef(), window());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TicketPage> self(this);
+    connect(editor, &QDialog::finished, this, [self, item, editor](int result) {
+        if (!self || !item || result != QDialog::Accepted || !editor->Result())
+            return;
+        const TSimpleItem record = *editor->Result();
+        if (AppSettings)
+            AppSettings->DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+        self->ChangePosition(item, record, editor->MeasureShortName());
+    });
+    editor->open();
+}
+
+void TicketPage::DeleteItemButtonClick()
+{
+    QPointer<TicketPositionItem> item = PositionOf(sender());
+    if (!item)
+        return;
+    QPointer<TicketPage> self(this);
+    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, item](int button) {
+        if (self && item && button == 1)
+            self->RemovePosition(item);
+    });
+}
+
+void TicketPage::btnClearTicketClick()
+{
+    QPointer<TicketPage> self(this);
+    ShowDialog(window(), ClearTitle, ClearText, {}, DialogKind::dkClear, [self](int button) {
+        if (self && button == 1)
+            self->ResetTicket();
+    });
+}
+
+// ---- change events ----
+
+void TicketPage::cbTicketCashBoxListChange() { UpdateCompleteTicketButton(); }
+void TicketPage::cbOperationTypeChange() { UpdateCompleteTicketButton(); }
+void TicketPage::cbTaxationTypeChange() { CalculateTicketTotals(); }
+void TicketPage::cbModifierChange() { CalculateTicketTotals(); }
+void TicketPage::edModifierChangeTracking() { CalculateTicketTotals(); }
+void TicketPage::edCashChangeTracking() { UpdateCompleteTicketButton(); }
+void TicketPage::edCardChangeTracking() { UpdateCompleteTicketButton(); }
+void TicketPage::edMobileChangeTracking() { UpdateCompleteTicketButton(); }
+void TicketPage::edClientIDChangeTracking() {}
+
+// ---- completion ----
+
+std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* error) const
+{
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return std::optional<TSimpleTicketRequest>{};
+    };
+    if (m_totalsOutOfRange)
+        return fail(TotalOutOfRangeText);
+
+    TSimpleTicketRequest t;
+    t.pin = Settings_PinCode();
+    t.operation = static_cast<TOperationTypeEnum>(m_ui->cbOperationType->currentIndex());
+    t.is_printable = false;
+    t.kkm_ofd_id = SelectedCashBox();
+    if (!m_ui->edClientID->text().isEmpty())
+        t.customer_iin_or_bin = m_ui->edClientID->text().toStdString();
+
+    const Currency s = m_ticketSumToPay;
+    const int tax = m_ui->cbTaxationType->currentIndex();
+    if (tax == 1 || tax == 2) {
+        TSimpleTax vat;
+        vat.taxation_type = VatTaxationType;
+        vat.is_in_total_sum = true;
+        if (tax == 2) {
+            vat.percent = Currency::FromUnits(12);
+            vat.sum = PositionEditor::VatOf(s);
+        }
+        t.taxes.push_back(vat);
+    }
+
+    t.items.reserve(static_cast<size_t>(m_positions.size()));
+    for (const TicketPositionItem* item : m_positions) {
+        std::optional<TSimpleItem> r = item->Record();
+        if (!r)
+            return fail(BadPositionText);
+        t.items.push_back(std::move(*r));
+    }
+    t.amounts.total = s;
+    const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());
+    if (v.value > Currency{}) {
+        if (m_ui->cbModifier->currentIndex() == 0) {
+            t.amounts.discount.name = TicketDiscountName.toStdString();
+            t.amounts.discount.sum = v.value;
+        } else if (m_ui->cbModifier->currentIndex() == 1) {
+            t.amounts.markup.name = TicketMarkupName.toStdString();
+            t.amounts.markup.sum = v.value;
+        }
+    }
+
+    const std::pair<const QLineEdit*, TPaymentTypeEnum> payments[] = {
+        {m_ui->edCash, TPaymentTypeEnum::PAYMENT_CASH},
+        {m_ui->edCard, TPaymentTypeEnum::PAYMENT_CARD},
+        {m_ui->edMobile, TPaymentTypeEnum::PAYMENT_MOBILE}};
+    for (const auto& [edit, type] : payments) {
+        if (edit->text().isEmpty())
+            continue;
+        const TypedMoney paid = ReadTypedMoney(edit->text());
+        if (paid.outOfRange)
+            return fail(AmountOutOfRangeText.arg(edit->text()));
+        if (paid.value > Currency{})
+            t.payments.push_back({type, paid.value});
+    }
+    return t;
+}
+
+void TicketPage::btnCompleteTIcketClick()
+{
+    UpdateCompleteTicketButton();
+    if (!m_ui->btnCompleteTIcket->isEnabled())
+        return;
+    QString error;
+    std::optional<TSimpleTicketRequest> ticket = BuildTicketRequest(&error);
+    if (!ticket) {
+        ShowDialog(window(), ErrorTitle, error, {}, DialogKind::dkOK);
+        return;
+    }
+    ServiceRequest req;
+    req.command = "TradeOperation";
+    req.params = {{"pin", Settings_PinCode()}};
+    req.SetBody(*ticket);
+    QPointer<TicketPage> self(this);
+    RunServiceRequest(window(), this, std::move(req), [self](const HttpResponse& r) {
+        if (self)
+            self->TicketAnswered(r);
+    });
+}
+
+void TicketPage::StoreTicketDefaults()
+{
+    if (!AppSettings)
+        return;
+    TicketFields& d = AppSettings->DefaultTicketFieldsValue();
+    d.KKMId = SelectedCashBox();
+    d.OperationType = m_ui->cbOperationType->currentIndex();
+    d.TaxationType = m_ui->cbTaxationType->currentIndex();
+    AppSettings->SaveSettings();
+}
+
+void TicketPage::TicketAnswered(const HttpResponse& r)
+{
+    // Whatever the service made of the ticket, an answer means these choices were the ones used.
+    if (r.Status_Code == 200)
+        StoreTicketDefaults();
+    QPointer<TicketPage> self(this);
+    ClassifyResponse(window(), r, RoadVariant::MainWindow, [self](const rapidjson::Value& data) {
+        if (self)
+            self->TicketAccepted(data);
+    });
+}
+
+void TicketPage::TicketAccepted(const rapidjson::Value& data)
+{
+    if (!data.IsObject())
+        throw std::runtime_error("response_data is not an object");
+    TExtendedTicketResponse answer;
+    zj::ReadFresh(data, answer);
+
+    // The change as the service counted it; an answer without it shows none.
+    Currency change;
+    if (const zj::Value* body = zj::FindMember(data, "body"))
+        if (const zj::Value* amounts = zj::FindMember(*body, "amounts"))
+            if (const zj::Value* c = zj::FindMember(*amounts, "change"); c && c->IsObject()) {
+                TMoney m;
+                zj::ReadFresh(*c, m);
+                change = MoneyToCurrency(m, false);
+            }
+    m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+
+    TSimpleReprintRequest reprint;
+    reprint.kkm_ofd_id = SelectedCashBox();
+    reprint.pin = Settings_PinCode();
+    reprint.fr_shift_number = answer.fr_shift_number;
+    reprint.shift_document_number = answer.shift_document_number;
+    reprint.is_original = true;
+    DocumentImageWindow* receipt = DocumentImageWindow::ShowDocument(window(), ReceiptCaption, std::move(reprint));
+    // The draft goes only once the receipt has been seen.
+    connect(receipt, &QDialog::finished, this, &TicketPage::ResetTicket);
+}

@@ -1,0 +1,150 @@
+#include "TicketPositionItem.h"
+
+#include "JsonMapping.h"
+#include "PositionEditor.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+const QString DiscountCaption = QStringLiteral("Скидка");
+const QString MarkupCaption = QStringLiteral("Наценка");
+const QString ZeroMoney = QStringLiteral("0.00 ₸");
+const QString TaxTitlePattern = QStringLiteral("НДС на позицию %1%");
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, bool value = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (value)
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    return l;
+}
+
+QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFixedSize(32, 32);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setProperty("styleLookup", "TicketItemButtonStyle");
+    return b;
+}
+
+// The quantity as the item shows it: two decimals, three when the third one matters (0.001 kg must not read
+// as 0.00).
+QString QuantityText(double q)
+{
+    const double hundredths = q * 100;
+    const bool third = std::fabs(hundredths - std::round(hundredths)) > 1e-6;
+    return QLocale().toString(q, 'f', third ? 3 : 2);
+}
+
+QString MoneyText(Currency v) { return PositionEditor::FormatMoney(v); }
+} // namespace
+
+TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
+{
+    setProperty("styleLookup", "TicketItemstyleEx");
+    setFixedHeight(ItemHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_separator = new QFrame(this);
+    m_separator->setObjectName("separator");
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFixedHeight(1);
+    m_separator->setProperty("styleLookup", "TicketSeparatorStyle");
+    outer->addWidget(m_separator);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 8, 0, 8);
+    body->setSpacing(2);
+    outer->addLayout(body);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    m_positionName = MakeLabel(this, "PositionName", {});
+    m_positionName->setProperty("styleLookup", "TicketPositionNameStyle");
+    m_measureName = MakeLabel(this, "MeasureName", {});
+    m_measureName->setProperty("styleLookup", "CaptionStyle");
+    names->addWidget(m_positionName);
+    names->addWidget(m_measureName);
+    titleRow->addLayout(names, 1);
+    m_edit = MakeButton(this, "btnEdit", QStringLiteral("✎"), QStringLiteral("Изменить позицию"));
+    m_delete = MakeButton(this, "btnDelete", QStringLiteral("✕"), QStringLiteral("Удалить позицию"));
+    titleRow->addWidget(m_edit, 0, Qt::AlignTop);
+    titleRow->addWidget(m_delete, 0, Qt::AlignTop);
+    body->addLayout(titleRow);
+
+    auto* rows = new QGridLayout;
+    rows->setHorizontalSpacing(12);
+    rows->setVerticalSpacing(1);
+    rows->setColumnStretch(0, 1);
+    m_discountValue = MakeLabel(this, "DiscountValue", ZeroMoney, true);
+    m_markupValue = MakeLabel(this, "MarkupValue", ZeroMoney, true);
+    m_totalTitle = MakeLabel(this, "TotalTitle", {});
+    m_totalValue = MakeLabel(this, "TotalValue", ZeroMoney, true);
+    m_totalValue->setProperty("styleLookup", "TicketPositionTotalStyle");
+    m_taxTitle = MakeLabel(this, "TaxTitle", {});
+    m_taxValue = MakeLabel(this, "TaxValue", ZeroMoney, true);
+    rows->addWidget(MakeLabel(this, "DiscountTitle", DiscountCaption), 0, 0);
+    rows->addWidget(m_discountValue, 0, 1);
+    rows->addWidget(MakeLabel(this, "MarkupTitle", MarkupCaption), 1, 0);
+    rows->addWidget(m_markupValue, 1, 1);
+    rows->addWidget(m_totalTitle, 2, 0);
+    rows->addWidget(m_totalValue, 2, 1);
+    rows->addWidget(m_taxTitle, 3, 0);
+    rows->addWidget(m_taxValue, 3, 1);
+    body->addLayout(rows);
+    body->addStretch(1);
+}
+
+void TicketPositionItem::SetRecord(const TSimpleItem& record)
+{
+    m_record = record;
+    m_tagString = QString::fromStdString(zj::ToJSON(record));
+}
+
+std::optional<TSimpleItem> TicketPositionItem::Record() const
+{
+    TSimpleItem item;
+    if (!zj::FromJSON(m_tagString.toStdString(), item))
+        return std::nullopt;
+    return item;
+}
+
+void TicketPositionItem::ShowRecord(const TSimpleItem& record, const QString& measureName, const QString& noTaxTitle)
+{
+    const TSimpleCommodity& c = record.commodity;
+    m_positionName->setText(QString::fromStdString(c.name));
+    m_measureName->setText(measureName);
+    m_totalTitle->setText(QStringLiteral("%1 x %2").arg(QuantityText(c.quantity), MoneyText(c.price)));
+    m_totalValue->setText(MoneyText(c.sum));
+    m_discountValue->setText(MoneyText(record.discount.sum));
+    m_markupValue->setText(MoneyText(record.markup.sum));
+    if (c.taxes.empty()) {
+        m_taxTitle->setText(noTaxTitle);
+        m_taxValue->setText(MoneyText(Currency{}));
+    } else {
+        const TSimpleTax& t = c.taxes.front();
+        m_taxTitle->setText(TaxTitlePattern.arg(QString::fromStdString(t.percent.ToFixed(0))));
+        m_taxValue->setText(MoneyText(t.sum));
+    }
+}
+
+void TicketPositionItem::SetSeparatorVisible(bool visible) { m_separator->setVisible(visible); }
