@@ -17,7 +17,8 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QScrollBar>
 
 #include <limits>
 #include <stdexcept>
@@ -128,9 +129,10 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     AttachClearButton(m_ui->edMobile, "btnMobileClear");
     AttachClearButton(m_ui->edClientID, "btnClientIDClear");
 
-    m_listLayout = new QVBoxLayout(m_ui->lbxTicketsList);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
+    // The items are placed by hand, one under the other (see ShowVisibleItems).
+    m_ui->lbxTicketsList->installEventFilter(this);
+    m_ui->sbTicket->viewport()->installEventFilter(this);
+    connect(m_ui->sbTicket->verticalScrollBar(), &QScrollBar::valueChanged, this, &TicketPage::ShowVisibleItems);
     m_ui->lbxTicketsList->setFixedHeight(0);
     m_ui->layAddItem->setContentsMargins(0, 0, 0, 0);
 
@@ -183,12 +185,9 @@ void TicketPage::ResetTicket()
     m_ui->cbModifier->setCurrentIndex(0);
     m_ui->edModifier->clear();
 
-    m_ui->lbxTicketsList->setUpdatesEnabled(false);
-    for (TicketPositionItem* item : std::as_const(m_positions))
-        delete item;
     m_positions.clear();
-    m_ui->lbxTicketsList->setUpdatesEnabled(true);
     FitListHeight();
+    ShowVisibleItems();
 
     for (QLineEdit* e : {m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
         e->clear();
@@ -199,8 +198,8 @@ void TicketPage::CalculateTicketTotals()
 {
     bool inRange = true;
     int64_t sum = 0, discount = 0, markup = 0;
-    for (const TicketPositionItem* item : std::as_const(m_positions)) {
-        const TSimpleItem& r = item->RecordRef();
+    for (const Position& p : m_positions) {
+        const TSimpleItem& r = p.record;
         inRange = AddChecked(sum, r.commodity.sum.raw) && inRange;
         inRange = AddChecked(discount, r.discount.sum.raw) && inRange;
         inRange = AddChecked(markup, r.markup.sum.raw) && inRange;
@@ -242,70 +241,132 @@ void TicketPage::UpdateCompleteTicketButton()
     const bool paid = !m_ui->edCash->text().isEmpty() || !m_ui->edCard->text().isEmpty() ||
                       !m_ui->edMobile->text().isEmpty();
     m_ui->btnCompleteTIcket->setEnabled(m_ui->cbTicketCashBoxList->currentIndex() >= 0 &&
-                                        m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.isEmpty() &&
+                                        m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.empty() &&
                                         paid && !StateChangeInFlight(window()));
 }
 
 void TicketPage::FitListHeight()
 {
-    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * static_cast<int>(m_positions.size()));
-    m_ui->layAddItem->setContentsMargins(0, m_positions.size() < 2 ? 0 : AddItemGap, 0, 0);
+    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * PositionCount());
+    m_ui->layAddItem->setContentsMargins(0, PositionCount() < 2 ? 0 : AddItemGap, 0, 0);
+}
+
+// Only the rows near the visible part of the page have items: the scroll box shows a few, and a ticket of a
+// thousand positions would otherwise hold twenty thousand widgets, each moved and repainted on every change.
+// The margin keeps short tickets whole and keeps items ready ahead of scrolling.
+constexpr int ShownMarginRows = 12;
+
+void TicketPage::ShowVisibleItems()
+{
+    const int count = PositionCount();
+    const int h = TicketPositionItem::ItemHeight;
+    int first = 0, last = count - 1;
+    if (count > 2 * ShownMarginRows) {
+        // The list's part inside the scroll box's viewport, in the list's coordinates.
+        QWidget* viewport = m_ui->sbTicket->viewport();
+        const int top = -m_ui->lbxTicketsList->mapTo(viewport, QPoint(0, 0)).y();
+        const int bottom = top + viewport->height();
+        first = std::clamp(top / h - ShownMarginRows, 0, count - 1);
+        last = std::clamp(bottom / h + ShownMarginRows, first, count - 1);
+    }
+    const int wanted = count == 0 ? 0 : last - first + 1;
+    while (static_cast<int>(m_items.size()) > wanted) {
+        delete m_items.back();
+        m_items.pop_back();
+    }
+    while (static_cast<int>(m_items.size()) < wanted) {
+        auto* item = new TicketPositionItem(m_ui->lbxTicketsList);
+        connect(item->DeleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
+        connect(item->EditButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
+        // Keyboard order follows the list: after the last item's buttons, before "Добавить позицию".
+        QWidget* before = m_items.empty() ? static_cast<QWidget*>(m_ui->btnClearTicket) : m_items.back()->DeleteButton();
+        QWidget::setTabOrder(before, item->EditButton());
+        QWidget::setTabOrder(item->EditButton(), item->DeleteButton());
+        QWidget::setTabOrder(item->DeleteButton(), m_ui->btnAddItem);
+        m_items.push_back(item);
+    }
+    m_firstShown = first;
+    const int width = m_ui->lbxTicketsList->width();
+    for (int i = 0; i < wanted; ++i) {
+        TicketPositionItem* item = m_items[static_cast<size_t>(i)];
+        const int row = first + i;
+        const Position& p = m_positions[static_cast<size_t>(row)];
+        if (item->ShownId() != p.id) {
+            item->SetShown(row, p.id, p.tagString);
+            item->ShowRecord(p.record, p.measureName, TaxNone);
+        } else if (item->Row() != row) {
+            item->SetShown(row, p.id, p.tagString);
+        }
+        // Hidden on an item added to an empty list, shown on every other.
+        item->SetSeparatorVisible(row != 0);
+        const QRect place(0, h * row, width, h);
+        if (item->geometry() != place)
+            item->setGeometry(place);
+        if (!item->isVisible())
+            item->show();
+    }
+}
+
+TicketPositionItem* TicketPage::PositionItem(int row) const
+{
+    const int i = row - m_firstShown;
+    return i >= 0 && i < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(i)] : nullptr;
+}
+
+int TicketPage::RowOf(quint64 id) const
+{
+    for (size_t i = 0; i < m_positions.size(); ++i)
+        if (m_positions[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TicketPage::RowOfButton(QObject* button) const
+{
+    // The nearest ancestor that is a position item, and one of this page's.
+    for (QObject* o = button; o; o = o->parent())
+        if (auto* item = qobject_cast<TicketPositionItem*>(o))
+            return std::find(m_items.begin(), m_items.end(), item) != m_items.end() ? item->Row() : -1;
+    return -1;
+}
+
+bool TicketPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_ui->lbxTicketsList && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) ||
+        (watched == m_ui->sbTicket->viewport() && event->type() == QEvent::Resize))
+        ShowVisibleItems();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TicketPage::AddPosition(const TSimpleItem& record, const QString& measureName)
 {
-    auto* item = new TicketPositionItem(m_ui->lbxTicketsList);
-    item->SetSeparatorVisible(!m_positions.isEmpty());
-    item->SetRecord(record);
-    item->ShowRecord(record, measureName, TaxNone);
-    connect(item->DeleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
-    connect(item->EditButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
-    // Keyboard order follows the list: the new item's buttons come after the last item's, before "Добавить".
-    QWidget* before = m_positions.isEmpty() ? static_cast<QWidget*>(m_ui->btnClearTicket)
-                                            : m_positions.back()->DeleteButton();
-    QWidget::setTabOrder(before, item->EditButton());
-    QWidget::setTabOrder(item->EditButton(), item->DeleteButton());
-    QWidget::setTabOrder(item->DeleteButton(), m_ui->btnAddItem);
-    m_listLayout->addWidget(item);
-    m_positions.push_back(item);
+    m_positions.push_back({m_nextId++, record, QString::fromStdString(zj::ToJSON(record)), measureName});
     FitListHeight();
+    ShowVisibleItems();
     CalculateTicketTotals();
     UpdateCompleteTicketButton();
 }
 
-void TicketPage::ChangePosition(TicketPositionItem* item, const TSimpleItem& record, const QString& measureName)
+void TicketPage::ChangePosition(int row, const TSimpleItem& record, const QString& measureName)
 {
-    if (!m_positions.contains(item))
+    if (row < 0 || row >= PositionCount())
         return;
-    item->SetRecord(record);
-    item->ShowRecord(record, measureName, TaxNone);
+    // A new identity, so that its item is written again; place, height and separator stay.
+    m_positions[static_cast<size_t>(row)] = {m_nextId++, record, QString::fromStdString(zj::ToJSON(record)),
+                                             measureName};
+    ShowVisibleItems();
     CalculateTicketTotals();
 }
 
-void TicketPage::RemovePosition(TicketPositionItem* item)
+void TicketPage::RemovePosition(int row)
 {
-    const qsizetype at = m_positions.indexOf(item);
-    if (at < 0)
+    if (row < 0 || row >= PositionCount())
         return;
-    m_ui->lbxTicketsList->setUpdatesEnabled(false);
-    m_positions.removeAt(at);
-    delete item;
-    // The first item never shows a separator line above it.
-    if (at == 0 && !m_positions.isEmpty())
-        m_positions.front()->SetSeparatorVisible(false);
-    m_ui->lbxTicketsList->setUpdatesEnabled(true);
+    m_positions.erase(m_positions.begin() + row);
     FitListHeight();
+    ShowVisibleItems();
     CalculateTicketTotals();
     UpdateCompleteTicketButton();
-}
-
-TicketPositionItem* TicketPage::PositionOf(QObject* button) const
-{
-    for (QObject* o = button; o; o = o->parent()) {
-        if (auto* item = qobject_cast<TicketPositionItem*>(o))
-            return m_positions.contains(item) ? item : nullptr;
-    }
-    return nullptr;
 }
 
 void TicketPage::btnAddItemClick()
@@ -326,32 +387,35 @@ void TicketPage::btnAddItemClick()
 
 void TicketPage::EditItemButtonClick()
 {
-    QPointer<TicketPositionItem> item = PositionOf(sender());
-    if (!item)
+    const int row = RowOfButton(sender());
+    if (row < 0)
         return;
-    auto* editor = new PositionEditor(item->RecordRef(), window());
+    // The position is followed by its identity: its row may change before the editor closes.
+    const quint64 id = m_positions[static_cast<size_t>(row)].id;
+    auto* editor = new PositionEditor(PositionRecord(row), window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TicketPage> self(this);
-    connect(editor, &QDialog::finished, this, [self, item, editor](int result) {
-        if (!self || !item || result != QDialog::Accepted || !editor->Result())
+    connect(editor, &QDialog::finished, this, [self, id, editor](int result) {
+        if (!self || result != QDialog::Accepted || !editor->Result())
             return;
         const TSimpleItem record = *editor->Result();
         if (AppSettings)
             AppSettings->DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
-        self->ChangePosition(item, record, editor->MeasureShortName());
+        self->ChangePosition(self->RowOf(id), record, editor->MeasureShortName());
     });
     editor->open();
 }
 
 void TicketPage::DeleteItemButtonClick()
 {
-    QPointer<TicketPositionItem> item = PositionOf(sender());
-    if (!item)
+    const int row = RowOfButton(sender());
+    if (row < 0)
         return;
+    const quint64 id = m_positions[static_cast<size_t>(row)].id;
     QPointer<TicketPage> self(this);
-    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, item](int button) {
-        if (self && item && button == 1)
-            self->RemovePosition(item);
+    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, id](int button) {
+        if (self && button == 1)
+            self->RemovePosition(self->RowOf(id));
     });
 }
 
@@ -409,12 +473,13 @@ std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* erro
         t.taxes.push_back(vat);
     }
 
-    t.items.reserve(static_cast<size_t>(m_positions.size()));
-    for (const TicketPositionItem* item : m_positions) {
-        std::optional<TSimpleItem> r = item->Record();
-        if (!r)
+    // The positions as their tag strings hold them: exactly the records the list shows.
+    t.items.reserve(m_positions.size());
+    for (const Position& p : m_positions) {
+        TSimpleItem r;
+        if (!zj::FromJSON(p.tagString.toStdString(), r))
             return fail(BadPositionText);
-        t.items.push_back(std::move(*r));
+        t.items.push_back(std::move(r));
     }
     t.amounts.total = s;
     const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());

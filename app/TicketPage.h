@@ -2,7 +2,7 @@
 #include "Currency.h"
 #include "TicketRecords.h"
 
-#include <QList>
+#include <vector>
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +12,6 @@
 
 namespace Ui { class TicketPage; }
 class TicketPositionItem;
-class QVBoxLayout;
 struct HttpResponse;
 
 // The "Пробить чек" page: one sale, purchase or return ticket is composed here and sent to the service. The
@@ -34,12 +33,16 @@ public:
     // is out of range.
     std::optional<TSimpleTicketRequest> BuildTicketRequest(QString* error = nullptr) const;
 
-    // The positions in list order.
-    const QList<TicketPositionItem*>& Positions() const { return m_positions; }
+    // The positions in list order: count, record, tag string (the record's compact JSON), and the item
+    // showing it (nullptr while the row is far outside the visible part of the page: see TicketPage.cpp).
+    int PositionCount() const { return static_cast<int>(m_positions.size()); }
+    const TSimpleItem& PositionRecord(int row) const { return m_positions.at(static_cast<size_t>(row)).record; }
+    const QString& PositionTagString(int row) const { return m_positions.at(static_cast<size_t>(row)).tagString; }
+    TicketPositionItem* PositionItem(int row) const;
     // Adds, changes or removes one position as the editor's OK or a confirmed deletion does.
     void AddPosition(const TSimpleItem& record, const QString& measureName);
-    void ChangePosition(TicketPositionItem* item, const TSimpleItem& record, const QString& measureName);
-    void RemovePosition(TicketPositionItem* item);
+    void ChangePosition(int row, const TSimpleItem& record, const QString& measureName);
+    void RemovePosition(int row);
 
 public slots:
     void ResetTicket();
@@ -62,8 +65,22 @@ private slots:
     void edMobileChangeTracking();
     void edClientIDChangeTracking();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    TicketPositionItem* PositionOf(QObject* button) const;
+    struct Position
+    {
+        quint64 id = 0; // stays with the position while rows above it come and go
+        TSimpleItem record;
+        QString tagString;
+        QString measureName;
+    };
+    // Makes items for the rows near the visible part of the page and fills them; the others have none.
+    void ShowVisibleItems();
+    int RowOf(quint64 id) const;
+    // The row of the item that holds `button`, or -1.
+    int RowOfButton(QObject* button) const;
     void FitListHeight();
     void StoreTicketDefaults();
     void TicketAnswered(const HttpResponse& r);
@@ -71,8 +88,11 @@ private:
     uint32_t SelectedCashBox() const;
 
     std::unique_ptr<Ui::TicketPage> m_ui;
-    QVBoxLayout* m_listLayout = nullptr;
-    QList<TicketPositionItem*> m_positions;
+    std::vector<Position> m_positions;
+    quint64 m_nextId = 1;
+    // Items for the rows m_firstShown, m_firstShown + 1, …, in that order.
+    std::vector<TicketPositionItem*> m_items;
+    int m_firstShown = 0;
     Currency m_itemsSum;
     Currency m_itemsDiscount;
     Currency m_itemsMarkup;

@@ -70,8 +70,8 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     outer->addWidget(m_separator);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(0, 8, 0, 8);
-    body->setSpacing(2);
+    body->setContentsMargins(0, 10, 0, 10);
+    body->setSpacing(6);
     outer->addLayout(body);
 
     auto* titleRow = new QHBoxLayout;
@@ -93,7 +93,7 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
 
     auto* rows = new QGridLayout;
     rows->setHorizontalSpacing(12);
-    rows->setVerticalSpacing(1);
+    rows->setVerticalSpacing(3);
     rows->setColumnStretch(0, 1);
     m_discountValue = MakeLabel(this, "DiscountValue", ZeroMoney, true);
     m_markupValue = MakeLabel(this, "MarkupValue", ZeroMoney, true);
@@ -112,12 +112,6 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     rows->addWidget(m_taxValue, 3, 1);
     body->addLayout(rows);
     body->addStretch(1);
-}
-
-void TicketPositionItem::SetRecord(const TSimpleItem& record)
-{
-    m_record = record;
-    m_tagString = QString::fromStdString(zj::ToJSON(record));
 }
 
 std::optional<TSimpleItem> TicketPositionItem::Record() const

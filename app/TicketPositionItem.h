@@ -9,9 +9,9 @@
 class QLabel;
 class QToolButton;
 
-// One position of the ticket draft. Its tag string is the position's record as compact JSON, the form the
-// ticket sends; the record is also kept beside it, so that recomputing the totals of a long ticket does not
-// parse every position again.
+// The look of one position of the ticket draft: its texts, the edit and delete buttons, and its tag string, the
+// position's record as compact JSON (the form the ticket sends). The ticket page keeps the positions and puts
+// items only where they can be seen, so that a ticket of a thousand positions stays quick.
 class TicketPositionItem : public QFrame
 {
     Q_OBJECT
@@ -21,11 +21,18 @@ public:
     explicit TicketPositionItem(QWidget* parent = nullptr);
 
     const QString& TagString() const { return m_tagString; }
-    // Stores the record and its tag string together.
-    void SetRecord(const TSimpleItem& record);
-    const TSimpleItem& RecordRef() const { return m_record; }
     // The record read back from the tag string; nullopt when the text is not one.
     std::optional<TSimpleItem> Record() const;
+
+    // Which position the item shows: its row in the ticket and the position's identity.
+    int Row() const { return m_row; }
+    quint64 ShownId() const { return m_shownId; }
+    void SetShown(int row, quint64 id, QString tagString)
+    {
+        m_row = row;
+        m_shownId = id;
+        m_tagString = std::move(tagString);
+    }
 
     // Writes the texts from `record`; `measureName` is the short name of its unit, `taxTitle` the title of
     // a position without VAT.
@@ -37,7 +44,8 @@ public:
 
 private:
     QString m_tagString;
-    TSimpleItem m_record;
+    int m_row = -1;
+    quint64 m_shownId = 0;
     QFrame* m_separator = nullptr;
     QLabel* m_positionName = nullptr;
     QLabel* m_measureName = nullptr;

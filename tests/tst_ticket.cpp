@@ -58,7 +58,8 @@ class TestTicket : public QObject
     QString text(const char* label) { return find<QLabel>(label)->text(); }
     QPushButton* complete() { return find<QPushButton>("btnCompleteTIcket"); }
     QWidget* list() { return find<QWidget>("lbxTicketsList"); }
-    QList<TicketPositionItem*> items() { return page()->Positions(); }
+    int count() { return page()->PositionCount(); }
+    TicketPositionItem* item(int row) { return page()->PositionItem(row); }
     static QString itemText(TicketPositionItem* item, const char* label)
     {
         return item->findChild<QLabel*>(label)->text();
@@ -126,13 +127,13 @@ class TestTicket : public QObject
     // Adds a position through "Добавить позицию" and the editor, as a user would.
     void add(const Position& p)
     {
-        const qsizetype n = items().size();
+        const int n = count();
         QTest::mouseClick(find<QPushButton>("btnAddItem"), Qt::LeftButton);
         PositionEditor* e = openEditor();
         QVERIFY(e);
         fill(e, p);
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
-        QTRY_COMPARE(items().size(), n + 1);
+        QTRY_COMPARE(count(), n + 1);
         QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
     }
     void payCash(const QString& s) { edit("edCash")->setText(s); }
@@ -265,18 +266,20 @@ private slots:
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
         add({"Хлеб", "100", 1, 2});
-        TicketPositionItem* item = items().front();
-        QCOMPARE(itemText(item, "PositionName"), QString("Хлеб"));
-        QCOMPARE(itemText(item, "MeasureName"), QString("шт"));
-        QTEST(itemText(item, "TotalTitle"), "totalTitle");
-        QCOMPARE(itemText(item, "TotalValue"), itemText(item, "TotalTitle").section(" x ", 1));
-        QCOMPARE(itemText(item, "TaxTitle"), QString("НДС на позицию 12%"));
-        QTEST(itemText(item, "TaxValue"), "taxValue");
+        TicketPositionItem* first = item(0);
+        QCOMPARE(itemText(first, "PositionName"), QString("Хлеб"));
+        QCOMPARE(itemText(first, "MeasureName"), QString("шт"));
+        QTEST(itemText(first, "TotalTitle"), "totalTitle");
+        QCOMPARE(itemText(first, "TotalValue"), itemText(first, "TotalTitle").section(" x ", 1));
+        QCOMPARE(itemText(first, "TaxTitle"), QString("НДС на позицию 12%"));
+        QTEST(itemText(first, "TaxValue"), "taxValue");
         QTEST(text("lbSumToPay"), "sumToPay");
-        QCOMPARE(QString::fromStdString(item->RecordRef().commodity.taxes.at(0).sum.ToString()), QString("10.7143"));
+        QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()),
+                 QString("10.7143"));
         // The tag string is the record's compact JSON, with "." whatever the locale.
-        QVERIFY(item->TagString().contains("\"sum\":10.7143"));
-        QVERIFY(item->TagString().startsWith("{\"type\":"));
+        QCOMPARE(first->TagString(), page()->PositionTagString(0));
+        QVERIFY(first->TagString().contains("\"sum\":10.7143"));
+        QVERIFY(first->TagString().startsWith("{\"type\":"));
     }
 
     // Items keep their order, separators and height; edit changes one in place; delete asks first.
@@ -286,44 +289,44 @@ private slots:
         add({"Молоко", "50", 2});
         add({"Сыр", "10"});
         QCOMPARE(list()->height(), 450);
-        QVERIFY(items()[0]->findChild<QWidget*>("separator")->isHidden());
-        QVERIFY(!items()[1]->findChild<QWidget*>("separator")->isHidden());
-        QCOMPARE(itemText(items()[1], "TotalValue"), QString("100.00 ₸"));
+        QVERIFY(item(0)->findChild<QWidget*>("separator")->isHidden());
+        QVERIFY(!item(1)->findChild<QWidget*>("separator")->isHidden());
+        QCOMPARE(itemText(item(1), "TotalValue"), QString("100.00 ₸"));
         QCOMPARE(text("lbSumToPay"), QString("210.00"));
 
         // Edit the second: the editor comes filled; the item keeps its place.
-        QTest::mouseClick(items()[1]->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
+        QTest::mouseClick(item(1)->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
         PositionEditor* e = openEditor();
         QVERIFY(e);
         QCOMPARE(e->findChild<QLineEdit*>("edItemName")->text(), QString("Молоко"));
         e->findChild<QLineEdit*>("edPrice")->setText("60");
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
         QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
-        QCOMPARE(items().size(), qsizetype(3));
-        QCOMPARE(itemText(items()[1], "PositionName"), QString("Молоко"));
-        QCOMPARE(itemText(items()[1], "TotalValue"), QString("120.00 ₸"));
+        QCOMPARE(count(), (int)(3));
+        QCOMPARE(itemText(item(1), "PositionName"), QString("Молоко"));
+        QCOMPARE(itemText(item(1), "TotalValue"), QString("120.00 ₸"));
         QCOMPARE(text("lbSumToPay"), QString("230.00"));
 
         // An edit closed with the window button changes nothing.
-        QTest::mouseClick(items()[0]->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
+        QTest::mouseClick(item(0)->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
         e = openEditor();
         e->findChild<QLineEdit*>("edPrice")->setText("1");
         e->close();
         QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
-        QCOMPARE(itemText(items()[0], "TotalValue"), QString("100.00 ₸"));
+        QCOMPARE(itemText(item(0), "TotalValue"), QString("100.00 ₸"));
 
         // Delete asks; "Отмена" keeps, "Удалить" removes. The new first item loses its separator.
-        QTest::mouseClick(items()[0]->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         QCOMPARE(DialogTitle(m_win.get()), QString("Удалить позицию"));
         QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данную позицию из чека?"));
         PressDialogButton(m_win.get(), 0);
-        QCOMPARE(items().size(), qsizetype(3));
-        QTest::mouseClick(items()[0]->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QCOMPARE(count(), (int)(3));
+        QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1);
-        QCOMPARE(items().size(), qsizetype(2));
+        QCOMPARE(count(), (int)(2));
         QCOMPARE(list()->height(), 300);
-        QCOMPARE(itemText(items()[0], "PositionName"), QString("Молоко"));
-        QVERIFY(items()[0]->findChild<QWidget*>("separator")->isHidden());
+        QCOMPARE(itemText(item(0), "PositionName"), QString("Молоко"));
+        QVERIFY(item(0)->findChild<QWidget*>("separator")->isHidden());
         QCOMPARE(text("lbSumToPay"), QString("130.00"));
     }
 
@@ -334,7 +337,7 @@ private slots:
         fill(e, {"Хлеб", "100"});
         e->close();
         QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
-        QVERIFY(items().isEmpty());
+        QVERIFY(count() == 0);
         QCOMPARE(list()->height(), 0);
     }
 
@@ -353,7 +356,7 @@ private slots:
         edit("edMobile")->setText(".");
         QVERIFY(complete()->isEnabled());
         // Deleting the only position: list height 0, button off.
-        QTest::mouseClick(items()[0]->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
+        QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1);
         QCOMPARE(list()->height(), 0);
         QVERIFY(!complete()->isEnabled());
@@ -373,10 +376,10 @@ private slots:
         QTest::mouseClick(find<QPushButton>("btnClearTicket"), Qt::LeftButton);
         QCOMPARE(DialogTitle(m_win.get()), QString("Очистка чека"));
         PressDialogButton(m_win.get(), 0); // "Отмена"
-        QCOMPARE(items().size(), qsizetype(1));
+        QCOMPARE(count(), (int)(1));
         QTest::mouseClick(find<QPushButton>("btnClearTicket"), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1);
-        QVERIFY(items().isEmpty());
+        QVERIFY(count() == 0);
         QCOMPARE(combo("cbOperationType")->currentIndex(), 3);
         QCOMPARE(combo("cbTaxationType")->currentIndex(), 2);
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
@@ -390,12 +393,12 @@ private slots:
     {
         add({});
         ClickNavItem(m_win.get(), "Пробить чек");
-        QCOMPARE(items().size(), qsizetype(1));
+        QCOMPARE(count(), (int)(1));
         AppSettings->DefaultTicketFieldsValue().KKMId = 100213;
         ClickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         enterPage();
-        QVERIFY(items().isEmpty());
+        QVERIFY(count() == 0);
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
         // A stored cash box the service no longer lists leaves the choice empty.
         AppSettings->DefaultTicketFieldsValue().KKMId = 42;
@@ -421,7 +424,7 @@ private slots:
         edit("edClientID")->setText("870412300415");
         QCOMPARE(text("lbSumToPay"), QString("910.30"));
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         const auto sent = tickets();
         QCOMPARE(sent.size(), size_t(1));
         const QByteArray expected =
@@ -491,7 +494,7 @@ private slots:
         QTest::mouseClick(complete(), Qt::LeftButton);
         QTRY_COMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
         QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(5)));
-        QCOMPARE(items().size(), qsizetype(1));
+        QCOMPARE(count(), (int)(1));
         QCOMPARE(edit("edCash")->text(), QString("100"));
         QFile f(Settings::FileName);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -500,7 +503,7 @@ private slots:
         QVERIFY2(saved.contains("\"OperationType\": 3") || saved.contains("\"OperationType\":3"), saved.constData());
         QVERIFY2(saved.contains("\"TaxationType\": 1") || saved.contains("\"TaxationType\":1"), saved.constData());
         QVERIFY(!saved.contains("1111"));
-        QCOMPARE(documentWindows().size(), qsizetype(0));
+        QCOMPARE(documentWindows().size(), int(0));
     }
 
     // Accepted: the change shows behind the receipt, and the page is emptied once the receipt is closed.
@@ -511,11 +514,11 @@ private slots:
         add({"Сыр", "4849.5"});
         payCash("5000");
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         DocumentImageWindow* receipt = documentWindows().front();
         QCOMPARE(receipt->windowTitle(), QString("Чек"));
         QCOMPARE(text("lbChangeSum"), QString("150.50"));
-        QCOMPARE(items().size(), qsizetype(1)); // not before the receipt is closed
+        QCOMPARE(count(), (int)(1)); // not before the receipt is closed
         QVERIFY(receipt->SimpleReprintRequest.is_original);
         QCOMPARE(receipt->SimpleReprintRequest.kkm_ofd_id, uint32_t(100213));
         QVERIFY(receipt->SimpleReprintRequest.shift_document_number > 0);
@@ -524,7 +527,7 @@ private slots:
         QVERIFY2(asked.contains(QString("\"shift_document_number\":%1").arg(receipt->SimpleReprintRequest.shift_document_number)),
                  qPrintable(asked));
         receipt->close();
-        QTRY_VERIFY(items().isEmpty());
+        QTRY_VERIFY(count() == 0);
         QCOMPARE(text("lbChangeSum"), QString("0.00 ₸"));
         QVERIFY(edit("edCash")->text().isEmpty());
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
@@ -543,7 +546,7 @@ private slots:
         add({});
         payCash("100");
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         QCOMPARE(text("lbChangeSum"), QString("0.00"));
         QCOMPARE(documentWindows().front()->SimpleReprintRequest.fr_shift_number, 3);
         QCOMPARE(documentWindows().front()->SimpleReprintRequest.shift_document_number, 7);
@@ -565,7 +568,7 @@ private slots:
         QVERIFY(!complete()->isEnabled());
         QTest::mouseClick(complete(), Qt::LeftButton);
         complete()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         QTest::qWait(200);
         QCOMPARE(tickets().size(), size_t(1));
     }
@@ -594,17 +597,45 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(tickets().size(), size_t(0));
         QCOMPARE(edit(qPrintable(field))->text(), value);
-        QCOMPARE(items().size(), qsizetype(1));
+        QCOMPARE(count(), (int)(1));
     }
 
     // The page scrolls, not the list: a long ticket makes the page's scroll box scroll.
     void pageScrollsNotTheList()
     {
         for (int i = 0; i < 6; ++i)
-            page()->AddPosition(items().isEmpty() ? TSimpleItem{} : items().front()->RecordRef(), "шт");
+            page()->AddPosition(count() == 0 ? TSimpleItem{} : page()->PositionRecord(0), "шт");
         QCOMPARE(list()->height(), 900);
         auto* scroll = find<QScrollArea>("sbTicket");
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    }
+
+    // A long ticket keeps items only near what can be seen; scrolling brings the others, with their texts.
+    void longTicketScrolls()
+    {
+        for (int i = 0; i < 200; ++i) {
+            TSimpleItem r;
+            r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+            r.commodity.name = "Товар " + std::to_string(i);
+            r.commodity.quantity = 1;
+            r.commodity.price = r.commodity.sum = Currency::FromUnits(i + 1);
+            page()->AddPosition(r, "шт");
+        }
+        QCOMPARE(list()->height(), 200 * 150);
+        QCOMPARE(text("lbSumToPay"), QString("20100.00"));
+        QVERIFY(item(0) && !item(199));
+        auto* bar = find<QScrollArea>("sbTicket")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 199 * 150);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(item(199));
+        QCOMPARE(itemText(item(199), "PositionName"), QString("Товар 199"));
+        QCOMPARE(item(199)->geometry().top(), 199 * 150);
+        QVERIFY(!item(0));
+        // Removing a row above shifts the texts of the items below into its place.
+        page()->RemovePosition(0);
+        QTRY_VERIFY(item(198));
+        QCOMPARE(itemText(item(198), "PositionName"), QString("Товар 199"));
+        QCOMPARE(count(), 199);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     QDir::setCurrent(work.path());
     CreateSettings();
     AppSettings->setPort(server.Port());
+    AppSettings->setShowCashierPages(true);
     AppSettings->SaveSettings();
 
     auto* win = new MainWindow;
@@ -129,6 +131,52 @@ int main(int argc, char** argv)
         if (QWidget* g = shootDialog("VendorIdDialog", "11-get-vendor-id.png"))
             g->close();
         f->close();
+    }
+
+    // The ticket page: a draft of three positions, the editor in both modes, and the receipt.
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
+    Wait(800);
+    auto* ticket = win->findChild<QWidget*>("tiTicket");
+    auto* kkms = ticket->findChild<QComboBox*>("cbTicketCashBoxList");
+    kkms->setCurrentIndex(0);
+    ticket->findChild<QComboBox*>("cbOperationType")->setCurrentIndex(2);
+    auto addPosition = [&](const QString& name, const QString& price, double qty, int tax, const QString& discount,
+                           const char* shot) {
+        ticket->findChild<QPushButton*>("btnAddItem")->click();
+        Wait(300);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("PositionEditor")) {
+                w->findChild<QLineEdit*>("edItemName")->setText(name);
+                w->findChild<QComboBox*>("cbSectionCode")->setCurrentIndex(0);
+                w->findChild<QLineEdit*>("edPrice")->setText(price);
+                w->findChild<QComboBox*>("cbMeasure")->setCurrentIndex(0);
+                w->findChild<QDoubleSpinBox*>("edQuantity")->setValue(qty);
+                w->findChild<QComboBox*>("cbTax")->setCurrentIndex(tax);
+                w->findChild<QLineEdit*>("edModifier")->setText(discount);
+                if (shot)
+                    shootDialog("PositionEditor", shot);
+                w->findChild<QPushButton*>("btnAddTickect")->click();
+            }
+        Wait(200);
+    };
+    addPosition("Сыр «Российский»", "2450", 1.25, 2, "150", "13-position-editor-add.png");
+    addPosition("Хлеб ржаной", "180", 2, 0, "", nullptr);
+    addPosition("Молоко 3,2%", "520", 1, 2, "", nullptr);
+    ticket->findChild<QLineEdit*>("edCash")->setText("5000");
+    ticket->findChild<QLineEdit*>("edClientID")->setText("870412300415");
+    Save(win, out, "12-ticket.png");
+    if (auto* edit = ticket->findChildren<QAbstractButton*>("btnEdit").value(0)) {
+        edit->click();
+        if (QWidget* f = shootDialog("PositionEditor", "14-position-editor-edit.png"))
+            f->close();
+    }
+    ticket->findChild<QPushButton*>("btnCompleteTIcket")->click();
+    Wait(1500);
+    Save(win, out, "15-ticket-sent.png");
+    if (QWidget* f = shootDialog("DocumentImageWindow", "16-receipt.png")) {
+        f->close();
+        Wait(500);
+        Save(win, out, "17-ticket-after-receipt.png");
     }
 
     delete win;
