@@ -10,7 +10,7 @@ class AboutPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char* ConfigVersion = "1.0.4";
+    static constexpr const char* ConfigVersion = ZIMVARO_VERSION; // the project version, set by CMake
 
     explicit AboutPage(QWidget* parent = nullptr);
     ~AboutPage() override;

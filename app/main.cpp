@@ -1,16 +1,24 @@
 #include "MainWindow.h"
 
+#include "CommandLine.h"
 #include "Settings.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
+    // --help, --version and a wrong command line are answered before any Qt object exists: no display needed.
+    const CommandLine commandLine = CommandLine::Parse(argc, argv);
+    if (commandLine.action != CommandLine::Action::Run)
+        return commandLine.Answer();
+
     // The settings exist before any window.
     CreateSettings();
     QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/zimvaroconfig.svg")));
     InitZimvaroUi();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ShutdownServiceRequests(); });
     int rc = 0;

@@ -35,6 +35,16 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
+// The thread-safe form of std::localtime: POSIX and the Windows C runtime spell it differently.
+bool LocalTime(std::time_t t, std::tm& out)
+{
+#ifdef _WIN32
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysInMonth(int y, int m)
@@ -154,7 +164,7 @@ DateTime UniversalToLocal(DateTime utc)
     const std::time_t t = static_cast<std::time_t>(FloorDiv(epochMs, 1000));
     const int64_t ms = epochMs - static_cast<int64_t>(t) * 1000;
     std::tm tm{};
-    if (!localtime_r(&t, &tm))
+    if (!LocalTime(t, tm))
         return utc;
     DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
                      static_cast<int>(ms)};

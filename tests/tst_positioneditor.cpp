@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -241,6 +242,48 @@ private slots:
             QCOMPARE(item->commodity.taxes[0].taxation_type, 101u);
             QVERIFY(item->commodity.taxes[0].is_in_total_sum);
         }
+    }
+
+    // price × quantity is rounded once, from the exact product. The sums near the top of the range once came
+    // out one ten-thousandth off: the product was first rounded to a long double's 64 bits (and to 53 bits
+    // where long double is a plain double, as with MSVC, which also lost the largest price).
+    void totalIsExact_data()
+    {
+        QTest::addColumn<qint64>("priceRaw");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("inRange");
+        QTest::addColumn<qint64>("sumRaw");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 min = std::numeric_limits<qint64>::min();
+        QTest::newRow("325656051112121.8089 x 1.7") << qint64(3256560511121218089) << 1.7 << true
+                                                    << qint64(5536152868906070607);
+        QTest::newRow("289864272650490.4091 x 1.9") << qint64(2898642726504904091) << 1.9 << true
+                                                    << qint64(5507421180359317515);
+        QTest::newRow("largest price x 1") << max << 1.0 << true << max;
+        QTest::newRow("largest price x 2") << max << 2.0 << false << qint64(0);
+        QTest::newRow("smallest price x 1") << min << 1.0 << true << min;
+        QTest::newRow("smallest price x -1") << min << -1.0 << false << qint64(0);
+        QTest::newRow("tie to even, down") << qint64(1) << 0.5 << true << qint64(0);
+        QTest::newRow("tie to even, up") << qint64(3) << 0.5 << true << qint64(2);
+        QTest::newRow("negative tie to even") << qint64(-3) << 0.5 << true << qint64(-2);
+        QTest::newRow("12.50 x 1.5") << qint64(125000) << 1.5 << true << qint64(187500);
+        QTest::newRow("whole quantity above 2^53") << qint64(3) << 1152921504606846976.0 << true
+                                                   << qint64(3458764513820540928);
+        QTest::newRow("whole quantity out of range") << qint64(8) << 1152921504606846976.0 << false << qint64(0);
+        QTest::newRow("tiny quantity") << qint64(5) << 1e-300 << true << qint64(0);
+        QTest::newRow("zero quantity") << max << 0.0 << true << qint64(0);
+        QTest::newRow("not a number") << qint64(1) << std::nan("") << false << qint64(0);
+    }
+    void totalIsExact()
+    {
+        QFETCH(qint64, priceRaw);
+        QFETCH(double, quantity);
+        QFETCH(bool, inRange);
+        QFETCH(qint64, sumRaw);
+        const std::optional<Currency> sum = PositionEditor::MultiplyMoney(Currency::FromRaw(priceRaw), quantity);
+        QCOMPARE(sum.has_value(), inRange);
+        if (inRange)
+            QCOMPARE(sum->raw, sumRaw);
     }
 
     void vatRounding_data()
