@@ -33,8 +33,14 @@ enum Code : int {
     rcNotEnoughCash = 58,
     rcDiscountAboveTotal = 59,
     rcInvalidKKM = 61,
+    rcTotalNegative = 54,
+    rcTaxationTypeIncorrect = 60,
     rcDiscountNegative = 63,
     rcMarkupNegative = 64,
+    rcDiscountAndMarkup = 65,
+    rcMeasureUnitEmpty = 81,
+    rcSectionEmpty = 82,
+    rcTaxPercentTwice = 89,
     rcAccessDenied = 71,
     rcSourceDeserialization = 73,
     rcShiftNotClosed = 76,
@@ -426,6 +432,30 @@ std::vector<DocLine> DevService::Header(const TKKMObject& k, const std::string& 
     return l;
 }
 
+namespace {
+constexpr uint32_t VatTaxationType = 101;
+
+// A list of VAT entries for an amount that contains them: VAT only, 0 % or 12 %, each rate once, and the sum
+// the rate gives. 0 when the list is right, else the code of what is wrong.
+int CheckTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
+{
+    std::vector<int64_t> seen;
+    for (const TSimpleTax& t : taxes) {
+        if (t.taxation_type != VatTaxationType)
+            return rcTaxationTypeIncorrect;
+        const bool zero = t.percent.raw == 0, twelve = t.percent == Currency::FromUnits(12);
+        if (!zero && !twelve)
+            return rcTaxationTypeIncorrect;
+        if (std::find(seen.begin(), seen.end(), t.percent.raw) != seen.end())
+            return rcTaxPercentTwice;
+        seen.push_back(t.percent.raw);
+        if (t.sum != (twelve ? IncludedVat12(base) : Currency{}))
+            return rcTaxationTypeIncorrect;
+    }
+    return 0;
+}
+} // namespace
+
 DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
 {
     TSimpleTicketRequest t;
@@ -438,6 +468,8 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
         return JsonReply(rcAccessDenied);
     if (t.items.empty())
         return JsonReply(rcItemsEmpty);
+    if (static_cast<int>(t.operation) < 0 || static_cast<int>(t.operation) > 3)
+        return JsonReply(rcInvalidFields);
 
     std::vector<DocLine> body_;
     Currency total;
@@ -454,6 +486,14 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
             return JsonReply(rcMarkupNegative);
         if (it.discount.sum > cm.sum)
             return JsonReply(rcDiscountAboveTotal);
+        if (it.discount.sum.raw > 0 && it.markup.sum.raw > 0)
+            return JsonReply(rcDiscountAndMarkup);
+        if (cm.measure_unit_code.empty())
+            return JsonReply(rcMeasureUnitEmpty);
+        if (cm.section_code.empty())
+            return JsonReply(rcSectionEmpty);
+        if (const int bad = CheckTaxes(cm.taxes, cm.sum))
+            return JsonReply(bad);
         total += cm.sum - it.discount.sum + it.markup.sum;
         char qty[64];
         std::snprintf(qty, sizeof qty, "%.3f x %s", cm.quantity, Money(cm.price).c_str());
@@ -473,6 +513,13 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
     if (t.amounts.discount.sum > total)
         return JsonReply(rcDiscountAboveTotal);
     total = total - t.amounts.discount.sum + t.amounts.markup.sum;
+    if (total.raw < 0)
+        return JsonReply(rcTotalNegative);
+    // The sender's total must be the one the positions and the ticket's modifiers give.
+    if (t.amounts.total != total)
+        return JsonReply(rcInvalidFields);
+    if (const int bad = CheckTaxes(t.taxes, total))
+        return JsonReply(bad);
 
     Currency paid, cash, card;
     for (const auto& p : t.payments) {

@@ -290,18 +290,7 @@ std::optional<Currency> PositionEditor::MultiplyMoney(Currency price, double qua
     return Currency::FromRaw(negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
 }
 
-Currency PositionEditor::VatOf(Currency sum)
-{
-    // sum × 12 / 112 = sum × 3 / 28, split so that no step leaves 64 bits: raw = 28a + b, |b| < 28.
-    const int64_t a = sum.raw / 28;
-    const int64_t b3 = (sum.raw % 28) * 3;
-    int64_t q = 3 * a + b3 / 28;
-    const int64_t r = b3 % 28; // same sign as raw
-    const int64_t twice = (r < 0 ? -r : r) * 2;
-    if (twice > 28 || (twice == 28 && q % 2 != 0))
-        q += sum.raw < 0 ? -1 : 1;
-    return Currency::FromRaw(q);
-}
+Currency PositionEditor::VatOf(Currency sum) { return IncludedVat12(sum); }
 
 QString PositionEditor::FormatMoney(Currency v)
 {

@@ -112,3 +112,16 @@ std::string Currency::ToFixed(int decimals) const
     }
     return (neg && mag != 0) ? "-" + s : s;
 }
+
+Currency IncludedVat12(Currency sum)
+{
+    // sum × 12 / 112 = sum × 3 / 28, split so that no step leaves 64 bits: raw = 28a + b, |b| < 28.
+    const int64_t a = sum.raw / 28;
+    const int64_t b3 = (sum.raw % 28) * 3;
+    int64_t q = 3 * a + b3 / 28;
+    const int64_t r = b3 % 28; // same sign as raw
+    const int64_t twice = (r < 0 ? -r : r) * 2;
+    if (twice > 28 || (twice == 28 && q % 2 != 0))
+        q += sum.raw < 0 ? -1 : 1;
+    return Currency::FromRaw(q);
+}

@@ -34,5 +34,8 @@ struct Currency
     Currency& operator-=(Currency o) { raw -= o.raw; return *this; }
 };
 
+// The VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even, exact for every sum.
+Currency IncludedVat12(Currency sum);
+
 // Rounds to nearest with ties to the even neighbour; the rounding used whenever a double becomes money.
 double RoundHalfEven(double v);

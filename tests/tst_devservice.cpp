@@ -67,9 +67,21 @@ class TestDevService : public QObject
         return std::string("{\"kkm_ofd_id\":") + std::to_string(kkm) +
                ",\"operation\":2,\"items\":[{\"type\":1,\"commodity\":{\"name\":\"Молоко 2,5%\",\"quantity\":" + qty +
                ",\"price\":" + price + ",\"sum\":" + std::to_string(std::atof(price) * std::atof(qty)) +
-               ",\"measure_unit_code\":\"796\"}}],\"payments\":[{\"type\":0,\"sum\":" + cash +
-               "},{\"type\":1,\"sum\":" + card + "}],\"amounts\":{\"total\":0,\"discount\":{\"name\":\"\",\"sum\":" +
-               discount + "}}}";
+               ",\"section_code\":\"Секция 1\",\"measure_unit_code\":\"796\"}}],\"payments\":[{\"type\":0,\"sum\":" +
+               cash + "},{\"type\":1,\"sum\":" + card + "}],\"amounts\":{\"total\":" +
+               std::to_string(std::atof(price) * std::atof(qty) - std::atof(discount)) +
+               ",\"discount\":{\"name\":\"\",\"sum\":" + discount + "}}}";
+    }
+    // One position of 100 with `commodity` fields added, paid 100 in cash; `ticket` adds ticket fields.
+    static QString sale(const QString& commodity, const QString& ticket = {}, const QString& total = "100",
+                        int operation = 2)
+    {
+        // The added fields come first: the first of two equal keys counts.
+        return QString(R"({"kkm_ofd_id":100213,"operation":%1,"items":[{"type":1,"commodity":{"name":"Хлеб"%2,)"
+                       R"("quantity":1,"price":100,"sum":100,"section_code":"Секция 1","measure_unit_code":"796"}}],)"
+                       R"("payments":[{"type":0,"sum":100}],"amounts":{"total":%3}%4})")
+            .arg(operation)
+            .arg(commodity, total, ticket);
     }
 
 private slots:
@@ -217,6 +229,31 @@ private slots:
         QTest::newRow("discount above total")
             << "TradeOperation" << QString::fromStdString(ticket(100213, "100", "1", "100", "0", "150")) << "1111"
             << 200 << 59;
+        const QString vat12 = R"(,"taxes":[{"taxation_type":101,"percent":12,"sum":%1,"is_in_total_sum":true}])";
+        QTest::newRow("ticket as the page sends it") << "TradeOperation" << sale(vat12.arg("10.7143")) << "1111" << 200
+                                                     << 0;
+        QTest::newRow("VAT sum that 12 % does not give")
+            << "TradeOperation" << sale(vat12.arg("10.71")) << "1111" << 200 << 60;
+        QTest::newRow("VAT at 10 %")
+            << "TradeOperation"
+            << sale(R"(,"taxes":[{"taxation_type":101,"percent":10,"sum":9.0909,"is_in_total_sum":true}])") << "1111"
+            << 200 << 60;
+        QTest::newRow("not VAT") << "TradeOperation"
+                                 << sale(R"(,"taxes":[{"taxation_type":7,"percent":0,"sum":0,"is_in_total_sum":true}])")
+                                 << "1111" << 200 << 60;
+        QTest::newRow("ticket VAT twice")
+            << "TradeOperation"
+            << sale({}, R"(,"taxes":[{"taxation_type":101,"percent":0,"sum":0},{"taxation_type":101,"percent":0,"sum":0}])")
+            << "1111" << 200 << 89;
+        QTest::newRow("ticket VAT of another total")
+            << "TradeOperation"
+            << sale({}, R"(,"taxes":[{"taxation_type":101,"percent":12,"sum":10.7142,"is_in_total_sum":true}])")
+            << "1111" << 200 << 60;
+        QTest::newRow("total that the positions do not give")
+            << "TradeOperation" << sale({}, {}, "90") << "1111" << 200 << 2;
+        QTest::newRow("operation type out of range") << "TradeOperation" << sale({}, {}, "100", 7) << "1111" << 200 << 2;
+        QTest::newRow("no measure unit") << "TradeOperation" << sale(R"(,"measure_unit_code":"")") << "1111" << 200 << 81;
+        QTest::newRow("no section") << "TradeOperation" << sale(R"(,"section_code":"")") << "1111" << 200 << 82;
         QTest::newRow("withdrawal above cash")
             << "MoneyPlacement" << R"({"kkm_ofd_id":100213,"operation":1,"sum":52340.51})" << "1111" << 200 << 58;
         QTest::newRow("delete with open shift") << "DeleteKKM" << R"({"ofd_id":100213})" << "1111" << 200 << 76;
