@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QStandardItemModel>
 
 void SetupChoiceList(QComboBox* combo, const QString& prompt)
 {
@@ -19,6 +20,31 @@ void SetupChoiceList(QComboBox* combo, const QString& prompt)
     combo->setItemDelegate(new TwoLineItemDelegate(combo));
     combo->setMaxVisibleItems(6);
     BlockMouseWheel(combo);
+}
+
+void FillChoiceList(QComboBox* combo, ChoiceEntries& entries)
+{
+    combo->setUpdatesEnabled(false);
+    combo->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (model && combo->modelColumn() == 0) {
+        QList<QStandardItem*> rows;
+        rows.reserve(static_cast<qsizetype>(entries.items.size()));
+        for (auto& item : entries.items)
+            rows.append(item.release());
+        model->invisibleRootItem()->appendRows(rows);
+    } else {
+        // A model of another kind: entry by entry, the roles that choice lists use.
+        for (auto& item : entries.items) {
+            combo->addItem(item->text());
+            for (int role : {int(TagRole), int(TagStringRole), int(DetailRole)})
+                if (QVariant v = item->data(role); v.isValid())
+                    combo->setItemData(combo->count() - 1, v, role);
+        }
+    }
+    entries.items.clear();
+    combo->setCurrentIndex(entries.current);
+    combo->setUpdatesEnabled(true);
 }
 
 void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after)
