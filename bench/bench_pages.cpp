@@ -6,7 +6,7 @@
 // of a 5 ms timer on the UI thread meanwhile (the longest UI-thread stall).
 //
 //   bench_pages [runs=5] [sizes=1000,10000] [scenario,scenario,...]
-// Scenarios: cashboxes, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
+// Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
 #include "CurrentOperator.h"
 #include "DevServer.h"
@@ -140,6 +140,8 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 60000)
     return true;
 }
 
+constexpr int OldEntryRole = Qt::UserRole + 50;
+
 int Count(QWidget* w)
 {
     if (auto* l = qobject_cast<QListWidget*>(w))
@@ -175,6 +177,24 @@ std::vector<Scenario> AllScenarios()
     auto none = [](QWidget*) { return true; };
     out.push_back({"cashboxes", none, [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
                    [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}});
+    // The page made and loaded once already (another page shown meanwhile): the list alone, without the
+    // page's first construction.
+    out.push_back({"cashboxes-again",
+                   [](QWidget* w) {
+                       if (!ClickNavItem(w, "Кассы") ||
+                           !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }))
+                           return false;
+                       // The old entries are marked: the list counts once none of them is left.
+                       Find<QListWidget>(w, "lbxCashBoxList")->item(0)->setData(OldEntryRole, true);
+                       return ClickNavItem(w, "Подключение");
+                   },
+                   [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) -> QWidget* {
+                       auto* list = Find<QListWidget>(w, "lbxCashBoxList");
+                       return list && list->count() > 0 && !list->item(0)->data(OldEntryRole).isValid() ? list
+                                                                                                         : nullptr;
+                   },
+                   mainForm, {}});
     out.push_back({"operators", none, [](QWidget* w) { return ClickNavItem(w, "Операторы ККМ"); },
                    [](QWidget* w) { return Find(w, "lbxOperatorList"); }, mainForm, {}});
     // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.

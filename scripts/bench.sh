@@ -29,7 +29,12 @@ ninja -C "$dir" -j "$jobs" bench_startup bench_startup_app bench_startup_empty b
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+rt=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    rt=$(mktemp -d) # Qt wants one; without it every process says so
+    export XDG_RUNTIME_DIR=$rt
+fi
+trap 'rm -f "$out"; [ -z "$rt" ] || rm -rf "$rt"' EXIT
 run() {
     echo "== $*"
     "$@" | tee -a "$out"

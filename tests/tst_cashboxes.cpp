@@ -294,6 +294,47 @@ private slots:
         delete combo;
     }
 
+    // A second load replaces the entries (service order, not appended), drops the user's choice when no cash
+    // box is asked for, and tells the page about it, whose enabling rule listens to the choice.
+    void choiceListReload_data()
+    {
+        QTest::addColumn<uint>("kkmID");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("none asked") << 0u << -1;
+        QTest::newRow("preselected again") << 200455u << 2;
+    }
+    void choiceListReload()
+    {
+        QFETCH(uint, kkmID);
+        QFETCH(int, selected);
+        auto* combo = new QComboBox(m_win.get());
+        SetupChoiceList(combo, "Выберите кассу");
+        bool done = false;
+        CashBoxPage::RefreshKKMList(combo, 200455u, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        const QStringList first = [&] {
+            QStringList names;
+            for (int i = 0; i < combo->count(); ++i)
+                names << combo->itemText(i) + "|" + combo->itemData(i, DetailRole).toString();
+            return names;
+        }();
+        combo->setCurrentIndex(4);
+        QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
+        done = false;
+        CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QStringList again;
+        for (int i = 0; i < combo->count(); ++i)
+            again << combo->itemText(i) + "|" + combo->itemData(i, DetailRole).toString();
+        QCOMPARE(again, first);
+        QCOMPARE(combo->count(), 5);
+        QCOMPARE(combo->currentIndex(), selected);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().at(0).toInt(), selected);
+        QCOMPARE(combo->itemData(2, TagRole).toULongLong(), 200455ull);
+        delete combo;
+    }
+
     void moneyFormats_data()
     {
         QTest::addColumn<double>("value");
