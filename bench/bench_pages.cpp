@@ -166,6 +166,7 @@ struct Scenario
     std::function<bool(QWidget* win)> prepare;      // unmeasured: brings the window to the click
     std::function<bool(QWidget* win)> click;        // the measured click
     std::function<QWidget*(QWidget* win)> list;     // the list or combo that must fill
+    std::function<bool(QWidget* list, int n)> full; // whether it is full (default: it holds n entries)
     std::function<QWidget*(QWidget* win)> form;     // whose wait overlay must be gone
     std::function<void(QWidget* win)> cleanup;
 };
@@ -176,7 +177,7 @@ std::vector<Scenario> AllScenarios()
     auto mainForm = [](QWidget* win) { return win; };
     auto none = [](QWidget*) { return true; };
     out.push_back({"cashboxes", none, [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}});
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, {}, mainForm, {}});
     // The page made and loaded once already (another page shown meanwhile): the list alone, without the
     // page's first construction.
     out.push_back({"cashboxes-again",
@@ -189,14 +190,14 @@ std::vector<Scenario> AllScenarios()
                        return ClickNavItem(w, "Подключение");
                    },
                    [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) -> QWidget* {
-                       auto* list = Find<QListWidget>(w, "lbxCashBoxList");
-                       return list && list->count() > 0 && !list->item(0)->data(OldEntryRole).isValid() ? list
-                                                                                                         : nullptr;
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); },
+                   [](QWidget* list, int n) {
+                       auto* l = static_cast<QListWidget*>(list);
+                       return l->count() == n && !l->item(0)->data(OldEntryRole).isValid();
                    },
                    mainForm, {}});
     out.push_back({"operators", none, [](QWidget* w) { return ClickNavItem(w, "Операторы ККМ"); },
-                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, mainForm, {}});
+                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, {}, mainForm, {}});
     // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.
     auto openOperator = [](QWidget* w) {
         if (!ClickNavItem(w, "Операторы ККМ"))
@@ -218,7 +219,7 @@ std::vector<Scenario> AllScenarios()
                        return true;
                    },
                    [](QWidget* w) { return Find(Find(w, "tiOperatorSettings"), "lbxCheckCashBoxForOperator"); },
-                   mainForm, {}});
+                   {}, mainForm, {}});
     // Measured: "Добавить" on the operators list → the add-operator window's check list.
     out.push_back({"add-operator", openOperator,
                    [](QWidget* w) {
@@ -228,7 +229,7 @@ std::vector<Scenario> AllScenarios()
                        QTest::mouseClick(Find(w, "cbOperatorAddPageHeader"), Qt::LeftButton);
                        return true;
                    },
-                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); },
+                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); }, {},
                    [](QWidget* w) { return static_cast<QWidget*>(OpenDialog(w)); },
                    [](QWidget* w) {
                        if (QDialog* d = OpenDialog(w)) {
@@ -241,7 +242,7 @@ std::vector<Scenario> AllScenarios()
         const QString nav = row.navItem;
         const char* combo = row.combo;
         out.push_back({row.scenario, none, [nav](QWidget* w) { return ClickNavItem(w, nav); },
-                       [combo](QWidget* w) { return Find(w, combo); }, mainForm, {}});
+                       [combo](QWidget* w) { return Find(w, combo); }, {}, mainForm, {}});
     }
     return out;
 }
@@ -294,11 +295,16 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     });
     bool clicked = false;
     PaintWatch watch;
+    // Looked up once found: a search of the whole window on every paint would itself stall the UI thread.
+    QPointer<QWidget> list, form;
     watch.onPaint = [&] {
         if (endAt >= 0 || !clicked)
             return;
-        QWidget* list = s.list(&win);
-        if (list && Count(list) == n && OverlayGone(s.form(&win)) && OverlayGone(&win))
+        if (!list)
+            list = s.list(&win);
+        if (!form)
+            form = s.form(&win);
+        if (list && (s.full ? s.full(list, n) : Count(list) == n) && OverlayGone(form) && OverlayGone(&win))
             endAt = clock.nsecsElapsed();
     };
     qApp->installEventFilter(&watch);
