@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -251,6 +252,7 @@ struct Result
 {
     double ms = 0;
     double stallMs = 0;
+    double popupMs = -1; // a combo's drop-down opened on the filled combo: the UI thread's time for it
 };
 
 // Catches every paint in the program: the end is the first paint after the state is reached.
@@ -318,6 +320,31 @@ bool RunOnce(const Scenario& s, int n, Result& out)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticks.stop();
     qApp->removeEventFilter(&watch);
+    if (auto* combo = qobject_cast<QComboBox*>(list.data()); done && combo) {
+        QElapsedTimer t;
+        t.start();
+        combo->showPopup();
+        QCoreApplication::processEvents(); // its first paint
+        out.popupMs = t.nsecsElapsed() / 1e6;
+        combo->hidePopup();
+        QTest::qWait(50);
+    }
+    // BENCH_SHOT=dir: a picture of the filled list, a combo dropped down (to look at, not measured).
+    if (const QString shots = qEnvironmentVariable("BENCH_SHOT"); done && !shots.isEmpty()) {
+        const QString base = QString("%1/%2-%3").arg(shots, s.name).arg(n);
+        if (auto* combo = qobject_cast<QComboBox*>(list.data())) {
+            combo->setCurrentIndex(2);
+            combo->showPopup();
+            QTest::qWait(300);
+            combo->view()->window()->grab().save(base + "-open.png");
+            std::printf("drop-down: %d entries shown, scroll bar %s\n",
+                        combo->view()->viewport()->height() / std::max(1, combo->view()->sizeHintForRow(0)),
+                        combo->view()->verticalScrollBar()->isVisible() ? "visible" : "hidden");
+            combo->hidePopup();
+        }
+        QTest::qWait(100);
+        (form ? form->window() : &win)->grab().save(base + ".png");
+    }
     if (s.cleanup)
         s.cleanup(&win);
     if (!done)
@@ -389,9 +416,15 @@ int main(int argc, char** argv)
                     return std::fprintf(stderr, "%s with %d entries failed\n", qPrintable(scenarios[si].name), n), 1;
                 rs.push_back(x);
             }
-            std::vector<double> stalls;
-            for (const Result& x : rs)
+            std::vector<double> stalls, popups;
+            for (const Result& x : rs) {
                 stalls.push_back(x.stallMs);
+                popups.push_back(x.popupMs);
+            }
+            std::sort(popups.begin(), popups.end());
+            if (popups.front() >= 0)
+                std::printf("%-18s %6d: drop-down of the filled combo opens in: median %6.1f ms, max %6.1f ms\n",
+                            qPrintable(scenarios[si].name), n, popups[popups.size() / 2], popups.back());
             std::sort(stalls.begin(), stalls.end());
             std::sort(rs.begin(), rs.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
             best[si].push_back(rs.front());
