@@ -380,6 +380,7 @@ int main(int argc, char** argv)
     std::printf("platform: %s, %d runs per size\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);
     // medians[scenario][size]
     std::vector<std::vector<Result>> best(scenarios.size()), median(scenarios.size()), worstStall(scenarios.size());
+    std::vector<std::vector<std::pair<double, double>>> popup(scenarios.size()); // median, max; -1: no combo
     for (int n : sizes) {
         // The data file, as `zimvaro-devservice --data FILE` would read it.
         const QString file = dir.filePath(QString("data-%1.json").arg(n));
@@ -422,6 +423,7 @@ int main(int argc, char** argv)
                 popups.push_back(x.popupMs);
             }
             std::sort(popups.begin(), popups.end());
+            popup[si].push_back({popups[popups.size() / 2], popups.back()});
             if (popups.front() >= 0)
                 std::printf("%-18s %6d: drop-down of the filled combo opens in: median %6.1f ms, max %6.1f ms\n",
                             qPrintable(scenarios[si].name), n, popups[popups.size() / 2], popups.back());
@@ -445,6 +447,9 @@ int main(int argc, char** argv)
             std::printf("| %s, %d | %.0f ms (%.0f) | %.0f ms (max %.0f) | %s |\n", qPrintable(scenarios[si].name),
                         sizes[z], median[si][z].ms, best[si][z].ms, median[si][z].stallMs, worstStall[si][z].stallMs,
                         z > 0 ? qPrintable(QString::asprintf("%.1f", ratio)) : "");
+            if (popup[si][z].first >= 0)
+                std::printf("| %s opened (drop-down), %d | %.1f ms (max %.1f) | | |\n", qPrintable(scenarios[si].name),
+                            sizes[z], popup[si][z].first, popup[si][z].second);
         }
     return 0;
 }
