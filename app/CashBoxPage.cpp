@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItem>
 #include <QSvgRenderer>
 #include <QToolButton>
 
@@ -288,30 +289,44 @@ void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<
     ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
+    // The entries are made on the worker; the UI thread puts them into the combo in one go. An answer that
+    // holds no list leaves the combo as it was.
+    struct Loaded
+    {
+        bool isList = false;
+        ChoiceEntries entries;
+    };
     QPointer<QComboBox> guard(list);
-    RunServiceCommand(list->window(), list, std::move(req), RoadVariant::MainWindow,
-                      [guard, kkmID, after](const rapidjson::Value& data) {
-                          if (!guard || !data.IsArray())
-                              return;
-                          guard->clear();
-                          int match = -1;
-                          for (const auto& e : data.GetArray()) {
-                              const TKKMObject k = TKKMObject::FromJSON(e);
-                              guard->addItem(DisplayName(k));
-                              const int i = guard->count() - 1;
-                              guard->setItemData(i, Detail(k), DetailRole);
-                              guard->setItemData(i, static_cast<qulonglong>(k.ofd_id), TagRole);
-                              if (k.custom_data.IsAssigned())
-                                  guard->setItemData(
-                                      i, QString::fromStdString(k.custom_data.GetString("AdvertisingText")),
-                                      TagStringRole);
-                              if (k.ofd_id == kkmID)
-                                  match = i; // the last one, should several match
-                          }
-                          guard->setCurrentIndex(kkmID != 0 ? match : -1);
-                          if (after)
-                              after();
-                      });
+    RunServiceCommand<Loaded>(
+        list->window(), list, std::move(req), RoadVariant::MainWindow,
+        [kkmID](const rapidjson::Value& data) {
+            Loaded out;
+            if (!data.IsArray())
+                return out;
+            out.isList = true;
+            out.entries.items.reserve(data.Size());
+            int match = -1;
+            for (const auto& e : data.GetArray()) {
+                const TKKMObject k = TKKMObject::FromJSON(e);
+                auto item = std::make_unique<QStandardItem>(DisplayName(k));
+                item->setData(Detail(k), DetailRole);
+                item->setData(static_cast<qulonglong>(k.ofd_id), TagRole);
+                if (k.custom_data.IsAssigned())
+                    item->setData(QString::fromStdString(k.custom_data.GetString("AdvertisingText")), TagStringRole);
+                if (k.ofd_id == kkmID)
+                    match = static_cast<int>(out.entries.items.size()); // the last one, should several match
+                out.entries.items.push_back(std::move(item));
+            }
+            out.entries.current = kkmID != 0 ? match : -1;
+            return out;
+        },
+        [guard, after](Loaded& loaded) {
+            if (!guard || !loaded.isList)
+                return;
+            FillChoiceList(guard, loaded.entries);
+            if (after)
+                after();
+        });
 }
 
 void CashBoxPage::sbCashBoxListChangeTracking()

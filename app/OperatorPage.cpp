@@ -221,26 +221,51 @@ void OperatorPage::RefreshOperatorList()
     ServiceRequest req;
     req.command = "GetOperatorList";
     req.params = {{"pin", Settings_PinCode()}};
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
-        if (!data.IsNull() && !data.IsArray())
-            throw std::runtime_error("response_data is not an array");
-        FillOperatorList(data);
-    });
+    // The records are read and the entries made on the worker; the UI thread only adds them.
+    RunServiceCommand<OperatorEntries>(
+        window(), this, std::move(req), RoadVariant::MainWindow,
+        [](const rapidjson::Value& data) {
+            if (!data.IsNull() && !data.IsArray())
+                throw std::runtime_error("response_data is not an array");
+            return MakeOperatorEntries(data);
+        },
+        [this](OperatorEntries& entries) { FillOperatorList(entries); });
+}
+
+OperatorPage::OperatorEntries OperatorPage::MakeOperatorEntries(const rapidjson::Value& data)
+{
+    OperatorEntries entries;
+    if (!data.IsArray())
+        return entries;
+    entries.reserve(data.Size());
+    for (const auto& e : data.GetArray()) {
+        TKKMOperator op;
+        zj::ReadValue(e, op);
+        entries.push_back(std::make_unique<OperatorItem>(std::move(op)));
+    }
+    return entries;
 }
 
 void OperatorPage::FillOperatorList(const rapidjson::Value& data)
 {
+    OperatorEntries entries = MakeOperatorEntries(data);
+    FillOperatorList(entries);
+}
+
+void OperatorPage::FillOperatorList(OperatorEntries& entries)
+{
     QListWidget* list = m_ui->lbxOperatorList;
     list->setUpdatesEnabled(false);
     list->clear();
-    if (data.IsArray()) {
-        for (const auto& e : data.GetArray()) {
-            TKKMOperator op;
-            zj::ReadValue(e, op);
-            list->addItem(new OperatorItem(std::move(op)));
-        }
-    }
-    sbOperatorListChangeTracking(); // keep the current search applied
+    for (auto& item : entries)
+        list->addItem(item.release());
+    entries.clear();
+    // Keep the current search applied; fresh entries are all visible, so without one there is nothing to hide
+    // (a pass over 10,000 entries costs the UI thread tens of milliseconds).
+    if (m_ui->sbOperatorList->text().trimmed().isEmpty())
+        lbxOperatorListPainting();
+    else
+        sbOperatorListChangeTracking();
     list->setUpdatesEnabled(true);
     SetSubPage(list->count() > 0 ? tiOperatorList : tiOperatorsEmpty);
 }
@@ -251,8 +276,11 @@ void OperatorPage::sbOperatorListChangeTracking()
     QListWidget* list = m_ui->lbxOperatorList;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
-        item->setHidden(!needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
-                        !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive));
+        const bool hide = !needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
+                          !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive);
+        // Only real changes: each one makes the view lay out again.
+        if (item->isHidden() != hide)
+            item->setHidden(hide);
     }
     lbxOperatorListPainting();
 }
@@ -304,17 +332,21 @@ void OperatorPage::btnOperatorSettingsClick()
     ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
-    const std::vector<int64_t> bound = op.bindings;
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow,
-                      [this, bound](const rapidjson::Value& data) {
-                          if (!data.IsNull() && !data.IsArray())
-                              throw std::runtime_error("response_data is not an array");
-                          QListWidget* checks = m_ui->lbxCheckCashBoxForOperator;
-                          BindingCheckList::Fill(checks, data, bound);
-                          edSearchCashBoxForOperatorChangeTracking();
-                          m_settingsHeight = checks->height() + SettingsHeightBesidesList;
-                          SetSubPage(tiOperatorSettings);
-                      });
+    // The entries are made (and checked) on the worker; the UI thread only adds them.
+    RunServiceCommand<BindingCheckList::Entries>(
+        window(), this, std::move(req), RoadVariant::MainWindow,
+        [bound = op.bindings](const rapidjson::Value& data) {
+            if (!data.IsNull() && !data.IsArray())
+                throw std::runtime_error("response_data is not an array");
+            return BindingCheckList::MakeEntries(data, bound);
+        },
+        [this](BindingCheckList::Entries& entries) {
+            QListWidget* checks = m_ui->lbxCheckCashBoxForOperator;
+            BindingCheckList::Fill(checks, entries);
+            edSearchCashBoxForOperatorChangeTracking();
+            m_settingsHeight = checks->height() + SettingsHeightBesidesList;
+            SetSubPage(tiOperatorSettings);
+        });
 }
 
 void OperatorPage::lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item)

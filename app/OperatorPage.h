@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <memory>
+#include <vector>
 
 namespace Ui { class OperatorPage; }
 class QListWidgetItem;
@@ -24,7 +25,13 @@ public:
 
     // Reloads the list and shows it (or the empty sub-page).
     void RefreshOperatorList();
-    // Replaces the list by the operators of `data` (an array of operator records) in one batch.
+    using OperatorEntries = std::vector<std::unique_ptr<QListWidgetItem>>;
+    // The list entries for the operators of `data` (an array of operator records; anything else gives none).
+    // An entry outside a list is a plain object, so a command's worker makes them.
+    static OperatorEntries MakeOperatorEntries(const rapidjson::Value& data);
+    // Replaces the list by `entries` (taken) in one batch and shows it (or the empty sub-page).
+    void FillOperatorList(OperatorEntries& entries);
+    // Both steps at once.
     void FillOperatorList(const rapidjson::Value& data);
     // The navigation header's back button: one step up; false when there is none.
     bool Back();

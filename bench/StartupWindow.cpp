@@ -1,11 +1,21 @@
 // One start of a window, for the start-up benchmark: the process is started by bench_startup, builds
 // either the real main window (ZIMVARO_REAL_WINDOW) or an empty QWidget of the same size the same way, and
-// at the window's first paint writes the monotonic clock (ns) to stdout and quits.
+// at the window's first paint writes the monotonic clock (ns) to stdout and quits. With ZIMVARO_ALL_PAGES the
+// main window also makes every page before it is shown (the program makes them when first opened): the
+// start-up cost of a window with all its pages present.
 #ifdef ZIMVARO_REAL_WINDOW
 #include "CommandRoad.h"
 #include "FormSetup.h"
 #include "MainWindow.h"
 #include "Settings.h"
+#endif
+#ifdef ZIMVARO_ALL_PAGES
+#include "AboutPage.h"
+#include "CashBoxPage.h"
+#include "LangPage.h"
+#include "MoneyPlacementPage.h"
+#include "OperatorPage.h"
+#include "ReportsPage.h"
 #endif
 
 #include <QApplication>
@@ -63,6 +73,15 @@ int main(int argc, char** argv)
     {
         MainWindow w;
         w.installEventFilter(&first);
+#ifdef ZIMVARO_ALL_PAGES
+        // Hidden children of the window, as the pages are once made.
+        for (QWidget* page : std::initializer_list<QWidget*>{new CashBoxPage(&w), new OperatorPage(&w),
+                                                             new ReportsPage(&w), new MoneyPlacementPage(&w),
+                                                             new LangPage(&w), new AboutPage(&w)}) {
+            page->hide();
+            ApplyFormFont(page);
+        }
+#endif
         w.show();
         rc = app.exec();
     }

@@ -1,6 +1,7 @@
-// Start-up benchmark: starts the real program window (bench_startup_app) and an empty Qt Widgets window
-// built the same way (bench_startup_empty) several times each, alternating, and reports for each the time
-// from the process start to the window's first paint and the peak resident memory.
+// Start-up benchmark: starts the real program window (bench_startup_app), the same window with every page
+// made before it is shown (bench_startup_allpages) and an empty Qt Widgets window built the same way
+// (bench_startup_empty) several times each, alternating, and reports for each the time from the process
+// start to the window's first paint and the peak resident memory.
 //
 //   bench_startup [runs=9]
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset); under xvfb-run set it to xcb.
@@ -94,15 +95,17 @@ int main(int argc, char** argv)
         return 2;
     std::string dir = self;
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string app = dir + "/bench_startup_app", empty = dir + "/bench_startup_empty";
+    const std::string app = dir + "/bench_startup_app", empty = dir + "/bench_startup_empty",
+                      all = dir + "/bench_startup_allpages";
     // The real window reads and may write its settings file in the working directory: give it one of its own.
     char tmpl[] = "/tmp/bench_startup_XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
         return 2;
-    std::vector<Run> a, e;
+    std::vector<Run> a, e, p;
     Run warm;
-    Start(empty, warm); // fills the file cache for both
+    Start(empty, warm); // fills the file cache for all
     Start(app, warm);
+    Start(all, warm);
     for (int i = 0; i < runs; ++i) {
         Run r;
         if (!Start(empty, r))
@@ -111,11 +114,23 @@ int main(int argc, char** argv)
         if (!Start(app, r))
             return std::fprintf(stderr, "main window failed\n"), 1;
         a.push_back(r);
+        if (!Start(all, r))
+            return std::fprintf(stderr, "main window with all pages failed\n"), 1;
+        p.push_back(r);
     }
     std::printf("platform: %s, %d runs each\n", std::getenv("QT_QPA_PLATFORM"), runs);
-    double eb, em, er, ab, am, ar;
+    double eb, em, er, ab, am, ar, pb, pm, pr;
     Report("empty window", e, eb, em, er);
     Report("main window", a, ab, am, ar);
+    Report("all pages made", p, pb, pm, pr);
     std::printf("main / empty: best %.2fx, median %.2fx;  extra peak memory: %+.1f MiB\n", ab / eb, am / em, ar - er);
+    std::printf("all pages / empty: best %.2fx, median %.2fx;  extra peak memory: %+.1f MiB\n", pb / eb, pm / em,
+                pr - er);
+    // Table rows for scripts/bench.sh.
+    std::printf("| start-up, empty window | %.0f ms (%.0f) | %.1f MiB | |\n", em, eb, er);
+    std::printf("| start-up, main window | %.0f ms (%.0f) | %.1f MiB | %.2f× (%.2f×), %+.1f MiB |\n", am, ab, ar,
+                am / em, ab / eb, ar - er);
+    std::printf("| start-up, every page made | %.0f ms (%.0f) | %.1f MiB | %.2f× (%.2f×), %+.1f MiB |\n", pm, pb, pr,
+                pm / em, pb / eb, pr - er);
     return 0;
 }

@@ -77,11 +77,15 @@ void AddOperatorDialog::FormShow()
     ServiceRequest req;
     req.command = "GetKKMList";
     req.params = {{"pin", Settings_PinCode()}};
-    // The form is the receiver: closed before the answer, it drops the answer.
-    RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
-        BindingCheckList::Fill(m_ui->lbxCheckCashBoxForOperator, data, {});
-        sbCashBoxChangeTracking();
-    });
+    // The form is the receiver: closed before the answer, it drops the answer. The entries are made on the
+    // worker; the UI thread only adds them.
+    RunServiceCommand<BindingCheckList::Entries>(
+        this, this, std::move(req), RoadVariant::SeparateForm,
+        [](const rapidjson::Value& data) { return BindingCheckList::MakeEntries(data, {}); },
+        [this](BindingCheckList::Entries& entries) {
+            BindingCheckList::Fill(m_ui->lbxCheckCashBoxForOperator, entries);
+            sbCashBoxChangeTracking();
+        });
 }
 
 void AddOperatorDialog::UpdateSaveButton()

@@ -59,27 +59,43 @@ void Setup(QListWidget* list)
     list->setFixedHeight(DesignedHeight);
 }
 
-void Fill(QListWidget* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
+Entries MakeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
 {
+    Entries entries;
+    if (!kkms.IsArray())
+        return entries;
     const std::unordered_set<int64_t> checked(bound.begin(), bound.end());
+    entries.reserve(kkms.Size());
+    for (const auto& e : kkms.GetArray()) {
+        const TKKMObject k = TKKMObject::FromJSON(e);
+        auto item = std::make_unique<QListWidgetItem>();
+        item->setText(QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name));
+        item->setData(DetailRole, DetailLine(k));
+        item->setData(TagRole, static_cast<qlonglong>(k.ID));
+        // The check box is turned by our click handler, never by the view on its own, so that a click on
+        // the box does not count twice.
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setCheckState(checked.count(static_cast<int64_t>(k.ID)) ? Qt::Checked : Qt::Unchecked);
+        entries.push_back(std::move(item));
+    }
+    return entries;
+}
+
+void Fill(QListWidget* list, Entries& entries)
+{
     list->setUpdatesEnabled(false);
     list->clear();
-    if (kkms.IsArray()) {
-        for (const auto& e : kkms.GetArray()) {
-            const TKKMObject k = TKKMObject::FromJSON(e);
-            auto* item = new QListWidgetItem;
-            item->setText(QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name));
-            item->setData(DetailRole, DetailLine(k));
-            item->setData(TagRole, static_cast<qlonglong>(k.ID));
-            // The check box is turned by our click handler, never by the view on its own, so that a click on
-            // the box does not count twice.
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setCheckState(checked.count(static_cast<int64_t>(k.ID)) ? Qt::Checked : Qt::Unchecked);
-            list->addItem(item);
-        }
-    }
+    for (auto& item : entries)
+        list->addItem(item.release());
+    entries.clear();
     list->setFixedHeight(DesignedHeight + EntryHeight * list->count());
     list->setUpdatesEnabled(true);
+}
+
+void Fill(QListWidget* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
+{
+    Entries entries = MakeEntries(kkms, bound);
+    Fill(list, entries);
 }
 
 void Toggle(QListWidgetItem* item)
@@ -142,8 +158,11 @@ void Filter(QListWidget* list, const QString& text)
     list->setUpdatesEnabled(false);
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
-        item->setHidden(!needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
-                        !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive));
+        const bool hide = !needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
+                          !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive);
+        // Only real changes: each one makes the view lay out again.
+        if (item->isHidden() != hide)
+            item->setHidden(hide);
     }
     list->setUpdatesEnabled(true);
 }

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QListWidget;
@@ -19,8 +20,15 @@ constexpr int EntryHeight = 56;
 
 // Gives the list its look: check boxes, two-line entries of one height, no scrolling of its own.
 void Setup(QListWidget* list);
-// Replaces the entries by the cash boxes of `kkms` (an array of cash-box records) in array order, checks
-// those whose ID is in `bound`, and makes the list as tall as all its entries.
+using Entries = std::vector<std::unique_ptr<QListWidgetItem>>;
+
+// The entries for the cash boxes of `kkms` (an array of cash-box records; anything else gives none) in array
+// order, those whose ID is in `bound` checked. An entry outside a list is a plain object: a command's worker
+// makes them, so that the UI thread only adds them.
+Entries MakeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bound);
+// Replaces the entries by `entries` (taken) and makes the list as tall as all of them.
+void Fill(QListWidget* list, Entries& entries);
+// Both steps at once.
 void Fill(QListWidget* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound);
 // Turns the entry's check box over (a click on the box or anywhere on the entry).
 void Toggle(QListWidgetItem* item);

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardItem>
 #include <QtTest>
 
 #include <rapidjson/document.h>
@@ -291,6 +292,81 @@ private slots:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
         QCOMPARE(combo->currentIndex(), 1);
+        delete combo;
+    }
+
+    // A second load replaces the entries (service order, not appended), drops the user's choice when no cash
+    // box is asked for, and tells the page about it, whose enabling rule listens to the choice.
+    void choiceListReload_data()
+    {
+        QTest::addColumn<uint>("kkmID");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("none asked") << 0u << -1;
+        QTest::newRow("preselected again") << 200455u << 2;
+    }
+    void choiceListReload()
+    {
+        QFETCH(uint, kkmID);
+        QFETCH(int, selected);
+        auto* combo = new QComboBox(m_win.get());
+        SetupChoiceList(combo, "Выберите кассу");
+        bool done = false;
+        CashBoxPage::RefreshKKMList(combo, 200455u, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        const QStringList first = [&] {
+            QStringList names;
+            for (int i = 0; i < combo->count(); ++i)
+                names << combo->itemText(i) + "|" + combo->itemData(i, DetailRole).toString();
+            return names;
+        }();
+        combo->setCurrentIndex(4);
+        QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
+        done = false;
+        CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QStringList again;
+        for (int i = 0; i < combo->count(); ++i)
+            again << combo->itemText(i) + "|" + combo->itemData(i, DetailRole).toString();
+        QCOMPARE(again, first);
+        QCOMPARE(combo->count(), 5);
+        QCOMPARE(combo->currentIndex(), selected);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().at(0).toInt(), selected);
+        QCOMPARE(combo->itemData(2, TagRole).toULongLong(), 200455ull);
+        delete combo;
+    }
+
+    // Opened, a long choice list drops down six entries high with a scroll bar, not as a list the height of the
+    // screen (which also measured every entry before it opened).
+    void choiceListDropsDownSixEntries()
+    {
+        auto* combo = new QComboBox(m_win.get());
+        SetupChoiceList(combo, "Выберите кассу");
+        combo->setGeometry(20, 20, 300, 34);
+        combo->show();
+        ChoiceEntries entries;
+        for (int i = 0; i < 40; ++i) {
+            auto item = std::make_unique<QStandardItem>(QString("Касса %1").arg(i));
+            if (i % 3)
+                item->setData(QString("ID:%1 РНМ:0101%1").arg(300000 + i), DetailRole);
+            item->setData(300000 + i, TagRole);
+            entries.items.push_back(std::move(item));
+        }
+        entries.current = 10;
+        FillChoiceList(combo, entries);
+        QCOMPARE(combo->count(), 40);
+        QCOMPARE(combo->currentIndex(), 10);
+        QCOMPARE(combo->currentData(TagRole).toInt(), 300010);
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const int shown = view->viewport()->height() / view->sizeHintForRow(0);
+        QVERIFY2(shown >= 5 && shown <= 6, qPrintable(QString("%1 entries shown").arg(shown)));
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        // Entries with and without a detail line are equally tall in the open list.
+        QCOMPARE(view->visualRect(combo->model()->index(0, 0)).height(),
+                 view->visualRect(combo->model()->index(1, 0)).height());
+        combo->hidePopup();
         delete combo;
     }
 

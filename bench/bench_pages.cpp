@@ -1,0 +1,456 @@
+// Lists of every page, end to end: the development service runs in this process on a loopback port, started
+// from a generated data file with N cash boxes and N operators (1,000 and then 10,000 by default). For each run
+// a fresh main window is shown, connected as the administrator; an unmeasured preparation brings it to where
+// the measured click happens. Measured: click → the list (or combo) holds all N entries, every wait overlay is
+// gone (its 200 ms fade included) and the window has painted that state; and the longest gap between two ticks
+// of a 5 ms timer on the UI thread meanwhile (the longest UI-thread stall).
+//
+//   bench_pages [runs=5] [sizes=1000,10000] [scenario,scenario,...]
+// Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
+// The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
+#include "CurrentOperator.h"
+#include "DevServer.h"
+#include "DevService.h"
+#include "FormSetup.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "WaitOverlay.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// The cash-box choice lists: the navigation item that opens the page and the combo it fills.
+struct ChoiceListRow
+{
+    const char* scenario;
+    const char* navItem;
+    const char* combo;
+};
+const ChoiceListRow ChoiceLists[] = {
+    {"reports-combo", "Отчеты по кассе", "cbReportCashBoxList"},
+    {"money-combo", "Внесение / Изъятие", "cbMoneyPlacementCashBoxList"},
+    {"ticket-combo", "Пробить чек", "cbTicketCashBoxList"},
+};
+
+std::string ReadFile(const QString& path)
+{
+    std::ifstream f(path.toStdString(), std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The demo data with its cash boxes and operators repeated to `n` each, every one with its own ID and name.
+std::string MakeData(int n)
+{
+    rapidjson::Document d;
+    const std::string demo = ReadFile(ZIMVARO_DEMO_DATA);
+    d.Parse(demo.data(), demo.size());
+    auto& a = d.GetAllocator();
+    rapidjson::Value& boxes = d["cash_boxes"];
+    rapidjson::Value seed(boxes, a);
+    boxes.SetArray();
+    for (int i = 0; i < n; ++i) {
+        rapidjson::Value k(seed[static_cast<rapidjson::SizeType>(i % seed.Size())], a);
+        k["ofd_id"].SetInt(300000 + i);
+        k["ID"].SetInt(i + 1);
+        const std::string name = "Касса №" + std::to_string(i + 1) + " — зал " + std::to_string(i % 7 + 1);
+        k["local_name"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), a);
+        boxes.PushBack(k, a);
+    }
+    // The demo operators stay first (the administrator's PIN connects); the rest are cashiers.
+    rapidjson::Value& ops = d["operators"];
+    const int demoOps = static_cast<int>(ops.Size());
+    for (int i = demoOps; i < n; ++i) {
+        rapidjson::Value o(ops[static_cast<rapidjson::SizeType>(i % demoOps)], a);
+        o["id"].SetInt(i + 1);
+        const std::string name = "Кассир №" + std::to_string(i + 1) + " Иванова Айгерим";
+        o["name"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), a);
+        const std::string pin = std::to_string(100000 + i);
+        o["access_pin"].SetString(pin.c_str(), static_cast<rapidjson::SizeType>(pin.size()), a);
+        o["role"].SetInt(3);
+        rapidjson::Value bindings(rapidjson::kArrayType);
+        for (int b = 0; b < 3; ++b)
+            bindings.PushBack((i * 3 + b) % n + 1, a);
+        o["bindings"] = bindings;
+        ops.PushBack(o, a);
+    }
+    rapidjson::StringBuffer sb;
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    d.Accept(w);
+    return sb.GetString();
+}
+
+bool OverlayGone(QWidget* form)
+{
+    auto* w = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
+    return !w || (!w->IsVisible() && !w->isVisible());
+}
+
+template <class T = QWidget>
+T* Find(QWidget* in, const char* name)
+{
+    return in ? in->findChild<T*>(name) : nullptr;
+}
+
+bool ClickNavItem(QWidget* win, const QString& text)
+{
+    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+        auto* list = Find<QListWidget>(win, name);
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                return true;
+            }
+    }
+    return false;
+}
+
+// Runs the event loop until `cond` holds (false after `ms`).
+bool WaitFor(const std::function<bool()>& cond, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+constexpr int OldEntryRole = Qt::UserRole + 50;
+
+int Count(QWidget* w)
+{
+    if (auto* l = qobject_cast<QListWidget*>(w))
+        return l->count();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->count();
+    return -1;
+}
+
+// The add-operator window, once open.
+QDialog* OpenDialog(QWidget* win)
+{
+    for (QDialog* d : win->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
+
+struct Scenario
+{
+    QString name;
+    std::function<bool(QWidget* win)> prepare;      // unmeasured: brings the window to the click
+    std::function<bool(QWidget* win)> click;        // the measured click
+    std::function<QWidget*(QWidget* win)> list;     // the list or combo that must fill
+    std::function<bool(QWidget* list, int n)> full; // whether it is full (default: it holds n entries)
+    std::function<QWidget*(QWidget* win)> form;     // whose wait overlay must be gone
+    std::function<void(QWidget* win)> cleanup;
+};
+
+std::vector<Scenario> AllScenarios()
+{
+    std::vector<Scenario> out;
+    auto mainForm = [](QWidget* win) { return win; };
+    auto none = [](QWidget*) { return true; };
+    out.push_back({"cashboxes", none, [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, {}, mainForm, {}});
+    // The page made and loaded once already (another page shown meanwhile): the list alone, without the
+    // page's first construction.
+    out.push_back({"cashboxes-again",
+                   [](QWidget* w) {
+                       if (!ClickNavItem(w, "Кассы") ||
+                           !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }))
+                           return false;
+                       // The old entries are marked: the list counts once none of them is left.
+                       Find<QListWidget>(w, "lbxCashBoxList")->item(0)->setData(OldEntryRole, true);
+                       return ClickNavItem(w, "Подключение");
+                   },
+                   [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); },
+                   [](QWidget* list, int n) {
+                       auto* l = static_cast<QListWidget*>(list);
+                       return l->count() == n && !l->item(0)->data(OldEntryRole).isValid();
+                   },
+                   mainForm, {}});
+    out.push_back({"operators", none, [](QWidget* w) { return ClickNavItem(w, "Операторы ККМ"); },
+                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, {}, mainForm, {}});
+    // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.
+    auto openOperator = [](QWidget* w) {
+        if (!ClickNavItem(w, "Операторы ККМ"))
+            return false;
+        auto* list = Find<QListWidget>(w, "lbxOperatorList");
+        if (!WaitFor([&] { return list->count() > 0 && OverlayGone(w); }))
+            return false;
+        QApplication::processEvents();
+        QListWidgetItem* first = list->item(0);
+        list->scrollToItem(first);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(first).center());
+        QTest::qWait(50);
+        auto* settings = Find(w, "btnOperatorSettings");
+        return settings && settings->isVisible();
+    };
+    out.push_back({"operator-settings", openOperator,
+                   [](QWidget* w) {
+                       QTest::mouseClick(Find(w, "btnOperatorSettings"), Qt::LeftButton);
+                       return true;
+                   },
+                   [](QWidget* w) { return Find(Find(w, "tiOperatorSettings"), "lbxCheckCashBoxForOperator"); },
+                   {}, mainForm, {}});
+    // Measured: "Добавить" on the operators list → the add-operator window's check list.
+    out.push_back({"add-operator", openOperator,
+                   [](QWidget* w) {
+                       // Back to the list, where the header's "Добавить" is.
+                       QTest::mouseClick(Find(w, "btnOperatorList"), Qt::LeftButton);
+                       QApplication::processEvents();
+                       QTest::mouseClick(Find(w, "cbOperatorAddPageHeader"), Qt::LeftButton);
+                       return true;
+                   },
+                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); }, {},
+                   [](QWidget* w) { return static_cast<QWidget*>(OpenDialog(w)); },
+                   [](QWidget* w) {
+                       if (QDialog* d = OpenDialog(w)) {
+                           QPointer<QDialog> g(d);
+                           d->reject();
+                           WaitFor([&] { return g.isNull(); }, 2000);
+                       }
+                   }});
+    for (const ChoiceListRow& row : ChoiceLists) {
+        const QString nav = row.navItem;
+        const char* combo = row.combo;
+        out.push_back({row.scenario, none, [nav](QWidget* w) { return ClickNavItem(w, nav); },
+                       [combo](QWidget* w) { return Find(w, combo); }, {}, mainForm, {}});
+    }
+    return out;
+}
+
+struct Result
+{
+    double ms = 0;
+    double stallMs = 0;
+    double popupMs = -1; // a combo's drop-down opened on the filled combo: the UI thread's time for it
+};
+
+// Catches every paint in the program: the end is the first paint after the state is reached.
+class PaintWatch : public QObject
+{
+public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && onPaint)
+            onPaint();
+        return QObject::eventFilter(o, e);
+    }
+};
+
+bool RunOnce(const Scenario& s, int n, Result& out)
+{
+    CurrentOperator = {};
+    CurrentOperator.id = 1;
+    CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
+    MainWindow win;
+    win.show();
+    if (!QTest::qWaitForWindowExposed(&win))
+        return false;
+    QTest::qWait(200);
+    if (!s.prepare(&win))
+        return std::fprintf(stderr, "%s: preparation failed\n", qPrintable(s.name)), false;
+    QTest::qWait(300); // overlays of the preparation faded, the window idle
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longest = 0, endAt = -1;
+    bool done = false;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+        if (endAt >= 0)
+            done = true; // the gap that held the end has been counted
+    });
+    bool clicked = false;
+    PaintWatch watch;
+    // Looked up once found: a search of the whole window on every paint would itself stall the UI thread.
+    QPointer<QWidget> list, form;
+    watch.onPaint = [&] {
+        if (endAt >= 0 || !clicked)
+            return;
+        if (!list)
+            list = s.list(&win);
+        if (!form)
+            form = s.form(&win);
+        if (list && (s.full ? s.full(list, n) : Count(list) == n) && OverlayGone(form) && OverlayGone(&win))
+            endAt = clock.nsecsElapsed();
+    };
+    qApp->installEventFilter(&watch);
+    ticks.start();
+    clock.start();
+    const bool ok = s.click(&win);
+    clicked = true;
+    QElapsedTimer limit;
+    limit.start();
+    while (ok && !done && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ticks.stop();
+    qApp->removeEventFilter(&watch);
+    if (auto* combo = qobject_cast<QComboBox*>(list.data()); done && combo) {
+        QElapsedTimer t;
+        t.start();
+        combo->showPopup();
+        QCoreApplication::processEvents(); // its first paint
+        out.popupMs = t.nsecsElapsed() / 1e6;
+        combo->hidePopup();
+        QTest::qWait(50);
+    }
+    // BENCH_SHOT=dir: a picture of the filled list, a combo dropped down (to look at, not measured).
+    if (const QString shots = qEnvironmentVariable("BENCH_SHOT"); done && !shots.isEmpty()) {
+        const QString base = QString("%1/%2-%3").arg(shots, s.name).arg(n);
+        if (auto* combo = qobject_cast<QComboBox*>(list.data())) {
+            combo->setCurrentIndex(2);
+            combo->showPopup();
+            QTest::qWait(300);
+            combo->view()->window()->grab().save(base + "-open.png");
+            std::printf("drop-down: %d entries shown, scroll bar %s\n",
+                        combo->view()->viewport()->height() / std::max(1, combo->view()->sizeHintForRow(0)),
+                        combo->view()->verticalScrollBar()->isVisible() ? "visible" : "hidden");
+            combo->hidePopup();
+        }
+        QTest::qWait(100);
+        (form ? form->window() : &win)->grab().save(base + ".png");
+    }
+    if (s.cleanup)
+        s.cleanup(&win);
+    if (!done)
+        return std::fprintf(stderr, "%s: the list did not fill (%d entries wanted)\n", qPrintable(s.name), n), false;
+    out.ms = endAt / 1e6;
+    out.stallMs = longest / 1e6;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<int> sizes{1000, 10000};
+    if (argc > 2) {
+        sizes.clear();
+        for (const QString& s : QString(argv[2]).split(','))
+            sizes.push_back(s.toInt());
+    }
+    std::vector<Scenario> scenarios = AllScenarios();
+    if (argc > 3) {
+        const QStringList wanted = QString(argv[3]).split(',');
+        std::erase_if(scenarios, [&](const Scenario& s) { return !wanted.contains(s.name); });
+    }
+    InitZimvaroUi();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+
+    std::printf("platform: %s, %d runs per size\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);
+    // medians[scenario][size]
+    std::vector<std::vector<Result>> best(scenarios.size()), median(scenarios.size()), worstStall(scenarios.size());
+    std::vector<std::vector<std::pair<double, double>>> popup(scenarios.size()); // median, max; -1: no combo
+    for (int n : sizes) {
+        // The data file, as `zimvaro-devservice --data FILE` would read it.
+        const QString file = dir.filePath(QString("data-%1.json").arg(n));
+        {
+            std::ofstream f(file.toStdString(), std::ios::binary);
+            f << MakeData(n);
+        }
+        DevService service;
+        std::string error;
+        if (!service.LoadSeed(ReadFile(file), error))
+            return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+        DevServer::Options o;
+        o.port = 0;
+        o.log = false;
+        DevServer server(service, o);
+        if (server.Start(error) <= 0)
+            return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+        QFile settings(Settings::FileName);
+        if (!settings.open(QIODevice::WriteOnly))
+            return 1;
+        settings.write(
+            QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
+                .arg(server.Port())
+                .toUtf8());
+        settings.close();
+        CreateSettings();
+        AppSettings->setPinCode("1111");
+
+        for (size_t si = 0; si < scenarios.size(); ++si) {
+            std::vector<Result> rs;
+            for (int r = 0; r < runs; ++r) {
+                Result x;
+                if (!RunOnce(scenarios[si], n, x))
+                    return std::fprintf(stderr, "%s with %d entries failed\n", qPrintable(scenarios[si].name), n), 1;
+                rs.push_back(x);
+            }
+            std::vector<double> stalls, popups;
+            for (const Result& x : rs) {
+                stalls.push_back(x.stallMs);
+                popups.push_back(x.popupMs);
+            }
+            std::sort(popups.begin(), popups.end());
+            popup[si].push_back({popups[popups.size() / 2], popups.back()});
+            if (popups.front() >= 0)
+                std::printf("%-18s %6d: drop-down of the filled combo opens in: median %6.1f ms, max %6.1f ms\n",
+                            qPrintable(scenarios[si].name), n, popups[popups.size() / 2], popups.back());
+            std::sort(stalls.begin(), stalls.end());
+            std::sort(rs.begin(), rs.end(), [](const Result& a, const Result& b) { return a.ms < b.ms; });
+            best[si].push_back(rs.front());
+            median[si].push_back({rs[rs.size() / 2].ms, stalls[stalls.size() / 2]});
+            worstStall[si].push_back({0, stalls.back()});
+            std::printf("%-18s %6d: click → filled, overlay gone: best %7.1f ms, median %7.1f ms;"
+                        "  longest UI stall: median %6.1f ms, max %6.1f ms\n",
+                        qPrintable(scenarios[si].name), n, rs.front().ms, median[si].back().ms,
+                        median[si].back().stallMs, stalls.back());
+            std::fflush(stdout);
+        }
+        AppSettings.reset();
+    }
+    // One table row per scenario and size, for scripts/bench.sh.
+    for (size_t si = 0; si < scenarios.size(); ++si)
+        for (size_t z = 0; z < sizes.size(); ++z) {
+            const double ratio = z > 0 ? median[si][z].ms / median[si][0].ms : 0;
+            std::printf("| %s, %d | %.0f ms (%.0f) | %.0f ms (max %.0f) | %s |\n", qPrintable(scenarios[si].name),
+                        sizes[z], median[si][z].ms, best[si][z].ms, median[si][z].stallMs, worstStall[si][z].stallMs,
+                        z > 0 ? qPrintable(QString::asprintf("%.1f", ratio)) : "");
+            if (popup[si][z].first >= 0)
+                std::printf("| %s opened (drop-down), %d | %.1f ms (max %.1f) | | |\n", qPrintable(scenarios[si].name),
+                            sizes[z], popup[si][z].first, popup[si][z].second);
+        }
+    return 0;
+}
