@@ -655,6 +655,38 @@ private slots:
         CurrentOperator = {};
     }
 
+    // The switch as a test outside this process reaches it: each way of failing, as the client meets it.
+    void faultKindsOnTheWire_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("switchStatus");
+        QTest::addColumn<QString>("failure"); // part of the client's failure text
+        QTest::newRow("close") << R"({"command":"GetKKMList","kind":"close"})" << 200 << "Empty reply";
+        QTest::newRow("truncate") << R"({"command":"GetKKMList","kind":"truncate"})" << 200 << "bytes remaining";
+        QTest::newRow("huge") << R"({"command":"GetKKMList","kind":"huge","size":300000})" << 200 << "exceeds";
+        QTest::newRow("unknown kind") << R"({"command":"GetKKMList","kind":"explode"})" << 400 << "";
+    }
+    void faultKindsOnTheWire()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, switchStatus);
+        QFETCH(QString, failure);
+        const std::string base = m_bench->dev.server->BaseURL();
+        HttpClient hook(base + "_test/fault", HttpRequestMethod::rmPOST);
+        hook.RequestBody = fault.toStdString();
+        QCOMPARE(hook.Send().Status_Code, switchStatus);
+        HttpClient client(base + "GetKKMList", HttpRequestMethod::rmPOST);
+        client.SetParam("pin", std::string("1111"));
+        const HttpResponse r = client.Send();
+        if (failure.isEmpty()) {
+            QCOMPARE(r.Status_Code, 200); // no fault switched on
+        } else {
+            QCOMPARE(r.Status_Code, 0);
+            QVERIFY2(QString::fromStdString(r.Status_Text).contains(failure), r.Status_Text.c_str());
+            QCOMPARE(r.Response_Body, std::string("{}"));
+        }
+    }
+
     void commandFails_data()
     {
         QTest::addColumn<QString>("command");
