@@ -484,7 +484,7 @@ bool Arm(Bench& b, const CommandRow& row, Fault fault)
         break;
     case Fault::Truncated:
         f.kind = "truncate";
-        // An answer long enough that its half is clearly cut: a success of the command, as the service sends it.
+        // A successful answer of which only the first half arrives.
         f.body = R"({"response_code":0,"response_data":[{"name":"ОФД «Дала Дата»","uid":"76A4"}]})";
         f.replaceBody = true;
         break;
@@ -512,7 +512,7 @@ struct ClosingRow
 };
 
 template <class T>
-T* WaitForForm(Bench& b)
+T* WaitForForm()
 {
     QElapsedTimer t;
     t.start();
@@ -522,7 +522,6 @@ T* WaitForForm(Bench& b)
                 return f;
         QTest::qWait(10);
     }
-    (void)b;
     return nullptr;
 }
 
@@ -552,7 +551,7 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.dev.server->SetFault("GetKKMList", {200, {}, false, 600, -1});
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             return WaitForForm<AddOperatorDialog>(b) ? b.win.get() : nullptr;
+             return WaitForForm<AddOperatorDialog>() ? b.win.get() : nullptr;
          }},
         {"add cash box form, OFD list", "GetOFDList",
          [](Bench& b) -> QWidget* {
@@ -560,7 +559,7 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.dev.server->SetFault("GetOFDList", {200, {}, false, 600, -1});
              QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddExistingCashBoxExecute");
-             return WaitForForm<AddCashBoxDialog>(b);
+             return WaitForForm<AddCashBoxDialog>();
          }},
         {"OFD choice form, OFD list", "GetOFDList",
          [](Bench& b) -> QWidget* {
@@ -568,7 +567,7 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.dev.server->SetFault("GetOFDList", {200, {}, false, 600, -1});
              QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddNewCashBoxExecute");
-             return WaitForForm<SelectOfdDialog>(b);
+             return WaitForForm<SelectOfdDialog>();
          }},
         {"factory number form", "GetVendorId",
          [](Bench& b) -> QWidget* {
@@ -587,14 +586,14 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.dev.server->SetFault("GetKKMList", {200, {}, false, 600, -1});
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             return WaitForForm<AddOperatorDialog>(b);
+             return WaitForForm<AddOperatorDialog>();
          }},
         {"add-operator form, saving", "SaveOperator",
          [](Bench& b) -> QWidget* {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return nullptr;
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             auto* f = WaitForForm<AddOperatorDialog>(b);
+             auto* f = WaitForForm<AddOperatorDialog>();
              if (!f || !b.idle(f))
                  return nullptr;
              b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
