@@ -83,6 +83,14 @@ struct Bench
     std::unique_ptr<MainWindow> win;
     std::unique_ptr<QWidget> form; // a separate window, when the command is sent from one
     DocumentImageWindow::PrinterSource printers;
+    size_t heldFrom = 0; // requests of the held-back command before it was held back
+
+    // Holds the answers to `command` back until well after a window has been closed.
+    void hold(const std::string& command)
+    {
+        heldFrom = dev.bodies(command).size();
+        dev.server->SetFault(command, {200, {}, false, 600, -1});
+    }
 
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
@@ -532,7 +540,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!OpenCashBoxes(b))
                  return nullptr;
-             b.dev.server->SetFault("GetKKMList", {200, {}, false, 600, -1});
+             b.hold("GetKKMList");
              ClickNavItem(b.win.get(), "Кассы");
              return b.win.get();
          }},
@@ -540,7 +548,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!b.openWindow())
                  return nullptr;
-             b.dev.server->SetFault("GetOperatorList", {200, {}, false, 600, -1});
+             b.hold("GetOperatorList");
              b.find<QLineEdit>("edAccessPin")->setText("1111");
              QTest::mouseClick(b.find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
              return b.win.get();
@@ -549,7 +557,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return nullptr;
-             b.dev.server->SetFault("GetKKMList", {200, {}, false, 600, -1});
+             b.hold("GetKKMList");
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
              return WaitForForm<AddOperatorDialog>() ? b.win.get() : nullptr;
          }},
@@ -557,7 +565,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!OpenCashBoxes(b))
                  return nullptr;
-             b.dev.server->SetFault("GetOFDList", {200, {}, false, 600, -1});
+             b.hold("GetOFDList");
              QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddExistingCashBoxExecute");
              return WaitForForm<AddCashBoxDialog>();
          }},
@@ -565,7 +573,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!OpenCashBoxes(b))
                  return nullptr;
-             b.dev.server->SetFault("GetOFDList", {200, {}, false, 600, -1});
+             b.hold("GetOFDList");
              QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddNewCashBoxExecute");
              return WaitForForm<SelectOfdDialog>();
          }},
@@ -573,7 +581,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!b.openWindow())
                  return nullptr;
-             b.dev.server->SetFault("GetVendorId", {200, {}, false, 600, -1});
+             b.hold("GetVendorId");
              auto* f = new VendorIdDialog(b.win.get());
              f->setAttribute(Qt::WA_DeleteOnClose);
              f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
@@ -584,7 +592,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return nullptr;
-             b.dev.server->SetFault("GetKKMList", {200, {}, false, 600, -1});
+             b.hold("GetKKMList");
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
              return WaitForForm<AddOperatorDialog>();
          }},
@@ -599,7 +607,7 @@ const std::vector<ClosingRow>& ClosingRows()
              b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
              b.find<QLineEdit>("edOperatorPin", f)->setText("5821");
              b.find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
-             b.dev.server->SetFault("SaveOperator", {200, {}, false, 600, -1});
+             b.hold("SaveOperator");
              QTest::mouseClick(b.find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
              return f;
          }},
@@ -607,7 +615,7 @@ const std::vector<ClosingRow>& ClosingRows()
          [](Bench& b) -> QWidget* {
              if (!b.openWindow())
                  return nullptr;
-             b.dev.server->SetFault("GetDocumentImage", {200, {}, false, 600, -1});
+             b.hold("GetDocumentImage");
              TSimpleReprintRequest r;
              r.pin = "1111";
              r.kkm_ofd_id = 200455;
@@ -748,10 +756,9 @@ private slots:
         QFETCH(int, index);
         const ClosingRow& row = ClosingRows()[size_t(index)];
         Bench& b = *m_bench;
-        const size_t sent = b.dev.bodies(row.command).size();
         QPointer<QWidget> window = row.open(b);
         QVERIFY2(window, "the window could not be opened");
-        QTRY_COMPARE_WITH_TIMEOUT(b.dev.bodies(row.command).size(), sent + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.dev.bodies(row.command).size(), b.heldFrom + 1, 5000);
         if (window == b.win.get()) {
             b.win->close();
             b.win.reset(); // the program ends with its main window
