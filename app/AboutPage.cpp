@@ -5,6 +5,8 @@
 #include "FormSetup.h"
 #include "CommandRoad.h"
 
+#include <stdexcept>
+
 AboutPage::AboutPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::AboutPage>())
 {
     m_ui->setupUi(this);
@@ -27,7 +29,9 @@ void AboutPage::GetZimvaroVersionInfo()
     RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         const zj::Value* current = zj::FindMember(data, "current");
         const zj::Value* name = current ? zj::FindMember(*current, "versionName") : nullptr;
-        if (name && name->IsString())
-            m_ui->lbZimvaroVer->setText(QString::fromUtf8(name->GetString(), name->GetStringLength()));
+        // Without a version name the answer says nothing readable: reported, the label stays as it is.
+        if (!name || !name->IsString())
+            throw std::runtime_error("no version name in the answer");
+        m_ui->lbZimvaroVer->setText(QString::fromUtf8(name->GetString(), name->GetStringLength()));
     });
 }

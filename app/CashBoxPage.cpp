@@ -20,6 +20,8 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 
+#include <stdexcept>
+
 namespace {
 
 const QString NoData = QStringLiteral("Нет данных");
@@ -395,7 +397,10 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
     req.command = "GetOFDList";
     req.params = {{"pin", Settings_PinCode()}, {"uid", k.ofd_uid}};
     RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
-        if (!data.IsArray() || data.Empty())
+        // An answer that is no list cannot name the OFD: reported as unreadable, the label stays as it is.
+        if (!data.IsArray())
+            throw std::runtime_error("the OFD list is not a list");
+        if (data.Empty())
             return;
         const zj::Value* name = zj::FindMember(data[0], "Name");
         if (name && name->IsString())

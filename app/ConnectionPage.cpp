@@ -12,6 +12,8 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
+#include <stdexcept>
+
 namespace {
 const QString HelpSettingsTitle = QStringLiteral("Параметры подключения");
 const QString HelpSettingsText = QStringLiteral("Укажите IP - адрес и шлюз сервера, к которому будет подключена система");
@@ -110,7 +112,11 @@ void ConnectionPage::btnCheckConnectionToZimvaroClick()
         // A refused PIN comes back as 200 with a non-zero code: that is an error, not a connection,
         // and it changes neither the operator, nor the PIN, nor the navigation.
         ClassifyResponse(form, r, RoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
-            if (data.IsArray() && data.Size() > 0) {
+            // An answer that is no list of operators names nobody: reported as unreadable, and the operator,
+            // the PIN and the navigation stay as they were.
+            if (!data.IsArray() || (data.Size() > 0 && !data[0].IsObject()))
+                throw std::runtime_error("the operator list is not a list of operators");
+            if (data.Size() > 0) {
                 TKKMOperator op;
                 zj::ReadValue(data[0], op);
                 CurrentOperator = op;

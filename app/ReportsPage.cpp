@@ -12,6 +12,8 @@
 #include <QButtonGroup>
 #include <QPointer>
 
+#include <stdexcept>
+
 namespace {
 const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
 const QString CloseShiftTitle = QStringLiteral("Закрыть смену");
@@ -118,6 +120,9 @@ void ReportsPage::RequestZXReport()
     RunServiceCommand<ReportDocument>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [](const rapidjson::Value& data) {
+            // No document to show without the report's result: reported as unreadable, no window opens.
+            if (!data.IsObject())
+                throw std::runtime_error("the report result is not an object");
             TExtendedReportResponse answer;
             zj::ReadFresh(data, answer);
             return ReportDocument{answer.fr_shift_number, answer.shift_document_number};

@@ -5,8 +5,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -24,6 +31,37 @@ void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
         for (auto& e : v.GetArray())
             MaskValue(e, a);
     }
+}
+
+// Shuts down the server's end of the connection that `req` came on, so that the client sees the connection
+// closed without a byte of answer. The server library does not hand out the socket, so it is found by its two
+// ends: our listening port locally, the client's port on the far side.
+bool DropConnection(const httplib::Request& req, int serverPort)
+{
+#ifndef _WIN32
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_storage local{}, peer{};
+        socklen_t ll = sizeof local, pl = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
+            continue;
+        auto port = [](const sockaddr_storage& a) -> int {
+            if (a.ss_family == AF_INET)
+                return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+            if (a.ss_family == AF_INET6)
+                return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+            return -1;
+        };
+        if (port(local) == serverPort && port(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return true;
+        }
+    }
+#else
+    (void)req;
+    (void)serverPort;
+#endif
+    return false;
 }
 
 } // namespace
@@ -80,9 +118,15 @@ void DevServer::ClearRequests()
     m_requests.clear();
 }
 
-DevReply DevServer::Dispatch(const std::string& command, const std::string& body)
+void DevServer::Delay(int ms)
 {
-    DevFault fault;
+    std::unique_lock lock(m_stopMutex);
+    m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+DevReply DevServer::Dispatch(const std::string& command, const std::string& body, DevFault& applied)
+{
+    DevFault& fault = applied;
     bool faulty = false;
     {
         std::lock_guard lock(m_hooksMutex);
@@ -96,7 +140,7 @@ DevReply DevServer::Dispatch(const std::string& command, const std::string& body
         }
     }
     if (faulty && fault.delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+        Delay(fault.delayMs);
     DevReply r = faulty && fault.replaceBody ? DevReply{} : m_service.Handle(command, body);
     if (faulty) {
         if (fault.replaceBody) {
@@ -126,6 +170,7 @@ int DevServer::Start(std::string& error)
     } else {
         m_server = std::make_unique<httplib::Server>();
     }
+    m_stopping = false;
     m_server->set_keep_alive_timeout(1);
     m_server->set_payload_max_length(16 * 1024 * 1024);
 
@@ -169,6 +214,14 @@ int DevServer::Start(std::string& error)
                 f.delayMs = d["delay_ms"].GetInt();
             if (d.HasMember("times") && d["times"].IsInt())
                 f.times = d["times"].GetInt();
+            if (d.HasMember("kind") && d["kind"].IsString())
+                f.kind = d["kind"].GetString();
+            if (d.HasMember("size") && d["size"].IsInt64())
+                f.size = d["size"].GetInt64();
+            if (!(f.kind.empty() || f.kind == "close" || f.kind == "truncate" || f.kind == "huge")) {
+                res.status = 400;
+                return;
+            }
             SetFault(d["command"].GetString(), f);
             res.set_content("{}", "application/json");
         });
@@ -186,11 +239,33 @@ int DevServer::Start(std::string& error)
     m_server->Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string command = req.matches[1];
-        DevReply r = Dispatch(command, req.body);
+        DevFault fault;
+        DevReply r = Dispatch(command, req.body, fault);
         res.status = r.status;
-        // Moved, not copied: a list answer may run to megabytes.
-        res.body = std::move(r.body);
-        res.set_header("Content-Type", r.contentType);
+        if (fault.kind == "close" && DropConnection(req, m_port)) {
+            // Nothing reaches the client; what the library writes now goes nowhere.
+        } else if (fault.kind == "truncate") {
+            // The whole length announced, half of the body sent, then the connection closed.
+            auto text = std::make_shared<std::string>(r.body.empty() ? std::string("{}") : std::move(r.body));
+            res.set_content_provider(text->size(), r.contentType,
+                                     [text](size_t offset, size_t, httplib::DataSink& sink) {
+                                         const size_t half = text->size() / 2;
+                                         if (offset < half)
+                                             sink.write(text->data() + offset, half - offset);
+                                         return false;
+                                     });
+        } else if (fault.kind == "huge") {
+            // A body of `size` bytes, written as it goes: no copy of it is ever held.
+            const auto size = static_cast<size_t>(std::max<int64_t>(fault.size, 0));
+            res.set_content_provider(size, r.contentType, [size](size_t offset, size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, ' ');
+                return sink.write(chunk.data(), std::min(chunk.size(), size - offset));
+            });
+        } else {
+            // Moved, not copied: a list answer may run to megabytes.
+            res.body = std::move(r.body);
+            res.set_header("Content-Type", r.contentType);
+        }
         if (m_options.log) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             std::lock_guard lock(m_logMutex);
@@ -213,6 +288,12 @@ int DevServer::Start(std::string& error)
 
 void DevServer::Stop()
 {
+    {
+        // Answers held back by a delay end now rather than keep the server's threads.
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();

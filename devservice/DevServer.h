@@ -4,23 +4,36 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib { class Server; }
 
 struct DevFault
 {
+    DevFault(int status_ = 200, std::string body_ = {}, bool replaceBody_ = false, int delayMs_ = 0, int times_ = -1)
+        : status(status_), body(std::move(body_)), replaceBody(replaceBody_), delayMs(delayMs_), times(times_)
+    {
+    }
+
     int status = 200;
     std::string body;     // sent as is when `replaceBody`
     bool replaceBody = false;
     int delayMs = 0;
     int times = -1;       // how many requests it applies to; -1: until cleared
+    // How the answer goes wrong on the wire: "" sends it; "close" drops the connection without a byte of
+    // answer; "truncate" announces the whole body but sends half of it and closes; "huge" sends `size` bytes
+    // of body instead of the answer.
+    std::string kind;
+    int64_t size = 0;
 };
 
 struct DevRequestRecord
@@ -60,7 +73,9 @@ public:
     static bool IsLoopback(const std::string& host);
 
 private:
-    DevReply Dispatch(const std::string& command, const std::string& body);
+    DevReply Dispatch(const std::string& command, const std::string& body, DevFault& applied);
+    // Waits `ms`, or less when the server stops meanwhile.
+    void Delay(int ms);
 
     DevService& m_service;
     Options m_options;
@@ -71,4 +86,7 @@ private:
     std::map<std::string, DevFault> m_faults;
     std::vector<DevRequestRecord> m_requests;
     std::mutex m_logMutex;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
 };

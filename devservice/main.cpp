@@ -26,7 +26,10 @@ void Usage()
               "  --data       demo data to start from (default: the built-in demo data)\n"
               "  --state      keep the state in this file across restarts\n"
               "  --cert/--key serve HTTPS (TLS 1.2 and newer) with this certificate and key\n"
-              "  --test-hooks enable the fault switches and request record under /_test/ (loopback only)\n"
+              "  --test-hooks enable the fault switches and request record under /_test/ (loopback only):\n"
+              "               POST /_test/fault {command, status, body, delay_ms, times, kind, size}, where kind\n"
+              "               \"close\" drops the connection unanswered, \"truncate\" sends half the body it\n"
+              "               announces, \"huge\" sends size bytes of body; POST /_test/clear; GET /_test/requests\n"
               "  --quiet      no request log");
 }
 

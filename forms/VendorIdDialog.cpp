@@ -7,6 +7,8 @@
 #include "WaitOverlay.h"
 #include "DateTime.h"
 
+#include <stdexcept>
+
 VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::VendorIdDialog>())
 {
     m_ui->setupUi(this);
@@ -42,6 +44,9 @@ void VendorIdDialog::GetVendorId()
     req.command = "GetVendorId";
     req.params = {{"pin", Settings_PinCode()}, {"ofd_uid", ofd_uid.toStdString()}};
     RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
+        // An answer that is no object holds no number: reported as unreadable, the labels stay as they are.
+        if (!data.IsObject())
+            throw std::runtime_error("the factory number answer is not an object");
         std::string vendorId;
         DateTime made;
         if (const zj::Value* v = zj::FindMember(data, "vendor_id"))

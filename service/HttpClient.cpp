@@ -250,9 +250,31 @@ struct HttpClient::Transfer
     }
 };
 
+namespace {
+std::mutex g_limitsMutex;
+HttpClientLimits g_limits;
+} // namespace
+
+HttpClientLimits HttpClient::DefaultLimits()
+{
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+void HttpClient::SetDefaultLimits(const HttpClientLimits& limits)
+{
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
 HttpClient::HttpClient(std::string aURL, HttpRequestMethod aMethod) : Method(aMethod), URL(std::move(aURL))
 {
     GlobalInit();
+    const HttpClientLimits limits = DefaultLimits();
+    MaxBodySize = limits.maxBodySize;
+    FConnectionTimeout = limits.connectionTimeout;
+    FResponseTimeout = limits.responseTimeout;
+    FTotalTimeout = limits.totalTimeout;
 }
 
 HttpClient::~HttpClient() = default;

@@ -30,9 +30,23 @@ class HttpClient;
 using ReceiveDataCallback =
     std::function<void(HttpClient* sender, int64_t contentLength, int64_t readCount, bool& abort)>;
 
+// The time-outs and the size cap every new client starts with.
+struct HttpClientLimits
+{
+    int32_t connectionTimeout = 5000;
+    int32_t responseTimeout = 20000;
+    int32_t totalTimeout = 10 * 60 * 1000;
+    int64_t maxBodySize = 64LL * 1024 * 1024;
+};
+
 class HttpClient
 {
 public:
+    // The limits of clients created from now on, process-wide. The program keeps the defaults; tests shorten
+    // them so that a silent service or an oversized answer is met in a fraction of a second.
+    static HttpClientLimits DefaultLimits();
+    static void SetDefaultLimits(const HttpClientLimits& limits);
+
     using Param = std::variant<std::string, int64_t, double>;
 
     HttpClient(std::string aURL, HttpRequestMethod aMethod);
@@ -53,7 +67,7 @@ public:
     // Extra "host:port:address" entries for name resolution; lets tests reach a named host on loopback.
     std::vector<std::string> Resolve;
     // Largest body kept in memory by the string forms; a larger answer fails with status 0.
-    int64_t MaxBodySize = 64LL * 1024 * 1024;
+    int64_t MaxBodySize = HttpClientLimits().maxBodySize;
 
     int32_t ConnectionTimeout() const { return FConnectionTimeout; }
     void setConnectionTimeout(int32_t ms) { FConnectionTimeout = ms; }
@@ -89,7 +103,7 @@ private:
     struct Transfer;
     HttpResponseHeaders Perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb);
 
-    int32_t FConnectionTimeout = 5000;
-    int32_t FResponseTimeout = 20000;
-    int32_t FTotalTimeout = 10 * 60 * 1000;
+    int32_t FConnectionTimeout = HttpClientLimits().connectionTimeout;
+    int32_t FResponseTimeout = HttpClientLimits().responseTimeout;
+    int32_t FTotalTimeout = HttpClientLimits().totalTimeout;
 };

@@ -1,0 +1,781 @@
+// Every service command the program sends, against every way the service can fail it: the dialog the command's
+// page promises (or none), the wait overlay gone, the page and what the user typed as they were, no crash.
+// And every window closed while its request is still on its way: the late answer is dropped quietly.
+#include "AddCashBoxDialog.h"
+#include "AddOperatorDialog.h"
+#include "CashBoxPage.h"
+#include "CommandRoad.h"
+#include "ConnectedSettings.h"
+#include "CurrentOperator.h"
+#include "DevServiceFixture.h"
+#include "DocumentImageWindow.h"
+#include "ErrorCatalogue.h"
+#include "HttpClient.h"
+#include "MainWindow.h"
+#include "OperatorPage.h"
+#include "SelectOfdDialog.h"
+#include "Settings.h"
+#include "TwoLineItemDelegate.h"
+#include "UiTestHelpers.h"
+#include "VendorIdDialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The ways a command can fail, as the service or the wire produce them.
+enum class Fault { Down, Closed, NoAnswer, EmptyStatus500, Status404WithCode, NotJson, Truncated, WrongTypes, Huge };
+
+struct FaultInfo
+{
+    Fault fault;
+    const char* name;
+};
+const FaultInfo Faults[] = {
+    {Fault::Down, "service down"},
+    {Fault::Closed, "connection closed unanswered"},
+    {Fault::NoAnswer, "no answer in time"},
+    {Fault::EmptyStatus500, "500 with an empty body"},
+    {Fault::Status404WithCode, "404 with a catalogue code"},
+    {Fault::NotJson, "not JSON"},
+    {Fault::Truncated, "truncated body"},
+    {Fault::WrongTypes, "wrong types"},
+    {Fault::Huge, "body above the size cap"},
+};
+
+// Short limits for this test: a silent service is given up on within about a second (the silence is checked
+// about once a second), and a body above a quarter of a megabyte is refused.
+HttpClientLimits TestLimits()
+{
+    HttpClientLimits l;
+    l.connectionTimeout = 2000;
+    l.responseTimeout = 300;
+    l.totalTimeout = 8000;
+    l.maxBodySize = 256 * 1024;
+    return l;
+}
+constexpr int HugeBody = 320 * 1024;
+constexpr int NoAnswerDelayMs = 6000; // the service's wait, ended early when the service stops
+
+constexpr int CatalogueCode = 5;
+const char* NotJsonBody = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+// For commands whose answer is read from "response_data".
+const char* WrongDataBody = R"({"response_code":0,"response_data":"x"})";
+// For commands whose answer is only "response_code".
+const char* WrongCodeBody = R"({"response_code":"0"})";
+
+// What the test has made for one row.
+struct Bench
+{
+    DevServiceFixture dev;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<MainWindow> win;
+    std::unique_ptr<QWidget> form; // a separate window, when the command is sent from one
+    DocumentImageWindow::PrinterSource printers;
+    size_t heldFrom = 0; // requests of the held-back command before it was held back
+
+    // Holds the answers to `command` back until well after a window has been closed.
+    void hold(const std::string& command)
+    {
+        heldFrom = dev.bodies(command).size();
+        dev.server->SetFault(command, {200, {}, false, 600, -1});
+    }
+
+    template <class T = QWidget>
+    T* find(const char* name, QWidget* in = nullptr)
+    {
+        QWidget* root = in ? in : (form ? form.get() : win.get());
+        T* w = root ? root->findChild<T*>(name) : nullptr;
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+
+    bool openWindow(bool cashierPages = false)
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        if (!UseConnectedSettings(*dir, static_cast<quint16>(dev.port()), cashierPages))
+            return false;
+        win = std::make_unique<MainWindow>();
+        win->resize(1200, 760);
+        win->show();
+        return QTest::qWaitForWindowExposed(win.get());
+    }
+    // Settings only, for a separate window opened on its own.
+    bool settingsOnly()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        if (!UseConnectedSettings(*dir, static_cast<quint16>(dev.port())))
+            return false;
+        AppSettings->LoadSettings(); // the main window would have read them
+        return true;
+    }
+
+    bool idle(QWidget* w)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!OverlayGone(w) && t.elapsed() < 8000)
+            QTest::qWait(10);
+        return OverlayGone(w);
+    }
+
+    // Clicks the navigation item and waits for the page's first answer.
+    bool enter(const QString& item, const std::string& command)
+    {
+        const size_t before = dev.bodies(command).size();
+        ClickNavItem(win.get(), item);
+        QElapsedTimer t;
+        t.start();
+        while (dev.bodies(command).size() == before && t.elapsed() < 8000)
+            QTest::qWait(10);
+        return dev.bodies(command).size() > before && idle(win.get());
+    }
+
+    QString page() { return win->findChild<QStackedWidget*>("tcMain")->currentWidget()->objectName(); }
+
+    static QString texts(QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text() + (l->item(i)->isHidden() ? "(hidden)" : "");
+        return out.join('|');
+    }
+
+    bool clickEntry(QListWidget* l, const QString& text)
+    {
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->text() == text) {
+                l->setCurrentRow(i);
+                l->scrollToItem(l->item(i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+                return true;
+            }
+        qWarning("no entry %s", qPrintable(text));
+        return false;
+    }
+
+    // Presses the destructive button of the confirmation shown on `host`.
+    void confirm(QWidget* host)
+    {
+        DialogOverlay* d = FindDialogLayout(host);
+        if (d && d->isVisible() && d->Buttons().size() > 1)
+            QTest::mouseClick(d->Buttons()[1], Qt::LeftButton);
+        else
+            qWarning("no confirmation shown");
+    }
+};
+
+// How the program is made to send one command, and what of its page must survive a failure.
+struct CommandRow
+{
+    const char* command;
+    RoadVariant variant;     // separate forms leave statuses other than 400, 403, 500 and 501 unreported
+    bool quiet = false;      // the command reports no failure at all
+    const char* wrongBody;   // the "wrong types" answer
+    QString wrongText;       // the text shown for it
+    // Brings the program to the point where one click sends the command, the user's input typed; false when
+    // it could not. The command's fault is switched on after this.
+    std::function<bool(Bench&)> prepare;
+    // Sends the command.
+    std::function<void(Bench&)> trigger;
+    // The window that covers itself while the command runs and shows its dialogs.
+    std::function<QWidget*(Bench&)> host;
+    // What of the page and its input a failed answer must leave as it was.
+    std::function<QString(Bench&)> state;
+};
+
+QWidget* MainHost(Bench& b) { return b.win.get(); }
+QWidget* FormHost(Bench& b) { return b.form.get(); }
+
+// The cash-box page, its list loaded.
+bool OpenCashBoxes(Bench& b)
+{
+    if (!b.openWindow() || !b.enter("Кассы", "GetKKMList"))
+        return false;
+    return b.find<QListWidget>("lbxCashBoxList")->count() == 5;
+}
+
+QString CashBoxPageState(Bench& b)
+{
+    return QString("%1 view %2 search «%3» list %4")
+        .arg(b.page())
+        .arg(b.find<QStackedWidget>("tcCashBox")->currentIndex())
+        .arg(b.find<QLineEdit>("sbCashBoxList")->text(), Bench::texts(b.find<QListWidget>("lbxCashBoxList")));
+}
+
+const std::vector<CommandRow>& Commands()
+{
+    static const std::vector<CommandRow> rows = {
+        {"GetOperatorList", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
+         [](Bench& b) {
+             if (!b.openWindow())
+                 return false;
+             b.find<QLineEdit>("edAccessPin")->setText("2468");
+             return true;
+         },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton); },
+         MainHost,
+         [](Bench& b) {
+             return QString("%1 pin «%2» host «%3» operator %4 navigation %5 stored pin %6")
+                 .arg(b.page(), b.find<QLineEdit>("edAccessPin")->text(), b.find<QLineEdit>("edZimvaroHost")->text())
+                 .arg(CurrentOperator.id)
+                 .arg(Bench::texts(b.find<QListWidget>("lbxNavBar")))
+                 .arg(QString::fromStdString(AppSettings->PinCode()));
+         }},
+        {"GetVersionInfo", RoadVariant::MainWindow, false,
+         R"({"response_code":0,"response_data":{"current":{"versionName":5}}})", UnreadableAnswerText,
+         [](Bench& b) { return b.openWindow(); },
+         [](Bench& b) { ClickNavItem(b.win.get(), "О приложении"); }, MainHost,
+         [](Bench& b) {
+             return QString("%1 version «%2»").arg(b.page(), b.find<QLabel>("lbZimvaroVer")->text());
+         }},
+        {"GetKKMList", RoadVariant::MainWindow, false, R"({"response_code":0,"response_data":{"ID":1}})",
+         UnreadableAnswerText,
+         [](Bench& b) {
+             if (!OpenCashBoxes(b))
+                 return false;
+             b.find<QLineEdit>("sbCashBoxList")->setText("Касса");
+             return true;
+         },
+         [](Bench& b) { ClickNavItem(b.win.get(), "Кассы"); }, MainHost, CashBoxPageState},
+        {"SaveKKM", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+         [](Bench& b) {
+             if (!OpenCashBoxes(b) || !b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 2 — экспресс") ||
+                 !b.idle(b.win.get()))
+                 return false;
+             QTest::mouseClick(b.find<QPushButton>("btnCashBoxSettings"), Qt::LeftButton);
+             b.find<QLineEdit>("edKKMName")->setText("Касса 2 — у окна");
+             return b.find<QPushButton>("btnSaveCashBoxSettings")->isEnabled();
+         },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnSaveCashBoxSettings"), Qt::LeftButton); },
+         MainHost,
+         [](Bench& b) {
+             return CashBoxPageState(b) + QString(" name «%1» token «%2»")
+                                              .arg(b.find<QLineEdit>("edKKMName")->text(),
+                                                   b.find<QLineEdit>("edKKMToken")->text());
+         }},
+        {"DeleteKKM", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+         [](Bench& b) {
+             if (!OpenCashBoxes(b))
+                 return false;
+             b.find<QLineEdit>("sbCashBoxList")->setText("экспресс");
+             return b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 2 — экспресс") && b.idle(b.win.get());
+         },
+         [](Bench& b) {
+             QTest::mouseClick(b.find<QPushButton>("btnDeleteCashBox"), Qt::LeftButton);
+             b.confirm(b.win.get());
+         },
+         MainHost, CashBoxPageState},
+        // The details of a cash box name its OFD with a second command.
+        {"GetOFDList", RoadVariant::MainWindow, false, R"({"response_code":0,"response_data":{"name":7}})",
+         UnreadableAnswerText,
+         [](Bench& b) {
+             if (!OpenCashBoxes(b))
+                 return false;
+             b.find<QLineEdit>("sbCashBoxList")->setText("зал");
+             return true;
+         },
+         [](Bench& b) { b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 1 — торговый зал"); }, MainHost,
+         [](Bench& b) { return CashBoxPageState(b) + " OFD «" + b.find<QLabel>("lbKKMOfdName")->text() + "»"; }},
+        {"GetVendorId", RoadVariant::SeparateForm, false, WrongDataBody, UnreadableAnswerText,
+         [](Bench& b) {
+             if (!b.settingsOnly())
+                 return false;
+             auto* f = new VendorIdDialog;
+             b.form.reset(f);
+             f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
+             f->SetOfdName("ОФД «Тумар Транзит»");
+             f->show();
+             QElapsedTimer t;
+             t.start();
+             while (b.find<QLabel>("lbVendorID")->text().isEmpty() && t.elapsed() < 8000)
+                 QTest::qWait(10);
+             return !b.find<QLabel>("lbVendorID")->text().isEmpty() && b.idle(f);
+         },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnGetVendorID"), Qt::LeftButton); }, FormHost,
+         [](Bench& b) {
+             return QString("shown %1 vendor «%2» year «%3» OFD «%4»")
+                 .arg(b.form->isVisible())
+                 .arg(b.find<QLabel>("lbVendorID")->text(), b.find<QLabel>("lbYear")->text(),
+                      b.find<QLabel>("lbOfdName")->text());
+         }},
+        {"SaveOperator", RoadVariant::SeparateForm, false, WrongCodeBody, QString(),
+         [](Bench& b) {
+             if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
+                 return false;
+             QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+             QElapsedTimer t;
+             t.start();
+             AddOperatorDialog* f = nullptr;
+             while (!f && t.elapsed() < 8000) {
+                 f = b.win->findChild<AddOperatorDialog*>();
+                 QTest::qWait(10);
+             }
+             if (!f || !b.idle(f))
+                 return false;
+             b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
+             b.find<QLineEdit>("edOperatorPin", f)->setText("5821");
+             b.find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
+             return b.find<QListWidget>("lbxCheckCashBoxForOperator", f)->count() == 5;
+         },
+         [](Bench& b) {
+             auto* f = b.win->findChild<AddOperatorDialog*>();
+             QTest::mouseClick(b.find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
+         },
+         [](Bench& b) -> QWidget* { return b.win->findChild<AddOperatorDialog*>(); },
+         [](Bench& b) {
+             auto* f = b.win->findChild<AddOperatorDialog*>();
+             if (!f)
+                 return QString("form gone");
+             return QString("shown %1 name «%2» pin «%3» role %4 cash boxes %5 operators %6")
+                 .arg(f->isVisible())
+                 .arg(b.find<QLineEdit>("edOperatorName", f)->text(), b.find<QLineEdit>("edOperatorPin", f)->text())
+                 .arg(b.find<QComboBox>("cbOperatorRole", f)->currentIndex())
+                 .arg(Bench::texts(b.find<QListWidget>("lbxCheckCashBoxForOperator", f)),
+                      Bench::texts(b.find<QListWidget>("lbxOperatorList", b.win.get())));
+         }},
+        {"DeleteOperator", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+         [](Bench& b) {
+             if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
+                 return false;
+             b.find<QLineEdit>("sbOperatorList")->setText("ерлан");
+             return b.clickEntry(b.find<QListWidget>("lbxOperatorList"), "Кассир Ерлан") && b.idle(b.win.get());
+         },
+         [](Bench& b) {
+             QTest::mouseClick(b.find<QPushButton>("btnDeleteOperator"), Qt::LeftButton);
+             b.confirm(b.win.get());
+         },
+         MainHost,
+         [](Bench& b) {
+             return QString("%1 sub-page %2 search «%3» list %4")
+                 .arg(b.page())
+                 .arg(b.find<QStackedWidget>("tsOperators")->currentIndex())
+                 .arg(b.find<QLineEdit>("sbOperatorList")->text(),
+                      Bench::texts(b.find<QListWidget>("lbxOperatorList")));
+         }},
+        // TradeOperation: sent by the ticket page; its row joins this table with that page.
+        {"MoneyPlacement", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+         [](Bench& b) {
+             if (!b.openWindow(true) || !b.enter("Внесение / Изъятие", "GetKKMList"))
+                 return false;
+             auto* boxes = b.find<QComboBox>("cbMoneyPlacementCashBoxList");
+             boxes->setCurrentIndex(boxes->findData(200455ull, TagRole));
+             b.find<QRadioButton>("rbMoneyPlacementWithDrawal")->setChecked(true);
+             b.find<QLineEdit>("edMoneyPlacementSum")->setText("1500.50");
+             return b.find<QPushButton>("btnMoneyPlacement")->isEnabled();
+         },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnMoneyPlacement"), Qt::LeftButton); }, MainHost,
+         [](Bench& b) {
+             return QString("%1 cash box %2 withdrawal %3 deposit %4 sum «%5»")
+                 .arg(b.page())
+                 .arg(b.find<QComboBox>("cbMoneyPlacementCashBoxList")->currentIndex())
+                 .arg(b.find<QRadioButton>("rbMoneyPlacementWithDrawal")->isChecked())
+                 .arg(b.find<QRadioButton>("rbMoneyPlacementDeposit")->isChecked())
+                 .arg(b.find<QLineEdit>("edMoneyPlacementSum")->text());
+         }},
+        {"ZXReport", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
+         [](Bench& b) {
+             if (!b.openWindow(true) || !b.enter("Отчеты по кассе", "GetKKMList"))
+                 return false;
+             auto* boxes = b.find<QComboBox>("cbReportCashBoxList");
+             boxes->setCurrentIndex(boxes->findData(200455ull, TagRole));
+             b.find<QRadioButton>("rbReportTypeX")->setChecked(true);
+             return b.find<QPushButton>("btnBuildReport")->isEnabled();
+         },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnBuildReport"), Qt::LeftButton); }, MainHost,
+         [](Bench& b) {
+             return QString("%1 cash box %2 X %3 document windows %4")
+                 .arg(b.page())
+                 .arg(b.find<QComboBox>("cbReportCashBoxList")->currentIndex())
+                 .arg(b.find<QRadioButton>("rbReportTypeX")->isChecked())
+                 .arg(b.win->findChildren<DocumentImageWindow*>().size());
+         }},
+        // The picture of a document: nothing is ever reported, the picture stays blank.
+        {"GetDocumentImage", RoadVariant::SeparateForm, true, WrongDataBody, QString(),
+         [](Bench& b) {
+             if (!b.settingsOnly())
+                 return false;
+             auto* f = new DocumentImageWindow;
+             b.form.reset(f);
+             b.printers.names = [] { return QStringList{"Receipt-80"}; };
+             b.printers.open = [](const QString&) { return std::unique_ptr<QPrinter>(); };
+             f->Printers = b.printers;
+             f->SimpleReprintRequest.pin = "1111";
+             f->SimpleReprintRequest.kkm_ofd_id = 200455;
+             f->SimpleReprintRequest.fr_shift_number = 1;
+             f->SimpleReprintRequest.shift_document_number = 1;
+             f->setWindowTitle("Чек");
+             AppSettings->setPrinterName("Receipt-80");
+             return true;
+         },
+         [](Bench& b) { b.form->show(); }, FormHost,
+         [](Bench& b) {
+             auto* f = static_cast<DocumentImageWindow*>(b.form.get());
+             return QString("shown %1 picture %2 printer %3 print %4")
+                 .arg(f->isVisible())
+                 .arg(f->Bitmap().isNull() ? "none" : "some")
+                 .arg(b.find<QComboBox>("cbPrinterId")->currentText())
+                 .arg(b.find<QPushButton>("btnPrintDocument")->isEnabled());
+         }},
+    };
+    return rows;
+}
+
+const CommandRow* FindCommand(const QString& command)
+{
+    for (const CommandRow& r : Commands())
+        if (command == r.command)
+            return &r;
+    return nullptr;
+}
+
+struct Expected
+{
+    QString title; // empty: no dialog
+    QString text;
+};
+
+Expected ExpectedDialog(const CommandRow& row, Fault fault)
+{
+    if (row.quiet)
+        return {};
+    switch (fault) {
+    case Fault::Down:
+    case Fault::Closed:
+    case Fault::NoAnswer:
+    case Fault::Truncated:
+    case Fault::Huge: return {ConnectionErrorTitle, ConnectionErrorText};
+    case Fault::EmptyStatus500: return {ErrorTitle, QString()};
+    case Fault::Status404WithCode:
+        if (row.variant == RoadVariant::SeparateForm)
+            return {};
+        return {ErrorTitle, QString::fromStdString(GetErrorTextByCode(CatalogueCode))};
+    case Fault::NotJson: return {ErrorTitle, UnreadableAnswerText};
+    case Fault::WrongTypes: return {ErrorTitle, row.wrongText};
+    }
+    return {};
+}
+
+// Switches the fault on for the next `command`; false when the service could not be made to fail so.
+bool Arm(Bench& b, const CommandRow& row, Fault fault)
+{
+    DevFault f;
+    f.times = 1;
+    switch (fault) {
+    case Fault::Down: b.dev.server->Stop(); return true;
+    case Fault::Closed: f.kind = "close"; break;
+    case Fault::NoAnswer: f.delayMs = NoAnswerDelayMs; break;
+    case Fault::EmptyStatus500:
+        f.status = 500;
+        f.replaceBody = true;
+        break;
+    case Fault::Status404WithCode:
+        f.status = 404;
+        f.body = QString(R"({"response_code":%1})").arg(CatalogueCode).toStdString();
+        f.replaceBody = true;
+        break;
+    case Fault::NotJson:
+        f.body = NotJsonBody;
+        f.replaceBody = true;
+        break;
+    case Fault::Truncated:
+        f.kind = "truncate";
+        // A successful answer of which only the first half arrives.
+        f.body = R"({"response_code":0,"response_data":[{"name":"ОФД «Дала Дата»","uid":"76A4"}]})";
+        f.replaceBody = true;
+        break;
+    case Fault::WrongTypes:
+        f.body = row.wrongBody;
+        f.replaceBody = true;
+        break;
+    case Fault::Huge:
+        f.kind = "huge";
+        f.size = HugeBody;
+        break;
+    }
+    b.dev.server->SetFault(row.command, f);
+    return true;
+}
+
+// A window closed while its request is on its way.
+struct ClosingRow
+{
+    const char* name;
+    const char* command; // held back by the service until after the window is closed
+    // Opens the window and sends the command; returns the window to close (the main window when that is what
+    // is closed), or nullptr when it could not.
+    std::function<QWidget*(Bench&)> open;
+};
+
+template <class T>
+T* WaitForForm()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 8000) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<T*>(w); f && f->isVisible())
+                return f;
+        QTest::qWait(10);
+    }
+    return nullptr;
+}
+
+const std::vector<ClosingRow>& ClosingRows()
+{
+    static const std::vector<ClosingRow> rows = {
+        {"main window, cash-box list reloading", "GetKKMList",
+         [](Bench& b) -> QWidget* {
+             if (!OpenCashBoxes(b))
+                 return nullptr;
+             b.hold("GetKKMList");
+             ClickNavItem(b.win.get(), "Кассы");
+             return b.win.get();
+         }},
+        {"main window, connection check", "GetOperatorList",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow())
+                 return nullptr;
+             b.hold("GetOperatorList");
+             b.find<QLineEdit>("edAccessPin")->setText("1111");
+             QTest::mouseClick(b.find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+             return b.win.get();
+         }},
+        {"main window, with the add-operator form loading", "GetKKMList",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
+                 return nullptr;
+             b.hold("GetKKMList");
+             QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+             return WaitForForm<AddOperatorDialog>() ? b.win.get() : nullptr;
+         }},
+        {"add cash box form, OFD list", "GetOFDList",
+         [](Bench& b) -> QWidget* {
+             if (!OpenCashBoxes(b))
+                 return nullptr;
+             b.hold("GetOFDList");
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddExistingCashBoxExecute");
+             return WaitForForm<AddCashBoxDialog>();
+         }},
+        {"OFD choice form, OFD list", "GetOFDList",
+         [](Bench& b) -> QWidget* {
+             if (!OpenCashBoxes(b))
+                 return nullptr;
+             b.hold("GetOFDList");
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddNewCashBoxExecute");
+             return WaitForForm<SelectOfdDialog>();
+         }},
+        {"factory number form", "GetVendorId",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow())
+                 return nullptr;
+             b.hold("GetVendorId");
+             auto* f = new VendorIdDialog(b.win.get());
+             f->setAttribute(Qt::WA_DeleteOnClose);
+             f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
+             f->show();
+             return f;
+         }},
+        {"add-operator form, cash-box list", "GetKKMList",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
+                 return nullptr;
+             b.hold("GetKKMList");
+             QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+             return WaitForForm<AddOperatorDialog>();
+         }},
+        {"add-operator form, saving", "SaveOperator",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
+                 return nullptr;
+             QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
+             auto* f = WaitForForm<AddOperatorDialog>();
+             if (!f || !b.idle(f))
+                 return nullptr;
+             b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
+             b.find<QLineEdit>("edOperatorPin", f)->setText("5821");
+             b.find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
+             b.hold("SaveOperator");
+             QTest::mouseClick(b.find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
+             return f;
+         }},
+        {"document window", "GetDocumentImage",
+         [](Bench& b) -> QWidget* {
+             if (!b.openWindow())
+                 return nullptr;
+             b.hold("GetDocumentImage");
+             TSimpleReprintRequest r;
+             r.pin = "1111";
+             r.kkm_ofd_id = 200455;
+             r.fr_shift_number = 1;
+             r.shift_document_number = 1;
+             return DocumentImageWindow::ShowDocument(b.win.get(), "Чек", r);
+         }},
+    };
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Bench> m_bench;
+
+private slots:
+    void initTestCase()
+    {
+        InitZimvaroUi();
+        HttpClient::SetDefaultLimits(TestLimits());
+    }
+    void cleanupTestCase() { HttpClient::SetDefaultLimits({}); }
+
+    void init()
+    {
+        m_bench = std::make_unique<Bench>();
+        QVERIFY(m_bench->dev.start());
+    }
+    void cleanup()
+    {
+        // The windows first: a request still on its way is dropped, never delivered to a freed window.
+        if (m_bench) {
+            m_bench->form.reset();
+            m_bench->win.reset();
+            m_bench->dev.stop();
+        }
+        m_bench.reset();
+        AppSettings.reset();
+        CurrentOperator = {};
+    }
+
+    // The switch as a test outside this process reaches it: each way of failing, as the client meets it.
+    void faultKindsOnTheWire_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("switchStatus");
+        QTest::addColumn<QString>("failure"); // part of the client's failure text
+        QTest::newRow("close") << R"({"command":"GetKKMList","kind":"close"})" << 200 << "Empty reply";
+        QTest::newRow("truncate") << R"({"command":"GetKKMList","kind":"truncate"})" << 200 << "bytes remaining";
+        QTest::newRow("huge") << R"({"command":"GetKKMList","kind":"huge","size":300000})" << 200 << "exceeds";
+        QTest::newRow("unknown kind") << R"({"command":"GetKKMList","kind":"explode"})" << 400 << "";
+    }
+    void faultKindsOnTheWire()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, switchStatus);
+        QFETCH(QString, failure);
+        const std::string base = m_bench->dev.server->BaseURL();
+        HttpClient hook(base + "_test/fault", HttpRequestMethod::rmPOST);
+        hook.RequestBody = fault.toStdString();
+        QCOMPARE(hook.Send().Status_Code, switchStatus);
+        HttpClient client(base + "GetKKMList", HttpRequestMethod::rmPOST);
+        client.SetParam("pin", std::string("1111"));
+        const HttpResponse r = client.Send();
+        if (failure.isEmpty()) {
+            QCOMPARE(r.Status_Code, 200); // no fault switched on
+        } else {
+            QCOMPARE(r.Status_Code, 0);
+            QVERIFY2(QString::fromStdString(r.Status_Text).contains(failure), r.Status_Text.c_str());
+            QCOMPARE(r.Response_Body, std::string("{}"));
+        }
+    }
+
+    void commandFails_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Fault>("fault");
+        for (const CommandRow& row : Commands())
+            for (const FaultInfo& f : Faults)
+                QTest::newRow(qPrintable(QString("%1 / %2").arg(row.command, f.name))) << QString(row.command)
+                                                                                       << f.fault;
+    }
+
+    void commandFails()
+    {
+        QFETCH(QString, command);
+        QFETCH(Fault, fault);
+        const CommandRow* row = FindCommand(command);
+        QVERIFY(row);
+        Bench& b = *m_bench;
+        QVERIFY2(row->prepare(b), "the command could not be made ready to send");
+        QWidget* host = row->host(b);
+        QVERIFY(host);
+        QVERIFY(OverlayGone(host));
+        QCOMPARE(DialogTitle(host), QString());
+        const size_t sent = b.dev.bodies(row->command).size();
+        QVERIFY(Arm(b, *row, fault));
+
+        row->trigger(b);
+        const QString before = row->state(b);
+        if (host->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(!OverlayGone(host), "the command did not go out");
+            QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(host), 15000);
+        } else {
+            // A window without a wait overlay: the answer is given time to arrive (or to stay away).
+            if (fault != Fault::Down)
+                QTRY_COMPARE_WITH_TIMEOUT(b.dev.bodies(row->command).size(), sent + 1, 5000);
+            QTest::qWait(fault == Fault::NoAnswer ? 2500 : 300);
+        }
+        if (fault != Fault::Down)
+            QCOMPARE(b.dev.bodies(row->command).size(), sent + 1);
+        const Expected expected = ExpectedDialog(*row, fault);
+        if (expected.title.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(DialogTitle(host), QString());
+        } else {
+            QTRY_COMPARE(DialogTitle(host), expected.title);
+            QCOMPARE(DialogText(host), expected.text);
+        }
+        QCOMPARE(row->state(b), before);
+    }
+
+    void closingWithARequestInFlight_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < ClosingRows().size(); ++i)
+            QTest::newRow(ClosingRows()[i].name) << int(i);
+    }
+
+    // Closed before the answer: the answer is dropped, nothing pops up, nothing is touched after it is freed.
+    void closingWithARequestInFlight()
+    {
+        QFETCH(int, index);
+        const ClosingRow& row = ClosingRows()[size_t(index)];
+        Bench& b = *m_bench;
+        QPointer<QWidget> window = row.open(b);
+        QVERIFY2(window, "the window could not be opened");
+        QTRY_COMPARE_WITH_TIMEOUT(b.dev.bodies(row.command).size(), b.heldFrom + 1, 5000);
+        if (window == b.win.get()) {
+            b.win->close();
+            b.win.reset(); // the program ends with its main window
+        } else {
+            window->close();
+            QTRY_VERIFY(!window); // freed on closing
+        }
+        QTest::qWait(900); // the held-back answer arrives meanwhile
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != b.win.get())
+                QVERIFY2(!w->isVisible(), qPrintable("shown after the close: " + w->objectName()));
+        if (b.win) {
+            QVERIFY(OverlayGone(b.win.get()));
+            QCOMPARE(DialogTitle(b.win.get()), QString());
+        }
+    }
+};
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_faultmatrix.moc"
