@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "OperatorPage.h"
 #include "SelectOfdDialog.h"
+#include "TicketPage.h"
 #include "Settings.h"
 #include "TwoLineItemDelegate.h"
 #include "UiTestHelpers.h"
@@ -215,6 +216,41 @@ QString CashBoxPageState(Bench& b)
         .arg(b.find<QLineEdit>("sbCashBoxList")->text(), Bench::texts(b.find<QListWidget>("lbxCashBoxList")));
 }
 
+// The ticket page with a draft ready to send: a cash box, a sale, one position, cash and a buyer.
+bool PrepareTicket(Bench& b)
+{
+    if (!b.openWindow(true) || !b.enter("Пробить чек", "GetKKMList"))
+        return false;
+    auto* boxes = b.find<QComboBox>("cbTicketCashBoxList");
+    boxes->setCurrentIndex(boxes->findData(200455ull, TagRole));
+    b.find<QComboBox>("cbOperationType")->setCurrentIndex(2);
+    TSimpleItem item;
+    item.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+    item.commodity.name = "Хлеб";
+    item.commodity.section_code = "Секция 1";
+    item.commodity.measure_unit_code = "796";
+    item.commodity.quantity = 2;
+    item.commodity.price = Currency::FromUnits(150);
+    item.commodity.sum = Currency::FromUnits(300);
+    b.win->findChild<TicketPage*>()->AddPosition(item, "шт");
+    b.find<QLineEdit>("edCash")->setText("500");
+    b.find<QLineEdit>("edClientID")->setText("870412300415");
+    return b.find<QPushButton>("btnCompleteTIcket")->isEnabled();
+}
+
+QString TicketState(Bench& b)
+{
+    auto* page = b.win->findChild<TicketPage*>();
+    return QString("%1 cash box %2 operation %3 positions %4 «%5» cash «%6» buyer «%7» to pay %8 receipts %9")
+        .arg(b.page())
+        .arg(b.find<QComboBox>("cbTicketCashBoxList")->currentIndex())
+        .arg(b.find<QComboBox>("cbOperationType")->currentIndex())
+        .arg(page->PositionCount())
+        .arg(page->PositionCount() ? page->PositionTagString(0) : QString(), b.find<QLineEdit>("edCash")->text(),
+             b.find<QLineEdit>("edClientID")->text(), b.find<QLabel>("lbSumToPay")->text())
+        .arg(b.win->findChildren<DocumentImageWindow*>().size());
+}
+
 const std::vector<CommandRow>& Commands()
 {
     static const std::vector<CommandRow> rows = {
@@ -365,7 +401,10 @@ const std::vector<CommandRow>& Commands()
                  .arg(b.find<QLineEdit>("sbOperatorList")->text(),
                       Bench::texts(b.find<QListWidget>("lbxOperatorList")));
          }},
-        // TradeOperation: sent by the ticket page; its row joins this table with that page.
+        {"TradeOperation", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
+         [](Bench& b) { return PrepareTicket(b); },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton); }, MainHost,
+         TicketState},
         {"MoneyPlacement", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
          [](Bench& b) {
              if (!b.openWindow(true) || !b.enter("Внесение / Изъятие", "GetKKMList"))
@@ -542,6 +581,14 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.hold("GetKKMList");
              ClickNavItem(b.win.get(), "Кассы");
+             return b.win.get();
+         }},
+        {"main window, a ticket on its way", "TradeOperation",
+         [](Bench& b) -> QWidget* {
+             if (!PrepareTicket(b))
+                 return nullptr;
+             b.hold("TradeOperation");
+             QTest::mouseClick(b.find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton);
              return b.win.get();
          }},
         {"main window, connection check", "GetOperatorList",
