@@ -257,6 +257,10 @@ bool TryISOToDateTime(std::string_view s, DateTime& out)
         return false;
     if (zone == zOffset)
         v = FromEpochMs(ToEpochMs(v) - offsetMinutes * 60000LL);
-    out = zone == zLocal ? v : UniversalToLocal(v);
+    v = zone == zLocal ? v : UniversalToLocal(v);
+    // A zone shift can carry the first or last day of the years 0001..9999 beyond them, where no text form is.
+    if (!IsWritableDateTime(v))
+        return false;
+    out = v;
     return true;
 }

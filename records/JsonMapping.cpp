@@ -55,9 +55,9 @@ void ReadValue(const Value& j, DateTime& v)
         if (TryISOToDateTime(std::string_view(j.GetString(), j.GetStringLength()), d))
             v = d;
     } else if (j.IsNumber()) {
-        const double d = j.GetDouble();
-        if (std::isfinite(d) && std::fabs(d) < 2958466.0) // up to year 9999
-            v = DateTime{d};
+        // Only day counts of the years 0001..9999: anything read must be writable again.
+        if (const DateTime d{j.GetDouble()}; IsWritableDateTime(d))
+            v = d;
     }
 }
 

@@ -289,7 +289,10 @@ inline void ReadValue(const Value& j, double& v)
 
 inline void ReadValue(const Value& j, float& v)
 {
-    if (j.IsNumber())
+    // A number that would round beyond the largest single would become infinity, which has no JSON form to
+    // write back. Up to half a step above the largest single rounds down to it.
+    constexpr double limit = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+    if (j.IsNumber() && std::fabs(j.GetDouble()) < limit)
         v = static_cast<float>(j.GetDouble());
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test; then builds the same tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test again. Any sanitizer report fails the run.
-# ZIMVARO_SKIP_SANITIZE=1 runs the plain build only (handy while working).
+# Between the two, every fuzz target runs for 15 s from its seed corpus (scripts/fuzz.sh); a crash fails the run.
+# ZIMVARO_SKIP_SANITIZE=1 runs the plain build only (handy while working); ZIMVARO_SKIP_FUZZ=1 skips the fuzzing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -9,6 +10,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh" -DZIMVARO_WERROR=ON
 (cd "$build" && ctest --output-on-failure --timeout 600)
+
+if [ "${ZIMVARO_SKIP_FUZZ:-0}" != 1 ]; then
+    "$root/scripts/fuzz.sh" --time "${ZIMVARO_FUZZ_SECONDS:-15}"
+fi
 
 if [ "${ZIMVARO_SKIP_SANITIZE:-0}" != 1 ]; then
     asan="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"

@@ -304,6 +304,12 @@ private slots:
         QTest::newRow("too long") << "\"2024-03-05T19:07:09.120+05:00\"" << "";
         QTest::newRow("bad month") << "\"2024-13-05\"" << "";
         QTest::newRow("bool") << "true" << "";
+        // Beyond the years 0001..9999 there is no text form to write the value back: the field stays zero.
+        QTest::newRow("number before year 1") << "-2552225" << "";
+        QTest::newRow("number just before year 1") << "-693594" << "";
+        QTest::newRow("number on the first day") << "-693593" << "0001-01-01T00:00:00.000";
+        QTest::newRow("offset before year 1") << "\"0001-01-01T00:00:00+05:00\"" << "";
+        QTest::newRow("offset after year 9999") << "\"9999-12-31T23:00:00-05:00\"" << "";
     }
     void dateTimeReading()
     {
@@ -314,6 +320,32 @@ private slots:
             QVERIFY(k.shift_open_date.IsZero());
         else
             QCOMPARE(QString::fromStdString(DateTimeToISO(k.shift_open_date, false)), local);
+    }
+
+    // Whatever the reader takes from an answer, the writer can send back: a cash box from the list is saved
+    // whole, so one value without a JSON form would make the record unsendable.
+    void readValuesAreWritable_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("date as a day count before year 1") << "{\"date_time\":-2552225}";
+        QTest::newRow("date shifted before year 1") << "{\"date_time\":\"0001-01-01T00:30:00+05:00\"}";
+        QTest::newRow("date shifted after year 9999") << "{\"date_time\":\"9999-12-31T23:59:59-00:01\"}";
+        QTest::newRow("image scale beyond a single") << "{\"image_scale\":1e39}";
+        QTest::newRow("negative image scale beyond a single") << "{\"image_scale\":-3.5e38}";
+        QTest::newRow("largest single") << "{\"image_scale\":3.4028234e38}";
+        QTest::newRow("largest single as written") << "{\"image_scale\":3.4028235e+38}";
+        QTest::newRow("just beyond a single") << "{\"image_scale\":3.40282357e38}";
+    }
+    void readValuesAreWritable()
+    {
+        QFETCH(QString, json);
+        TSimpleTicketRequest t;
+        QVERIFY(zj::FromJSON(json.toStdString(), t));
+        const std::optional<std::string> text = zj::TryToJSON(t);
+        QVERIFY(text.has_value());
+        TSimpleTicketRequest back;
+        QVERIFY(zj::FromJSON(*text, back));
+        QCOMPARE(zj::TryToJSON(back), text);
     }
 
     void manufactureDate_data()

@@ -37,60 +37,10 @@ WaitOverlay* FormWaitLayout(QWidget* form)
     return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-int ResponseCode(const rapidjson::Value& body)
-{
-    const zj::Value* c = zj::FindMember(body, "response_code");
-    if (!c || c->IsNull())
-        return 0;
-    if (c->IsInt())
-        return c->GetInt();
-    return -1; // present but not an integer: no code of the catalogue
-}
-
-enum class Outcome { TransportFailure, NoConnection, Silent, Unreadable, ServiceError, Success };
-
-// What an answer amounts to. Worked out wherever the body is parsed (on the worker for the command road),
-// and acted upon on the UI thread.
-struct Verdict
-{
-    Outcome outcome = Outcome::NoConnection;
-    int code = 0;
-    std::string failureText;
-    rapidjson::Document document;
-    std::shared_ptr<void> converted;
-
-    const rapidjson::Value& Data() const
-    {
-        static const rapidjson::Value null;
-        const zj::Value* data = zj::FindMember(document, "response_data");
-        return data ? *data : null;
-    }
-};
-
-void Judge(const HttpResponse& r, RoadVariant variant, Verdict& v)
-{
-    if (r.Status_Code < 0) {
-        v.outcome = Outcome::TransportFailure;
-        v.failureText = r.Status_Text;
-        return;
-    }
-    if (r.Status_Code == 0) {
-        v.outcome = Outcome::NoConnection;
-        return;
-    }
-    if (r.Status_Code != 200 && variant == RoadVariant::SeparateForm &&
-        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501)) {
-        v.outcome = Outcome::Silent;
-        return;
-    }
-    v.document.Parse(r.Response_Body.data(), r.Response_Body.size());
-    if (v.document.HasParseError() || !v.document.IsObject()) {
-        v.outcome = Outcome::Unreadable;
-        return;
-    }
-    v.code = ResponseCode(v.document);
-    v.outcome = r.Status_Code != 200 || v.code != 0 ? Outcome::ServiceError : Outcome::Success;
-}
+// The verdict is worked out wherever the body is parsed (on the worker for the command road) and acted upon
+// on the UI thread.
+using Outcome = AnswerOutcome;
+using Verdict = AnswerVerdict;
 
 using Apply = road_detail::Apply;
 
@@ -254,7 +204,7 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
 void ClassifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok)
 {
     Verdict v;
-    Judge(r, variant, v);
+    ClassifyAnswer(r, variant, v);
     Act(form, v, ok ? Apply([&ok](const rapidjson::Value& data, void*) { ok(data); }) : Apply());
 }
 
@@ -267,7 +217,7 @@ void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest 
                               before = std::move(request.onWorkerAnswer)](HttpResponse& r) {
         if (before)
             before(r);
-        Judge(r, variant, *verdict);
+        ClassifyAnswer(r, variant, *verdict);
         // Parsed: the text is not needed any more.
         if (verdict->outcome != Outcome::Silent)
             std::string().swap(r.Response_Body);

@@ -2,6 +2,7 @@
 // The one road every service command travels: input collected on the UI thread, the form's wait overlay
 // shown, the blocking request on a worker thread that touches no control, the answer handed back to the
 // UI thread (dropped if the receiver is gone meanwhile), classified, and the success action run.
+#include "AnswerClassifier.h"
 #include "HttpClient.h"
 #include "JsonMapping.h"
 
@@ -19,11 +20,6 @@
 #include <vector>
 
 class QWidget;
-
-enum class RoadVariant {
-    MainWindow,  // every non-200 status is reported
-    SeparateForm // only 400, 403, 500 and 501 are reported; other statuses end silently
-};
 
 struct ServiceRequest
 {

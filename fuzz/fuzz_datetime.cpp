@@ -1,0 +1,79 @@
+// Date-time text: TryISOToDateTime, DateTimeToISO in both writing modes, and the JSON reading of a date-time
+// field (string or day count).
+//
+// Invariants: whatever is accepted is a writable date-time; its local text has the fixed 23-character form
+// and reads back to the same value; the universal-time text (with "Z") also reads back to the same local value
+// (the fuzz run uses a zone without daylight saving, where every local time exists exactly once).
+#include "FuzzCheck.h"
+
+#include "DateTime.h"
+#include "JsonMapping.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void CheckValue(DateTime v)
+{
+    FUZZ_CHECK(IsWritableDateTime(v));
+    const std::string local = DateTimeToISO(v, false);
+    FUZZ_CHECK(local.size() == 23);
+    DateTime back;
+    FUZZ_CHECK(TryISOToDateTime(local, back));
+    FUZZ_CHECK(DateTimeToISO(back, false) == local);
+    // The text keeps milliseconds: the value comes back to the millisecond. Day counts between -1 and 0 name
+    // the same day as those between 0 and 1 (the fraction is the time of day whatever the sign), so they come
+    // back positive.
+    if (v.value >= 0 || v.value <= -1)
+        FUZZ_CHECK(std::fabs(back.value - v.value) * 86400000.0 <= 0.51);
+
+    const std::string utc = DateTimeToISO(v, true);
+    DateTime fromUtc;
+    FUZZ_CHECK(TryISOToDateTime(utc, fromUtc));
+    FUZZ_CHECK(DateTimeToISO(fromUtc, false) == local);
+
+    const DateTimeParts p = DecodeDateTime(back);
+    DateTime again;
+    FUZZ_CHECK(TryEncodeDateTime(p, again));
+    FUZZ_CHECK(again.value == back.value);
+    (void)DateTimeToDisplay(v);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    DateTime v;
+    if (TryISOToDateTime(text, v))
+        CheckValue(v);
+    else
+        FUZZ_CHECK(v.IsZero());
+
+    // A date-time field of a record, given as a string or as a JSON number.
+    for (const std::string& json : {"[\"" + std::string(text) + "\"]", "[" + std::string(text) + "]"}) {
+        rapidjson::Document d;
+        d.Parse(json.data(), json.size());
+        if (d.HasParseError() || !d.IsArray() || d.Size() != 1)
+            continue;
+        DateTime f;
+        zj::ReadValue(d[0], f);
+        if (!f.IsZero())
+            CheckValue(f);
+    }
+
+    // The bytes as a day count.
+    if (size == 8) {
+        double d;
+        std::memcpy(&d, data, sizeof d);
+        if (IsWritableDateTime(DateTime{d}))
+            CheckValue(DateTime{d});
+    }
+    return 0;
+}

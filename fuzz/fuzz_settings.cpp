@@ -1,0 +1,96 @@
+// The settings file with arbitrary content: Settings::LoadSettings, then a save and a second load.
+//
+// Invariants: loading never crashes and never writes an existing file; whatever was loaded (all of it, part
+// of it, or nothing) is saved as a JSON object that a fresh Settings object loads to the very same values.
+#include "FuzzCheck.h"
+
+#include "Settings.h"
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::string g_path;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    FUZZ_CHECK(f);
+    FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+}
+
+bool Same(const Settings& a, const Settings& b)
+{
+    const TicketFields& x = a.DefaultTicketFieldsValue();
+    const TicketFields& y = b.DefaultTicketFieldsValue();
+    return a.Host() == b.Host() && a.Port() == b.Port() && a.HTTPScheme() == b.HTTPScheme() &&
+           a.PrinterName() == b.PrinterName() && a.TrustedCertSuffix() == b.TrustedCertSuffix() &&
+           a.ServiceDefaultPin() == b.ServiceDefaultPin() && a.ShowCashierPagesKey() == b.ShowCashierPagesKey() &&
+           x.KKMId == y.KKMId && x.OperationType == y.OperationType && x.TaxationType == y.TaxationType &&
+           x.SectionCode == y.SectionCode && a.URL() == b.URL();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A memory file system when there is one: every input is written, saved and read back.
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string dir = base + "/zimvaro-fuzz-settings-XXXXXX";
+    FUZZ_CHECK(mkdtemp(dir.data()));
+    g_path = dir + "/" + Settings::FileName;
+    static const std::string made = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    WriteFile(g_path, data, size);
+
+    Settings loaded(g_path);
+    loaded.setPinCode("4321");
+    loaded.LoadSettings();
+    // Loading an existing file leaves it as it was.
+    const std::string after = ReadFile(g_path);
+    FUZZ_CHECK(after == std::string_view(reinterpret_cast<const char*>(data), size));
+    FUZZ_CHECK(loaded.PinCode() == "4321");
+
+    loaded.SaveSettings();
+    const std::string saved = ReadFile(g_path);
+    rapidjson::Document d;
+    d.Parse(saved.data(), saved.size());
+    FUZZ_CHECK(!d.HasParseError() && d.IsObject());
+    FUZZ_CHECK(saved.find("4321") == std::string::npos || after.find("4321") != std::string::npos);
+
+    // A lone surrogate escape (\ude00) loads as bytes that are no UTF-8 and is saved as U+FFFD: the first
+    // save may normalise such text once; from then on save and load agree exactly.
+    Settings again(g_path);
+    again.LoadSettings();
+    again.SaveSettings();
+    Settings third(g_path);
+    third.LoadSettings();
+    FUZZ_CHECK(Same(again, third));
+    return 0;
+}

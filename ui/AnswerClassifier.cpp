@@ -1,0 +1,47 @@
+#include "AnswerClassifier.h"
+
+namespace {
+
+int ResponseCode(const rapidjson::Value& body)
+{
+    const zj::Value* c = zj::FindMember(body, "response_code");
+    if (!c || c->IsNull())
+        return 0;
+    if (c->IsInt())
+        return c->GetInt();
+    return -1; // present but not an integer: no code of the catalogue
+}
+
+} // namespace
+
+const rapidjson::Value& AnswerVerdict::Data() const
+{
+    static const rapidjson::Value null;
+    const zj::Value* data = zj::FindMember(document, "response_data");
+    return data ? *data : null;
+}
+
+void ClassifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v)
+{
+    if (r.Status_Code < 0) {
+        v.outcome = AnswerOutcome::TransportFailure;
+        v.failureText = r.Status_Text;
+        return;
+    }
+    if (r.Status_Code == 0) {
+        v.outcome = AnswerOutcome::NoConnection;
+        return;
+    }
+    if (r.Status_Code != 200 && variant == RoadVariant::SeparateForm &&
+        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501)) {
+        v.outcome = AnswerOutcome::Silent;
+        return;
+    }
+    v.document.Parse(r.Response_Body.data(), r.Response_Body.size());
+    if (v.document.HasParseError() || !v.document.IsObject()) {
+        v.outcome = AnswerOutcome::Unreadable;
+        return;
+    }
+    v.code = ResponseCode(v.document);
+    v.outcome = r.Status_Code != 200 || v.code != 0 ? AnswerOutcome::ServiceError : AnswerOutcome::Success;
+}
