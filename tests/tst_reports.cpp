@@ -1,5 +1,6 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
+#include "CashierWindow.h"
 #include "MainWindow.h"
 #include "CommandRoad.h"
 #include "CurrentOperator.h"
@@ -46,22 +47,8 @@ class TestReports : public QObject
     void openPage()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QDir::setCurrent(m_dir->path());
-        QFile f(Settings::FileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                    .arg(m_dev.port())
-                    .toUtf8());
-        f.close();
-        CurrentOperator = {};
-        CreateSettings();
-        m_win = std::make_unique<MainWindow>();
-        m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
-        find<QLineEdit>("edAccessPin")->setText("1111");
-        QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
-        PressDialogButton(m_win.get(), 0);
+        m_win = OpenCashierWindow(*m_dir, m_dev.port());
+        QVERIFY(m_win);
         enterPage();
     }
     void enterPage()

@@ -1,5 +1,6 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
+#include "CashierWindow.h"
 #include "CurrentOperator.h"
 #include "DocumentImageWindow.h"
 #include "ErrorCatalogue.h"
@@ -67,27 +68,11 @@ class TestTicket : public QObject
     QList<DocumentImageWindow*> documentWindows() { return m_win->findChildren<DocumentImageWindow*>(); }
 
     // Connected as the administrator, on the ticket page with its cash-box list loaded.
-    void openPage(const QByteArray& extraSettings = {})
+    void openPage()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QDir::setCurrent(m_dir->path());
-        QFile f(Settings::FileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true%2}")
-                    .arg(m_dev.port())
-                    .arg(QString::fromUtf8(extraSettings))
-                    .toUtf8());
-        f.close();
-        CurrentOperator = {};
-        CreateSettings();
-        m_win = std::make_unique<MainWindow>();
-        m_win->resize(1100, 760);
-        m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
-        edit("edAccessPin")->setText("1111");
-        QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
-        PressDialogButton(m_win.get(), 0);
+        m_win = OpenCashierWindow(*m_dir, m_dev.port(), QSize(1100, 760));
+        QVERIFY(m_win);
         enterPage();
     }
     void enterPage()

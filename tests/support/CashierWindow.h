@@ -1,0 +1,48 @@
+#pragma once
+// A main window connected as the administrator through its connection page (PIN 1111), against a development
+// service on `port`, with the cashier's pages offered. Settings live in `dir`, which becomes the working folder.
+#include "CurrentOperator.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "UiTestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// nullptr, with a warning, when the window could not be connected.
+inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})
+{
+    QDir::setCurrent(dir.path());
+    QFile f(Settings::FileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        qWarning("cannot write the settings");
+        return nullptr;
+    }
+    f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
+                .arg(port)
+                .toUtf8());
+    f.close();
+    CurrentOperator = {};
+    CreateSettings();
+    auto win = std::make_unique<MainWindow>();
+    if (size.isValid())
+        win->resize(size);
+    win->show();
+    if (!QTest::qWaitForWindowExposed(win.get())) {
+        qWarning("window not shown");
+        return nullptr;
+    }
+    win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
+    QTest::mouseClick(win->findChild<QPushButton*>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return DialogTitle(win.get()) == QString("Соединение установлено"); }, 8000)) {
+        qWarning("not connected: «%s»", qPrintable(DialogTitle(win.get())));
+        return nullptr;
+    }
+    QTest::mouseClick(FindDialogLayout(win.get())->Buttons()[0], Qt::LeftButton);
+    return win;
+}
