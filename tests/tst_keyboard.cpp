@@ -1,6 +1,8 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "AddCashBoxDialog.h"
+#include "CashBoxPage.h"
+#include "ChoiceList.h"
 #include "AddOperatorDialog.h"
 #include "CurrentOperator.h"
 #include "DocumentImageWindow.h"
@@ -32,24 +34,31 @@ class TestKeyboard : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MainWindow> m_win;
 
-    static QWidget* focused() { return QApplication::focusWidget(); }
+    // Where a key typed now arrives: the focused control of the active window, or that window itself.
+    static QWidget* focused()
+    {
+        QWidget* w = QApplication::activeWindow();
+        return !w ? QApplication::focusWidget() : w->focusWidget() ? w->focusWidget() : w;
+    }
     static QString focusName() { return focused() ? focused()->objectName() : QString("<none>"); }
     static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
-        QWidget* target = focused() ? focused() : QApplication::activeWindow();
-        QVERIFY2(target, "no window takes keys");
-        QTest::keyClick(target, k, m);
+        QVERIFY2(focused(), "no window takes keys");
+        QTest::keyClick(focused(), k, m);
     }
     static void type(const QString& text)
     {
         QVERIFY2(focused(), "nothing has focus");
-        QTest::keyClicks(focused(), text);
+        // One key event a character; letters beyond ASCII travel as the event's text, as a keyboard layout sends them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, focused(), c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
     }
     // Tab until `name` has focus; fails when Tab never reaches it.
     static bool tabTo(const QString& name, Qt::Key k = Qt::Key_Tab)
     {
-        for (int i = 0; i < 60 && focusName() != name; ++i)
-            QTest::keyClick(focused() ? focused() : QApplication::activeWindow(), k);
+        for (int i = 0; i < 60 && focused() && focusName() != name; ++i)
+            QTest::keyClick(focused(), k);
         if (focusName() != name)
             qWarning("Tab does not reach %s", qPrintable(name));
         return focusName() == name;
@@ -108,6 +117,28 @@ class TestKeyboard : public QObject
                                      5000);
         }();
         return form;
+    }
+    // Moves the current row of the focused navigation list with the arrow keys to `text` and opens it.
+    static void openByKeys(const QString& text)
+    {
+        QVERIFY(tabTo("lbxNavBar"));
+        auto* list = static_cast<QListWidget*>(focused());
+        for (int i = 0; i < list->count() && list->currentItem() &&
+                        list->currentItem()->data(Qt::AccessibleTextRole).toString() != text;
+             ++i)
+            key(Qt::Key_Down);
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->data(Qt::AccessibleTextRole).toString(), text);
+        key(Qt::Key_Return);
+    }
+    // Steps the focused combo box with the arrow keys until its item carries `tag`.
+    static void chooseByKeys(const QVariant& tag, int role)
+    {
+        auto* combo = qobject_cast<QComboBox*>(focused());
+        QVERIFY(combo);
+        for (int i = 0; i <= combo->count() && combo->currentData(role) != tag; ++i)
+            key(combo->currentIndex() < combo->findData(tag, role) ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(combo->currentData(role), tag);
     }
 
 private slots:
@@ -257,6 +288,106 @@ private slots:
         if (!focused())
             key(Qt::Key_Tab);
         QCOMPARE(tabCycle(order.first()), order);
+    }
+    // One whole session by keys alone: connect, open a cash box, rename it and save, compose a ticket and send it,
+    // confirming and dismissing the dialogs on the way.
+    void wholeSessionByKeys()
+    {
+        openMainWindow();
+        QVERIFY(tabTo("edAccessPin"));
+        type("1111");
+        QVERIFY(tabTo("btnCheckConnectionToZimvaro"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+
+        // The cash box: opened from the list, renamed in its settings, saved.
+        openByKeys("Кассы");
+        QCOMPARE(page()->objectName(), QString("tiCashBox"));
+        auto* list = m_win->findChild<QListWidget*>("lbxCashBoxList");
+        QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 8000);
+        idle(m_win.get());
+        QVERIFY(tabTo("lbxCashBoxList"));
+        if (!list->currentItem())
+            key(Qt::Key_Down);
+        QVERIFY(list->currentItem());
+        key(Qt::Key_Return);
+        auto* views = m_win->findChild<QStackedWidget*>("tcCashBox");
+        QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(), int(CashBoxPage::tiCashBoxInfo), 8000);
+        idle(m_win.get());
+        QVERIFY(tabTo("btnCashBoxSettings"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(), int(CashBoxPage::tiCashBoxSettings), 8000);
+        idle(m_win.get());
+        QVERIFY(tabTo("edKKMName"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type("Касса у окна");
+        const size_t saves = m_dev.bodies("SaveKKM").size();
+        QVERIFY(tabTo("btnSaveCashBoxSettings"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Сохранено"), 8000);
+        QCOMPARE(m_dev.bodies("SaveKKM").size(), saves + 1);
+        QVERIFY(QString::fromStdString(m_dev.bodies("SaveKKM").back()).contains("Касса у окна"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+
+        // The ticket: a cash box chosen, one position entered in the editor, a dialog dismissed, paid, sent.
+        idle(m_win.get());
+        openByKeys("Пробить чек");
+        QCOMPARE(page()->objectName(), QString("tiTicket"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_win->findChild<QComboBox*>("cbTicketCashBoxList")->count(), 5, 8000);
+        idle(m_win.get());
+        QVERIFY(tabTo("cbTicketCashBoxList"));
+        chooseByKeys(qulonglong(100213), TagRole);
+        QVERIFY(tabTo("cbOperationType"));
+        key(Qt::Key_Down);
+        QVERIFY(m_win->findChild<QComboBox*>("cbOperationType")->currentIndex() >= 0);
+        QVERIFY(tabTo("btnAddItem"));
+        key(Qt::Key_Space);
+        auto* editor = shownForm<PositionEditor>();
+        QVERIFY(editor);
+        editor->activateWindow(); // what the window manager does with a new modal window; offscreen has none
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        QVERIFY(tabTo("edItemName"));
+        type("Хлеб");
+        QVERIFY(tabTo("cbSectionCode"));
+        key(Qt::Key_Down);
+        QVERIFY(tabTo("edPrice"));
+        type("250");
+        QVERIFY(tabTo("edQuantity"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type("2");
+        QVERIFY(tabTo("cbMeasure"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return); // the editor's main button
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        m_win->activateWindow(); // the window manager's part again
+        QTRY_VERIFY(m_win->isActiveWindow());
+        auto* ticket = m_win->findChild<TicketPage*>();
+        QCOMPARE(ticket->PositionCount(), 1);
+
+        QVERIFY(tabTo("btnClearTicket"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Очистка чека"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+        QCOMPARE(ticket->PositionCount(), 1);
+
+        QVERIFY(tabTo("edCash"));
+        type("500");
+        const size_t sent = m_dev.bodies("TradeOperation").size();
+        QVERIFY(tabTo("btnCompleteTIcket"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dev.bodies("TradeOperation").size(), sent + 1, 8000);
+        auto* receipt = shownForm<DocumentImageWindow>();
+        QVERIFY(receipt);
+        receipt->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), receipt);
+        QPointer<DocumentImageWindow> guard(receipt);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QTRY_COMPARE(ticket->PositionCount(), 0); // an accepted ticket starts the next one
     }
 };
 
