@@ -69,7 +69,7 @@ class TestKeyboard : public QObject
         QStringList seen;
         for (int i = 0; i < 80; ++i) {
             QWidget* f = focused();
-            if (!f || (!seen.isEmpty() && f->objectName() == seen.first()))
+            if (!f || seen.contains(f->objectName()))
                 break;
             seen << f->objectName();
             QTest::keyClick(f, Qt::Key_Tab);
@@ -216,31 +216,39 @@ private slots:
     void pageTabOrder_data()
     {
         QTest::addColumn<QString>("nav");
+        QTest::addColumn<bool>("settingsView"); // the first cash box opened in its settings
         QTest::addColumn<QStringList>("order");
         const QStringList navs = {"lbxNavBar", "lbxNavBarFooter"};
-        QTest::newRow("connection") << "Подключение"
+        QTest::newRow("connection") << "Подключение" << false
                                     << navs + QStringList{"btnHelpConnectionSettings", "cbHTTPScheme", "edZimvaroHost",
                                                           "edZimvaroPort", "btnHelpAccessPin", "edAccessPin",
                                                           "btnCheckConnectionToZimvaro"};
-        QTest::newRow("cash-box list") << "Кассы"
+        QTest::newRow("cash-box list") << "Кассы" << false
                                        << navs + QStringList{"cbCashBoxAddPageHeader", "sbCashBoxList", "lbxCashBoxList"};
         QTest::newRow("operator list")
-            << "Операторы ККМ" << navs + QStringList{"cbOperatorAddPageHeader", "sbOperatorList", "lbxOperatorList"};
-        QTest::newRow("reports") << "Отчеты по кассе"
+            << "Операторы ККМ" << false << navs + QStringList{"cbOperatorAddPageHeader", "sbOperatorList", "lbxOperatorList"};
+        QTest::newRow("reports") << "Отчеты по кассе" << false
                                  << navs + QStringList{"cbReportCashBoxList", "rbReportTypeOperators"};
         QTest::newRow("money placement")
-            << "Внесение / Изъятие"
+            << "Внесение / Изъятие" << false
             << navs + QStringList{"cbMoneyPlacementCashBoxList", "rbMoneyPlacementDeposit", "btnHelpMoneyPlacementSum",
                                   "edMoneyPlacementSum"};
-        QTest::newRow("ticket") << "Пробить чек"
+        QTest::newRow("ticket") << "Пробить чек" << false
                                 << navs + QStringList{"cbTicketCashBoxList", "cbOperationType", "cbTaxationType",
                                                       "cbModifier", "edModifier", "btnClearTicket", "btnAddItem",
                                                       "edCash", "edCard", "edMobile", "edClientID"};
-        QTest::newRow("about") << "О приложении" << navs;
+        QTest::newRow("about") << "О приложении" << false << navs;
+        QTest::newRow("cash-box settings")
+            << "Кассы" << true
+            << QStringList{"btnNavBarBack", "lbxNavBar", "lbxNavBarFooter", "btnCashBoxList", "btnCashBoxInfo",
+                           "btnBreadCashBoxSettings", "btnHelpKKMToken", "edKKMToken", "edKKMName", "cbUseSoftwareVPN",
+                           "cbAutoWithdraw", "cbVatCertIsPrintable", "edVATSeries", "edVATNumber",
+                           "memAdvertisingText", "btnSaveCashBoxSettings"};
     }
     void pageTabOrder()
     {
         QFETCH(QString, nav);
+        QFETCH(bool, settingsView);
         QFETCH(QStringList, order);
         openMainWindow();
         m_win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
@@ -249,6 +257,16 @@ private slots:
         PressDialogButton(m_win.get(), 0);
         ClickNavItem(m_win.get(), nav);
         idle(m_win.get());
+        if (settingsView) {
+            auto* list = m_win->findChild<QListWidget*>("lbxCashBoxList");
+            QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 8000);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            idle(m_win.get());
+            QTest::mouseClick(m_win->findChild<QPushButton*>("btnCashBoxSettings"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_win->findChild<QStackedWidget*>("tcCashBox")->currentIndex(),
+                                      int(CashBoxPage::tiCashBoxSettings), 8000);
+            idle(m_win.get());
+        }
         m_win->findChild<QWidget*>("lbxNavBar")->setFocus(Qt::TabFocusReason);
         QCOMPARE(tabCycle(order.first()), order);
     }
