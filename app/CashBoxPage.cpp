@@ -122,6 +122,7 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         view->installEventFilter(this);
 
     connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &CashBoxPage::lbxCashBoxListItemClick);
+    ClickOnKeys(m_ui->lbxCashBoxList);
     connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
     connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxInfoClick);
     connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::sbCashBoxListChangeTracking);

@@ -262,6 +262,8 @@ void MainWindow::BuildNavBar()
         if (!m_clickHandlersSet) {
             connect(m_ui->lbxNavBar, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
             connect(m_ui->lbxNavBarFooter, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
+            ClickOnKeys(m_ui->lbxNavBar);
+            ClickOnKeys(m_ui->lbxNavBarFooter);
             m_clickHandlersSet = true;
         }
     } catch (...) {

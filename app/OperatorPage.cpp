@@ -131,6 +131,7 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
             [this](bool on) { m_ui->edOperatorPinCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
 
     connect(list, &QListWidget::itemClicked, this, &OperatorPage::lbxOperatorListItemClick);
+    ClickOnKeys(list);
     connect(m_ui->btnOperatorList, &QPushButton::clicked, this, &OperatorPage::btnOperatorListClick);
     connect(m_ui->btnOperatorInfo, &QPushButton::clicked, this, &OperatorPage::btnOperatorInfoClick);
     connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::btnOperatorSettingsClick);

@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -90,6 +92,28 @@ public:
     bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Wheel; }
 };
 
+class KeyClicker : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Space)
+            return false;
+        auto* list = qobject_cast<QListWidget*>(o);
+        QListWidgetItem* item = list ? list->currentItem() : nullptr;
+        if (!item || !(item->flags() & Qt::ItemIsEnabled))
+            return false;
+        emit list->itemClicked(item);
+        return true;
+    }
+};
+
 } // namespace
 
 void BlockMouseWheel(QWidget* w)
@@ -100,6 +124,13 @@ void BlockMouseWheel(QWidget* w)
         w->setFocusPolicy(Qt::StrongFocus); // no focus by wheel either
         w->installEventFilter(blocker);
     }
+}
+
+void ClickOnKeys(QListWidget* list)
+{
+    static KeyClicker* clicker = new KeyClicker(qApp);
+    if (list)
+        list->installEventFilter(clicker);
 }
 
 QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
