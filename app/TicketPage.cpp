@@ -157,7 +157,13 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     UpdateCompleteTicketButton();
 }
 
-TicketPage::~TicketPage() = default;
+TicketPage::~TicketPage()
+{
+    // The page's widgets outlive its members for a moment while Qt deletes them: they must not call back then.
+    m_ui->lbxTicketsList->removeEventFilter(this);
+    m_ui->sbTicket->viewport()->removeEventFilter(this);
+    disconnect(m_ui->sbTicket->verticalScrollBar(), nullptr, this, nullptr);
+}
 
 void TicketPage::Enter()
 {

@@ -1,5 +1,6 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
+#include "CashierWindow.h"
 #include "AddCashBoxDialog.h"
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
@@ -81,15 +82,7 @@ class TestKeyboard : public QObject
     void writeSettings()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QDir::setCurrent(m_dir->path());
-        QFile f(Settings::FileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                    .arg(m_dev.port())
-                    .toUtf8());
-        f.close();
-        CurrentOperator = {};
-        CreateSettings();
+        QVERIFY(UseCashierSettings(m_dir->path(), m_dev.port()));
     }
     void openMainWindow()
     {

@@ -1,5 +1,6 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
+#include "CashierWindow.h"
 #include "CurrentOperator.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
@@ -106,15 +107,7 @@ class TestPinLeak : public QObject
     {
         const QString work = Root->path() + "/work";
         QDir().mkpath(work);
-        QDir::setCurrent(work);
-        QFile f(Settings::FileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                    .arg(m_dev.port())
-                    .toUtf8());
-        f.close();
-        CurrentOperator = {};
-        CreateSettings();
+        QVERIFY(UseCashierSettings(work, m_dev.port()));
         m_win = std::make_unique<MainWindow>();
         m_win->resize(1100, 760);
         m_win->show();

@@ -14,14 +14,15 @@
 
 #include <memory>
 
-// nullptr, with a warning, when the window could not be connected.
-inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})
+// Makes `dirPath` the working folder with settings for the service on `port` and the cashier's pages offered,
+// and loads them; no operator is connected yet.
+inline bool UseCashierSettings(const QString& dirPath, int port)
 {
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(dirPath);
     QFile f(Settings::FileName);
     if (!f.open(QIODevice::WriteOnly)) {
         qWarning("cannot write the settings");
-        return nullptr;
+        return false;
     }
     f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
                 .arg(port)
@@ -29,6 +30,14 @@ inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, i
     f.close();
     CurrentOperator = {};
     CreateSettings();
+    return true;
+}
+
+// nullptr, with a warning, when the window could not be connected.
+inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})
+{
+    if (!UseCashierSettings(dir.path(), port))
+        return nullptr;
     auto win = std::make_unique<MainWindow>();
     if (size.isValid())
         win->resize(size);
