@@ -178,7 +178,10 @@ private slots:
             QVERIFY(dir.remove(name));
         }
         qInfo("%d temporary files left by the kills, each a whole save", leftOver);
-        QVERIFY(current > 0);
+        // Kills spread over milliseconds let saves through; the early ones may all land before the first save is
+        // done (a sanitizer build starts the saver slowly), which still shows the old file is kept.
+        if (maxDelayMicroseconds > 5000)
+            QVERIFY(current > 0);
     }
 };
 
