@@ -11,11 +11,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 time_limit=15
 runs=-1
+seed=0 # 0: a new random seed each run
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --time) time_limit="$2"; shift 2 ;;
     --runs) runs="$2"; time_limit=0; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
     -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
     esac
@@ -36,7 +38,7 @@ for t in "${targets[@]}"; do
     grown="$build/corpus/$t"
     mkdir -p "$grown"
     echo "fuzz: $t (time ${time_limit}s, runs $runs)"
-    "$build/$t" -max_total_time="$time_limit" -runs="$runs" -print_final_stats=1 \
+    "$build/$t" -max_total_time="$time_limit" -runs="$runs" -seed="$seed" -print_final_stats=1 \
         -dict="$root/fuzz/json.dict" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/artifacts/$t-" "$grown" "$root/fuzz/corpus/$t" 2>"$build/$t.log" || {
         grep -E "invariant broken|ERROR|runtime error|SUMMARY" "$build/$t.log" | head -20 >&2

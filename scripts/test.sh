@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test; then builds the same tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test again. Any sanitizer report fails the run.
-# Between the two, every fuzz target runs for 15 s from its seed corpus (scripts/fuzz.sh); a crash fails the run.
+# Between the two, every fuzz target runs 200,000 inputs from its seed corpus with a fixed seed (scripts/fuzz.sh);
+# a crash fails the run.
 # ZIMVARO_SKIP_SANITIZE=1 runs the plain build only (handy while working); ZIMVARO_SKIP_FUZZ=1 skips the fuzzing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,7 +13,9 @@ BUILD_DIR="$build" "$root/scripts/build.sh" -DZIMVARO_WERROR=ON
 (cd "$build" && ctest --output-on-failure --timeout 600)
 
 if [ "${ZIMVARO_SKIP_FUZZ:-0}" != 1 ]; then
-    "$root/scripts/fuzz.sh" --time "${ZIMVARO_FUZZ_SECONDS:-15}"
+    # A fixed seed and count of inputs: the same inputs on every run, so that CI's verdict does not depend on luck.
+    # Longer, random runs: scripts/fuzz.sh --time N.
+    "$root/scripts/fuzz.sh" --runs "${ZIMVARO_FUZZ_RUNS:-200000}" --seed 1
 fi
 
 if [ "${ZIMVARO_SKIP_SANITIZE:-0}" != 1 ]; then
