@@ -14,6 +14,7 @@
 #include "CurrentOperator.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
+#include "JsonMapping.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -225,7 +226,7 @@ void MainWindow::BuildNavBar()
             return;
         const QByteArray text = f.readAll();
         rapidjson::Document d;
-        d.Parse(text.constData(), static_cast<size_t>(text.size()));
+        zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsArray())
             return;
         const bool connected = CurrentOperator.id != 0;

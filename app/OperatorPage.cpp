@@ -10,6 +10,7 @@
 #include "TwoLineItemDelegate.h"
 #include "WaitOverlay.h"
 #include "OperatorRecords.h"
+#include "JsonMapping.h"
 
 #include <QAction>
 #include <QIcon>
@@ -408,7 +409,7 @@ void OperatorPage::btnDeleteOperatorClick()
             return;
         const QByteArray text = tag.toUtf8();
         rapidjson::Document d;
-        d.Parse(text.constData(), static_cast<size_t>(text.size()));
+        zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsObject()) {
             ShowDialog(self->window(), ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
             return;

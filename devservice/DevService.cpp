@@ -1,4 +1,5 @@
 #include "DevService.h"
+#include "JsonMapping.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -123,7 +124,7 @@ DevReply JsonReply(int responseCode, const std::string& dataJson, int status)
 bool DevService::LoadSeed(const std::string& json, std::string& error)
 {
     rapidjson::Document d;
-    d.Parse(json.data(), json.size());
+    zj::ParseDocument(d, json);
     if (d.HasParseError() || !d.IsObject()) {
         error = "the data file is not a JSON object";
         return false;
@@ -195,7 +196,7 @@ bool DevService::MayUse(const Caller& c, const TKKMObject& k) const
 DevReply DevService::Handle(const std::string& command, const std::string& body)
 {
     rapidjson::Document d;
-    d.Parse(body.data(), body.size());
+    zj::ParseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
         return JsonReply(rcSourceDeserialization, {}, 400);
 

@@ -35,6 +35,13 @@ namespace zj {
 
 using Value = rapidjson::Value;
 
+// Parses `text` into `d` like `Document::Parse`, except that every number that is not an integer is read to
+// the double nearest to its text. RapidJSON's own reading can be a step off for numbers of more than 17 digits
+// or with a large exponent (and its exact mode gives wrong values for a zero with a large exponent), and a value
+// read a step off is written back as another number. Integers are kept as RapidJSON keeps them. False when the
+// text is not JSON; `d.HasParseError()` and the error code and offset are then set as `Parse` sets them.
+bool ParseDocument(rapidjson::Document& d, std::string_view text);
+
 struct WriteOptions
 {
     bool indent = false;        // members on their own lines, CR LF line ends
@@ -161,8 +168,7 @@ bool WriteValue(W& w, const FreeObject& v, const WriteOptions& o)
     if (!o.indent)
         return w.RawValue(v.json.data(), v.json.size(), rapidjson::kObjectType);
     rapidjson::Document d;
-    d.Parse(v.json.data(), v.json.size());
-    if (d.HasParseError())
+    if (!ParseDocument(d, v.json))
         return w.Null();
     return d.Accept(w);
 }
@@ -388,7 +394,7 @@ bool FromJSON(std::string_view text, T& out)
 {
     out = T{};
     rapidjson::Document d;
-    d.Parse(text.data(), text.size());
+    ParseDocument(d, text);
     if (d.HasParseError())
         return false;
     ReadValue(d, out);

@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "JsonMapping.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -155,7 +156,7 @@ std::string JsonScalarText(const rapidjson::Value& v)
 void NormalisedBody(const std::string& text, rapidjson::Document& d)
 {
     if (!text.empty())
-        d.Parse(text.data(), text.size());
+        zj::ParseDocument(d, text);
     if (text.empty() || d.HasParseError() || !d.IsObject())
         d.SetObject();
 }

@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "JsonMapping.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -93,7 +94,7 @@ void Settings::LoadSettings()
         QStringDecoder toUnicode(QStringDecoder::System);
         const QByteArray utf8 = QString(toUnicode(raw)).toUtf8();
         rapidjson::Document d;
-        d.Parse(utf8.constData(), static_cast<size_t>(utf8.size()));
+        zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         if (d.HasParseError() || !d.IsObject())
             return;
         constexpr int64_t i32min = std::numeric_limits<int32_t>::min(), i32max = std::numeric_limits<int32_t>::max();

@@ -335,6 +335,7 @@ private slots:
         QTest::newRow("largest single") << "{\"image_scale\":3.4028234e38}";
         QTest::newRow("largest single as written") << "{\"image_scale\":3.4028235e+38}";
         QTest::newRow("just beyond a single") << "{\"image_scale\":3.40282357e38}";
+        QTest::newRow("quantity of 87 digits") << "{\"items\":[{\"commodity\":{\"quantity\":3" + QString(86, '0') + "}}]}";
     }
     void readValuesAreWritable()
     {
@@ -346,6 +347,88 @@ private slots:
         TSimpleTicketRequest back;
         QVERIFY(zj::FromJSON(*text, back));
         QCOMPARE(zj::TryToJSON(back), text);
+    }
+
+    // A number of the answer reads to the double nearest to its text, as the C library reads it, however
+    // many digits it has: a value a step off would be written back as another number.
+    void numbersReadToNearest_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("87 digits") << "3" + QString(86, '0');
+        QTest::newRow("money with 22 decimals") << "52340.5100000000000000000001";
+        QTest::newRow("halfway between two doubles, 17 digits") << "9007199254740993";
+        QTest::newRow("just below a half-way point") << "9007199254740992.9999999999999999999";
+        QTest::newRow("smallest normal, long") << "2.2250738585072011e-308";
+        QTest::newRow("3e86") << "3e86";
+        QTest::newRow("0.1 in 60 digits") << "0.100000000000000005551115123125782702118158340454101562500000";
+    }
+    void numbersReadToNearest()
+    {
+        QFETCH(QString, number);
+        const std::string text = number.toStdString();
+        TSimpleMoneyPlacementRequest r;
+        QVERIFY(zj::FromJSON("{\"sum\":" + text + "}", r));
+        const double nearest = std::strtod(text.c_str(), nullptr);
+        // Not QCOMPARE: it compares doubles with a tolerance.
+        QVERIFY2(r.sum == nearest, qPrintable(QString::number(r.sum, 'g', 17) + " read, nearest is " +
+                                              QString::number(nearest, 'g', 17)));
+    }
+
+    // The exact reading keeps what RapidJSON's own gives for everything but the last step of a double: the
+    // kind of each integer, zero for numbers below the smallest double, and the refusals with their offsets.
+    void documentLikeRapidJson_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("expected"); // kind and value as read, or "error"
+        QTest::newRow("int") << "-2147483648" << "int -2147483648";
+        QTest::newRow("uint") << "4294967295" << "uint 4294967295";
+        QTest::newRow("int64") << "-2147483649" << "int64 -2147483649";
+        QTest::newRow("smallest int64") << "-9223372036854775808" << "int64 -9223372036854775808";
+        QTest::newRow("uint64") << "18446744073709551615" << "uint64 18446744073709551615";
+        QTest::newRow("beyond 64 bits") << "18446744073709551616" << "double 1.8446744073709552e+19";
+        QTest::newRow("below the smallest int64") << "-9223372036854775809" << "double -9.2233720368547758e+18";
+        QTest::newRow("minus zero integer") << "-0" << "int 0";
+        QTest::newRow("zero with a large exponent") << "0e39" << "double 0";
+        QTest::newRow("zero with many decimals") << "0.000000000000000000000000e30" << "double 0";
+        QTest::newRow("below the smallest double") << "1e-400" << "double 0";
+        QTest::newRow("small, long") << "0.00000000000000000000000000000000000000000000000000001e-300" << "double 0";
+        QTest::newRow("beyond the largest double") << "1e400" << "error";
+        QTest::newRow("largest double") << "1.7976931348623157e308" << "double 1.7976931348623157e+308";
+        QTest::newRow("not a number") << "[1, 2" << "error";
+        QTest::newRow("leading zero") << "01" << "error";
+    }
+    void documentLikeRapidJson()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, expected);
+        const std::string text = "[" + json.toStdString() + "]";
+        rapidjson::Document d;
+        const bool ok = zj::ParseDocument(d, text);
+        QCOMPARE(ok, !d.HasParseError());
+        if (expected == "error") {
+            QVERIFY(!ok);
+            rapidjson::Document own;
+            own.Parse(text.data(), text.size());
+            if (own.HasParseError()) {
+                QCOMPARE(d.GetParseError(), own.GetParseError());
+                QCOMPARE(d.GetErrorOffset(), own.GetErrorOffset());
+            }
+            return;
+        }
+        QVERIFY(ok);
+        const rapidjson::Value& v = d[0];
+        QString got;
+        if (v.IsInt())
+            got = "int " + QString::number(v.GetInt());
+        else if (v.IsUint())
+            got = "uint " + QString::number(v.GetUint());
+        else if (v.IsInt64())
+            got = "int64 " + QString::number(v.GetInt64());
+        else if (v.IsUint64())
+            got = "uint64 " + QString::number(v.GetUint64());
+        else
+            got = "double " + QString::number(v.GetDouble(), 'g', 17);
+        QCOMPARE(got, expected);
     }
 
     void manufactureDate_data()

@@ -1,4 +1,5 @@
 #include "AnswerClassifier.h"
+#include "JsonMapping.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ClassifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v
         v.outcome = AnswerOutcome::Silent;
         return;
     }
-    v.document.Parse(r.Response_Body.data(), r.Response_Body.size());
+    zj::ParseDocument(v.document, r.Response_Body);
     if (v.document.HasParseError() || !v.document.IsObject()) {
         v.outcome = AnswerOutcome::Unreadable;
         return;
