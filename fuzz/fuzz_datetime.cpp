@@ -26,11 +26,15 @@ void CheckValue(DateTime v)
     DateTime back;
     FUZZ_CHECK(TryISOToDateTime(local, back));
     FUZZ_CHECK(DateTimeToISO(back, false) == local);
-    // The text keeps milliseconds: the value comes back to the millisecond. Day counts between -1 and 0 name
-    // the same day as those between 0 and 1 (the fraction is the time of day whatever the sign), so they come
-    // back positive.
-    if (v.value >= 0 || v.value <= -1)
-        FUZZ_CHECK(std::fabs(back.value - v.value) * 86400000.0 <= 0.51);
+    // The text keeps milliseconds: the value comes back to the nearest millisecond, as near as a double can
+    // hold it. Far from the epoch a day count's step is a few hundredths of a millisecond, and the value read
+    // back may be a step off the exact millisecond, so the bound is half a millisecond and two steps.
+    // Day counts between -1 and 0 name the same day as those between 0 and 1 (the fraction is the time of day
+    // whatever the sign), so they come back positive.
+    if (v.value >= 0 || v.value <= -1) {
+        const double step = std::nextafter(std::fabs(v.value), INFINITY) - std::fabs(v.value);
+        FUZZ_CHECK(std::fabs(back.value - v.value) * 86400000.0 <= 0.5 + 2 * step * 86400000.0);
+    }
 
     const std::string utc = DateTimeToISO(v, true);
     DateTime fromUtc;
