@@ -13,7 +13,8 @@ BUILD_DIR="$build" "$root/scripts/build.sh" -DZIMVARO_WERROR=ON
 (cd "$build" && ctest --output-on-failure --timeout 600)
 
 if [ "${ZIMVARO_SKIP_FUZZ:-0}" != 1 ]; then
-    # A fixed seed and count of inputs: the same inputs on every run, so that CI's verdict does not depend on luck.
+    # A fixed seed and count of inputs from the seed corpus alone: the same inputs on every run of the same tree,
+    # so that CI's verdict does not depend on luck.
     # Longer, random runs: scripts/fuzz.sh --time N.
     "$root/scripts/fuzz.sh" --runs "${ZIMVARO_FUZZ_RUNS:-200000}" --seed 1
 fi
