@@ -4,8 +4,8 @@
 #   scripts/fuzz.sh                      every target for 15 s, a new random seed each time
 #   scripts/fuzz.sh --time 600 [target]  longer, in time
 #   scripts/fuzz.sh --runs 3000000 ...   a fixed number of inputs per target (the long run)
-#   scripts/fuzz.sh --runs N --seed S    the same inputs on every machine (what scripts/test.sh runs): the seed
-#                                        corpus only, in name order, and no inputs of earlier runs
+#   scripts/fuzz.sh --runs N --seed S    what scripts/test.sh runs: from the seed corpus alone, in name order,
+#                                        without the inputs of earlier runs
 # A crash, a sanitizer report or a broken invariant fails the run; the input that caused it is written to
 # build-fuzz/artifacts/ and replays with build-fuzz/<target> <file>.
 set -euo pipefail
@@ -38,7 +38,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
     # libFuzzer orders a corpus directory as the file system lists it, which differs between machines; the seed
-    # files go in as a list in name order instead, so that a fixed seed gives the same inputs everywhere.
+    # files go in as a list in name order instead. (Its runs still vary a little with a fixed seed.)
     seeds="$build/seeds-$t.txt"
     (cd "$root/fuzz/corpus/$t" && LC_ALL=C ls | sed "s|^|$root/fuzz/corpus/$t/|" | paste -sd, - | tr -d "\n") >"$seeds"
     if [ "$seed" != 0 ]; then

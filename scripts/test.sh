@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test; then builds the same tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test again. Any sanitizer report fails the run.
-# Between the two, every fuzz target runs 200,000 inputs from its seed corpus with a fixed seed (scripts/fuzz.sh);
+# Between the two, every fuzz target runs 200,000 inputs from its seed corpus (scripts/fuzz.sh);
 # a crash fails the run.
 # ZIMVARO_SKIP_SANITIZE=1 runs the plain build only (handy while working); ZIMVARO_SKIP_FUZZ=1 skips the fuzzing.
 set -euo pipefail
@@ -13,8 +13,7 @@ BUILD_DIR="$build" "$root/scripts/build.sh" -DZIMVARO_WERROR=ON
 (cd "$build" && ctest --output-on-failure --timeout 600)
 
 if [ "${ZIMVARO_SKIP_FUZZ:-0}" != 1 ]; then
-    # A fixed seed and count of inputs from the seed corpus alone: the same inputs on every run of the same tree,
-    # so that CI's verdict does not depend on luck.
+    # A fixed count of inputs, from the seed corpus alone, with a fixed seed: every stored input is tried again.
     # Longer, random runs: scripts/fuzz.sh --time N.
     "$root/scripts/fuzz.sh" --runs "${ZIMVARO_FUZZ_RUNS:-200000}" --seed 1
 fi
