@@ -5,6 +5,7 @@
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
 #include "AddOperatorDialog.h"
+#include "BindingCheckList.h"
 #include "CurrentOperator.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
@@ -167,6 +168,8 @@ private slots:
         QTest::newRow("check box") << "QCheckBox" << "";
         QTest::newRow("navigation list") << "QListWidget" << "NavBarListStyle";
         QTest::newRow("page list") << "QListWidget" << "PageListStyle";
+        QTest::newRow("back button") << "NavBarBack" << "";
+        QTest::newRow("binding check list") << "BindingCheckList" << "PageListStyle";
     }
     void focusMarks()
     {
@@ -185,7 +188,21 @@ private slots:
             w = new QRadioButton("Наличные", &host);
         else if (kind == "QCheckBox")
             w = new QCheckBox("Печатать", &host);
-        else {
+        else if (kind == "NavBarBack") { // "Назад" takes its look from the header of the navigation column
+            auto* header = new QWidget(&host);
+            header->setObjectName("NavBarHeader");
+            lay->addWidget(header);
+            w = new QPushButton("← Назад", header);
+            (new QVBoxLayout(header))->addWidget(w);
+        } else if (kind == "BindingCheckList") {
+            auto* list = new QListWidget(&host);
+            BindingCheckList::Setup(list);
+            rapidjson::Document kkms;
+            kkms.Parse(R"([{"ID":100213,"local_name":"Касса 1"},{"ID":100214,"local_name":"Касса 2"}])");
+            BindingCheckList::Fill(list, kkms, {100214});
+            list->setCurrentRow(0);
+            w = list;
+        } else {
             auto* list = new QListWidget(&host);
             list->addItems({"Кассы", "Операторы ККМ"});
             list->setCurrentRow(0);
@@ -193,7 +210,8 @@ private slots:
         }
         w->setProperty("styleLookup", lookup);
         w->setFocusPolicy(Qt::StrongFocus);
-        lay->addWidget(w);
+        if (w->parentWidget() == &host)
+            lay->addWidget(w);
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         other->setFocus(Qt::TabFocusReason);
