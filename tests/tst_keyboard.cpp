@@ -374,6 +374,8 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         idle(form.get());
+        // Once loaded, the window has a control in focus: keys act at once, without a Tab first.
+        QVERIFY2(order.contains(focusName()), qPrintable("focus on open: " + focusName()));
         // What the add forms need before their main buttons are enabled: the choices loaded and the required fields.
         auto fill = [&](const char* choices, int count, std::initializer_list<std::pair<const char*, QString>> edits) {
             auto* combo = form->findChild<QComboBox*>(choices);
@@ -396,8 +398,6 @@ private slots:
             form->findChild<QComboBox*>("cbOperatorRole")->setCurrentIndex(3);
             QVERIFY(form->findChild<QPushButton*>("btnSaveOperator")->isEnabled());
         }
-        if (!form->focusWidget()) // nothing chosen yet: the first Tab enters the round
-            key(Qt::Key_Tab);
         QCOMPARE(tabCycle(order.first()), order);
     }
     // One whole session by keys alone: connect, open a cash box, rename it and save, compose a ticket and send it,
