@@ -66,15 +66,18 @@ class TestKeyboard : public QObject
             qWarning("Tab does not reach %s", qPrintable(name));
         return focusName() == name;
     }
-    // The names of the controls that Tab visits, once round, starting from `first`.
+    // The names of the controls that Tab visits, once round, starting from `first`. A control that has focus
+    // while no part of it can be seen (scrolled away, squeezed to nothing) is marked so.
     static QStringList tabCycle(const QString& first)
     {
         QStringList seen;
+        QList<QWidget*> visited;
         for (int i = 0; i < 80; ++i) {
             QWidget* f = focused();
-            if (!f || seen.contains(f->objectName()))
+            if (!f || visited.contains(f))
                 break;
-            seen << f->objectName();
+            visited << f;
+            seen << f->objectName() + (f->visibleRegion().isEmpty() ? " (out of sight)" : "");
             QTest::keyClick(f, Qt::Key_Tab);
         }
         const qsizetype at = seen.indexOf(first);
@@ -316,7 +319,7 @@ private slots:
             idle(m_win.get());
         }
         m_win->findChild<QWidget*>("lbxNavBar")->setFocus(Qt::TabFocusReason);
-        QCOMPARE(tabCycle(order.first()), order);
+        QCOMPARE(tabCycle(order.first()).join(", "), order.join(", ")); // joined: a failure shows both rounds
     }
 
     // The same for the separate windows.
@@ -398,7 +401,7 @@ private slots:
             form->findChild<QComboBox*>("cbOperatorRole")->setCurrentIndex(3);
             QVERIFY(form->findChild<QPushButton*>("btnSaveOperator")->isEnabled());
         }
-        QCOMPARE(tabCycle(order.first()), order);
+        QCOMPARE(tabCycle(order.first()).join(", "), order.join(", ")); // joined: a failure shows both rounds
     }
     // One whole session by keys alone: connect, open a cash box, rename it and save, compose a ticket and send it,
     // confirming and dismissing the dialogs on the way.
