@@ -68,6 +68,9 @@ void AddOperatorDialog::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_shown) {
         m_shown = true;
+        // Focus goes to the first field before the loading veil covers the form: the veil hands it back when
+        // the cash-box list has arrived, so that the keys act at once.
+        m_ui->edOperatorName->setFocus(Qt::OtherFocusReason);
         FormShow();
     }
 }

@@ -31,6 +31,9 @@ void SelectOfdDialog::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_loaded) {
         m_loaded = true;
+        // Focus goes to the first field before the loading veil covers the form: the veil hands it back when
+        // the list has arrived, so that the keys act at once.
+        m_ui->cbOfdList->setFocus(Qt::OtherFocusReason);
         RefreshOFDList(this, m_ui->cbOfdList);
     }
 }

@@ -5,9 +5,11 @@
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
 #include "AddOperatorDialog.h"
+#include "BindingCheckList.h"
 #include "CurrentOperator.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
+#include "OperatorPage.h"
 #include "PositionEditor.h"
 #include "SelectOfdDialog.h"
 #include "Settings.h"
@@ -64,15 +66,18 @@ class TestKeyboard : public QObject
             qWarning("Tab does not reach %s", qPrintable(name));
         return focusName() == name;
     }
-    // The names of the controls that Tab visits, once round, starting from `first`.
+    // The names of the controls that Tab visits, once round, starting from `first`. A control that has focus
+    // while no part of it can be seen (scrolled away, squeezed to nothing) is marked so.
     static QStringList tabCycle(const QString& first)
     {
         QStringList seen;
+        QList<QWidget*> visited;
         for (int i = 0; i < 80; ++i) {
             QWidget* f = focused();
-            if (!f || seen.contains(f->objectName()))
+            if (!f || visited.contains(f))
                 break;
-            seen << f->objectName();
+            visited << f;
+            seen << f->objectName() + (f->visibleRegion().isEmpty() ? " (out of sight)" : "");
             QTest::keyClick(f, Qt::Key_Tab);
         }
         const qsizetype at = seen.indexOf(first);
@@ -166,6 +171,8 @@ private slots:
         QTest::newRow("check box") << "QCheckBox" << "";
         QTest::newRow("navigation list") << "QListWidget" << "NavBarListStyle";
         QTest::newRow("page list") << "QListWidget" << "PageListStyle";
+        QTest::newRow("back button") << "NavBarBack" << "";
+        QTest::newRow("binding check list") << "BindingCheckList" << "PageListStyle";
     }
     void focusMarks()
     {
@@ -184,7 +191,21 @@ private slots:
             w = new QRadioButton("Наличные", &host);
         else if (kind == "QCheckBox")
             w = new QCheckBox("Печатать", &host);
-        else {
+        else if (kind == "NavBarBack") { // "Назад" takes its look from the header of the navigation column
+            auto* header = new QWidget(&host);
+            header->setObjectName("NavBarHeader");
+            lay->addWidget(header);
+            w = new QPushButton("← Назад", header);
+            (new QVBoxLayout(header))->addWidget(w);
+        } else if (kind == "BindingCheckList") {
+            auto* list = new QListWidget(&host);
+            BindingCheckList::Setup(list);
+            rapidjson::Document kkms;
+            kkms.Parse(R"([{"ID":100213,"local_name":"Касса 1"},{"ID":100214,"local_name":"Касса 2"}])");
+            BindingCheckList::Fill(list, kkms, {100214});
+            list->setCurrentRow(0);
+            w = list;
+        } else {
             auto* list = new QListWidget(&host);
             list->addItems({"Кассы", "Операторы ККМ"});
             list->setCurrentRow(0);
@@ -192,7 +213,8 @@ private slots:
         }
         w->setProperty("styleLookup", lookup);
         w->setFocusPolicy(Qt::StrongFocus);
-        lay->addWidget(w);
+        if (w->parentWidget() == &host)
+            lay->addWidget(w);
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         other->setFocus(Qt::TabFocusReason);
@@ -209,39 +231,64 @@ private slots:
     void pageTabOrder_data()
     {
         QTest::addColumn<QString>("nav");
-        QTest::addColumn<bool>("settingsView"); // the first cash box opened in its settings
+        QTest::addColumn<int>("depth"); // 0: the page as opened; 1: its first entry opened; 2: that entry's settings
         QTest::addColumn<QStringList>("order");
         const QStringList navs = {"lbxNavBar", "lbxNavBarFooter"};
-        QTest::newRow("connection") << "Подключение" << false
-                                    << navs + QStringList{"btnHelpConnectionSettings", "cbHTTPScheme", "edZimvaroHost",
-                                                          "edZimvaroPort", "btnHelpAccessPin", "edAccessPin",
-                                                          "btnCheckConnectionToZimvaro"};
-        QTest::newRow("cash-box list") << "Кассы" << false
-                                       << navs + QStringList{"cbCashBoxAddPageHeader", "sbCashBoxList", "lbxCashBoxList"};
-        QTest::newRow("operator list")
-            << "Операторы ККМ" << false << navs + QStringList{"cbOperatorAddPageHeader", "sbOperatorList", "lbxOperatorList"};
-        QTest::newRow("reports") << "Отчеты по кассе" << false
+        const QStringList back = QStringList{"btnNavBarBack"} + navs; // an opened entry puts "Назад" above the list
+        QTest::newRow("connection") << "Подключение" << 0 << navs + QStringList{"btnHelpConnectionSettings",
+                                                                                "cbHTTPScheme",
+                                                                                "edZimvaroHost",
+                                                                                "edZimvaroPort",
+                                                                                "btnHelpAccessPin",
+                                                                                "edAccessPin",
+                                                                                "btnCheckConnectionToZimvaro"};
+        QTest::newRow("cash-box list") << "Кассы" << 0
+                                       << navs +
+                                              QStringList{"cbCashBoxAddPageHeader", "sbCashBoxList", "lbxCashBoxList"};
+        QTest::newRow("operator list") << "Операторы ККМ" << 0
+                                       << navs + QStringList{"cbOperatorAddPageHeader", "sbOperatorList",
+                                                             "lbxOperatorList"};
+        QTest::newRow("reports") << "Отчеты по кассе" << 0
                                  << navs + QStringList{"cbReportCashBoxList", "rbReportTypeOperators"};
-        QTest::newRow("money placement")
-            << "Внесение / Изъятие" << false
-            << navs + QStringList{"cbMoneyPlacementCashBoxList", "rbMoneyPlacementDeposit", "btnHelpMoneyPlacementSum",
-                                  "edMoneyPlacementSum"};
-        QTest::newRow("ticket") << "Пробить чек" << false
-                                << navs + QStringList{"cbTicketCashBoxList", "cbOperationType", "cbTaxationType",
-                                                      "cbModifier", "edModifier", "btnClearTicket", "btnAddItem",
-                                                      "edCash", "edCard", "edMobile", "edClientID"};
-        QTest::newRow("about") << "О приложении" << false << navs;
+        QTest::newRow("money placement") << "Внесение / Изъятие" << 0
+                                         << navs + QStringList{"cbMoneyPlacementCashBoxList", "rbMoneyPlacementDeposit",
+                                                               "btnHelpMoneyPlacementSum", "edMoneyPlacementSum"};
+        QTest::newRow("ticket")
+            << "Пробить чек" << 0
+            << navs +
+                   QStringList{"cbTicketCashBoxList", "cbOperationType", "cbTaxationType", "cbModifier", "edModifier",
+                               "btnClearTicket",      "btnAddItem",      "edCash",         "edCard",     "edMobile",
+                               "edClientID"};
+        QTest::newRow("about") << "О приложении" << 0 << navs;
         QTest::newRow("cash-box settings")
-            << "Кассы" << true
-            << QStringList{"btnNavBarBack", "lbxNavBar", "lbxNavBarFooter", "btnCashBoxList", "btnCashBoxInfo",
-                           "btnBreadCashBoxSettings", "btnHelpKKMToken", "edKKMToken", "edKKMName", "cbUseSoftwareVPN",
-                           "cbAutoWithdraw", "cbVatCertIsPrintable", "edVATSeries", "edVATNumber",
-                           "memAdvertisingText", "btnSaveCashBoxSettings"};
+            << "Кассы" << 2 << back + QStringList{"btnCashBoxList",        "btnCashBoxInfo", "btnBreadCashBoxSettings",
+                                                  "btnHelpKKMToken",       "edKKMToken",     "edKKMName",
+                                                  "cbUseSoftwareVPN",      "cbAutoWithdraw", "cbVatCertIsPrintable",
+                                                  "edVATSeries",           "edVATNumber",    "memAdvertisingText",
+                                                  "btnSaveCashBoxSettings"};
+        QTest::newRow("cash-box details")
+            << "Кассы" << 1
+            << back + QStringList{"btnCashBoxList", "btnCashBoxSettings", "Button2", "Button3", "Button5",
+                                  "Button4",        "btnDeleteCashBox"};
+        QTest::newRow("operator details")
+            << "Операторы ККМ" << 1
+            << back + QStringList{"btnOperatorList", "btnOperatorSettings", "btnDeleteOperator"};
+        QTest::newRow("operator settings") << "Операторы ККМ" << 2
+                                           << back + QStringList{"btnOperatorList",
+                                                                 "btnOperatorInfo",
+                                                                 "edOperatorName",
+                                                                 "Button6",
+                                                                 "cbOperatorRole",
+                                                                 "Button9",
+                                                                 "edOperatorPinCode",
+                                                                 "edSearchCashBoxForOperator",
+                                                                 "lbxCheckCashBoxForOperator",
+                                                                 "btnSaveOperator"};
     }
     void pageTabOrder()
     {
         QFETCH(QString, nav);
-        QFETCH(bool, settingsView);
+        QFETCH(int, depth);
         QFETCH(QStringList, order);
         openMainWindow();
         m_win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
@@ -250,18 +297,29 @@ private slots:
         PressDialogButton(m_win.get(), 0);
         ClickNavItem(m_win.get(), nav);
         idle(m_win.get());
-        if (settingsView) {
-            auto* list = m_win->findChild<QListWidget*>("lbxCashBoxList");
+        // The entry list, the button to its settings and the views of the page.
+        const bool cashBoxes = nav == "Кассы";
+        const QString listName = cashBoxes ? "lbxCashBoxList" : "lbxOperatorList";
+        const QString settingsButton = cashBoxes ? "btnCashBoxSettings" : "btnOperatorSettings";
+        auto* views = m_win->findChild<QStackedWidget*>(cashBoxes ? "tcCashBox" : "tsOperators");
+        if (depth >= 1) {
+            auto* list = m_win->findChild<QListWidget*>(listName);
             QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 8000);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(),
+                                      cashBoxes ? int(CashBoxPage::tiCashBoxInfo) : int(OperatorPage::tiOperatorInfo),
+                                      8000);
             idle(m_win.get());
-            QTest::mouseClick(m_win->findChild<QPushButton*>("btnCashBoxSettings"), Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(m_win->findChild<QStackedWidget*>("tcCashBox")->currentIndex(),
-                                      int(CashBoxPage::tiCashBoxSettings), 8000);
+        }
+        if (depth >= 2) {
+            QTest::mouseClick(m_win->findChild<QPushButton*>(settingsButton), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                views->currentIndex(),
+                cashBoxes ? int(CashBoxPage::tiCashBoxSettings) : int(OperatorPage::tiOperatorSettings), 8000);
             idle(m_win.get());
         }
         m_win->findChild<QWidget*>("lbxNavBar")->setFocus(Qt::TabFocusReason);
-        QCOMPARE(tabCycle(order.first()), order);
+        QCOMPARE(tabCycle(order.first()).join(", "), order.join(", ")); // joined: a failure shows both rounds
     }
 
     // The same for the separate windows.
@@ -278,6 +336,23 @@ private slots:
         QTest::newRow("vendor id") << "VendorIdDialog"
                                    << QStringList{"btnGetVendorID", "btnMoreInfo", "btnCopyVendorID", "btnCopyYear"};
         QTest::newRow("document window") << "DocumentImageWindow" << QStringList{"VertScrollBox1", "cbPrinterId"};
+        // The add forms are filled in, so that their main buttons are enabled and in the round too.
+        QTest::newRow("add cash box") << "AddCashBoxDialog"
+                                      << QStringList{"Button1",     "cbOfdList",      "Button2",
+                                                     "edKKMId",     "Button3",        "edKKMToken",
+                                                     "edKKMName",   "cbAutoWithdraw", "cbVatCertIsPrintable",
+                                                     "edVATSeries", "edVATNumber",    "memAdvertisingText",
+                                                     "btnSaveKKM"};
+        QTest::newRow("select ofd") << "SelectOfdDialog"
+                                    << QStringList{"btnHelpPinCode", "cbOfdList", "btnGetVendorID"};
+        QTest::newRow("add operator") << "AddOperatorDialog" << QStringList{"edOperatorName",
+                                                                            "Button6",
+                                                                            "cbOperatorRole",
+                                                                            "Button9",
+                                                                            "edOperatorPin",
+                                                                            "sbCashBox",
+                                                                            "lbxCheckCashBoxForOperator",
+                                                                            "btnSaveOperator"};
     }
     void windowTabOrder()
     {
@@ -292,13 +367,41 @@ private slots:
             form = std::make_unique<VendorIdDialog>();
         else if (window == "DocumentImageWindow")
             form = std::make_unique<DocumentImageWindow>();
+        else if (window == "AddCashBoxDialog")
+            form = std::make_unique<AddCashBoxDialog>();
+        else if (window == "SelectOfdDialog")
+            form = std::make_unique<SelectOfdDialog>();
+        else if (window == "AddOperatorDialog")
+            form = std::make_unique<AddOperatorDialog>();
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         idle(form.get());
-        if (!focused())
-            key(Qt::Key_Tab);
-        QCOMPARE(tabCycle(order.first()), order);
+        // Once loaded, the window has a control in focus: keys act at once, without a Tab first.
+        QVERIFY2(order.contains(focusName()), qPrintable("focus on open: " + focusName()));
+        // What the add forms need before their main buttons are enabled: the choices loaded and the required fields.
+        auto fill = [&](const char* choices, int count, std::initializer_list<std::pair<const char*, QString>> edits) {
+            auto* combo = form->findChild<QComboBox*>(choices);
+            auto* list = form->findChild<QListWidget*>(choices);
+            QTRY_COMPARE_WITH_TIMEOUT(combo ? combo->count() : list->count(), count, 8000);
+            idle(form.get());
+            for (auto [name, text] : edits)
+                form->findChild<QLineEdit*>(name)->setText(text);
+        };
+        if (window == "AddCashBoxDialog") {
+            fill("cbOfdList", 3, {{"edKKMId", "100300"}, {"edKKMToken", "7"}});
+            form->findChild<QComboBox*>("cbOfdList")->setCurrentIndex(1);
+            QVERIFY(form->findChild<QPushButton*>("btnSaveKKM")->isEnabled());
+        } else if (window == "SelectOfdDialog") {
+            fill("cbOfdList", 3, {});
+            form->findChild<QComboBox*>("cbOfdList")->setCurrentIndex(1);
+            QVERIFY(form->findChild<QPushButton*>("btnGetVendorID")->isEnabled());
+        } else if (window == "AddOperatorDialog") {
+            fill("lbxCheckCashBoxForOperator", 5, {{"edOperatorName", "Иванов Иван"}, {"edOperatorPin", "1234"}});
+            form->findChild<QComboBox*>("cbOperatorRole")->setCurrentIndex(3);
+            QVERIFY(form->findChild<QPushButton*>("btnSaveOperator")->isEnabled());
+        }
+        QCOMPARE(tabCycle(order.first()).join(", "), order.join(", ")); // joined: a failure shows both rounds
     }
     // One whole session by keys alone: connect, open a cash box, rename it and save, compose a ticket and send it,
     // confirming and dismissing the dialogs on the way.
