@@ -35,10 +35,7 @@ class TestCashBoxes : public QObject
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
     {
-        T* w = (in ? in : m_win.get())->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(in ? in : m_win.get(), name);
     }
     QListWidget* list() { return find<QListWidget>("lbxCashBoxList"); }
     int view() { return find<QStackedWidget>("tcCashBox")->currentIndex(); }

@@ -96,11 +96,7 @@ struct Bench
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
     {
-        QWidget* root = in ? in : (form ? form.get() : win.get());
-        T* w = root ? root->findChild<T*>(name) : nullptr;
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(in ? in : (form ? form.get() : win.get()), name);
     }
 
     bool openWindow(bool cashierPages = false)

@@ -21,10 +21,7 @@ class TestMainWindow : public QObject
     template <class T>
     T* find(const char* name)
     {
-        T* w = m_win->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(m_win.get(), name);
     }
     QStringList nav() { return ItemTexts(find<QListWidget>("lbxNavBar")); }
     QStringList footer() { return ItemTexts(find<QListWidget>("lbxNavBarFooter")); }

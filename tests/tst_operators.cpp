@@ -29,10 +29,7 @@ class TestOperators : public QObject
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
     {
-        T* w = (in ? in : m_win.get())->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(in ? in : m_win.get(), name);
     }
     QListWidget* list() { return find<QListWidget>("lbxOperatorList"); }
     QListWidget* checks(QWidget* in = nullptr) { return find<QListWidget>("lbxCheckCashBoxForOperator", in); }

@@ -90,10 +90,7 @@ class TestPinLeak : public QObject
     template <class T>
     T* find(const char* name)
     {
-        T* w = m_win->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(m_win.get(), name);
     }
     void idle() { QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(m_win.get()), 8000); }
     void pick(const char* combo, uint32_t ofdId)

@@ -31,10 +31,7 @@ class TestReports : public QObject
     template <class T>
     T* find(const char* name)
     {
-        T* w = m_win->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(m_win.get(), name);
     }
     QComboBox* cashBoxes() { return find<QComboBox>("cbReportCashBoxList"); }
     QPushButton* build() { return find<QPushButton>("btnBuildReport"); }

@@ -48,10 +48,7 @@ class TestTicket : public QObject
     template <class T>
     T* find(const char* name)
     {
-        T* w = m_win->findChild<T*>(name);
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(m_win.get(), name);
     }
     TicketPage* page() { return m_win->findChild<TicketPage*>(); }
     QComboBox* combo(const char* name) { return find<QComboBox>(name); }

@@ -9,6 +9,17 @@
 #include <QPushButton>
 #include <QtTest>
 
+// The control `name` of type T under `root`; nullptr with a warning naming it when there is none (or no root),
+// so that a renamed control shows in the test's output.
+template <class T>
+T* FindControl(QObject* root, const char* name)
+{
+    T* w = root ? root->findChild<T*>(name) : nullptr;
+    if (!w)
+        qWarning("no control %s", name);
+    return w;
+}
+
 // The visible dialog's title, or an empty text when none is shown.
 inline QString DialogTitle(QWidget* form)
 {
