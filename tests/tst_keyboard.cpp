@@ -79,6 +79,7 @@ class TestKeyboard : public QObject
             visited << f;
             seen << f->objectName() + (f->visibleRegion().isEmpty() ? " (out of sight)" : "");
             QTest::keyClick(f, Qt::Key_Tab);
+            SettlePostedEvents();
         }
         const qsizetype at = seen.indexOf(first);
         return at < 0 ? seen : seen.mid(at) + seen.mid(0, at);
@@ -99,6 +100,7 @@ class TestKeyboard : public QObject
     void idle(QWidget* form)
     {
         QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form), 8000);
+        SettlePostedEvents();
     }
     QWidget* page() { return m_win->findChild<QStackedWidget*>("tcMain")->currentWidget(); }
     template <class T>

@@ -63,6 +63,17 @@ inline bool OverlayGone(QWidget* form)
     return !w || (!w->IsVisible() && !w->isVisible());
 }
 
+// Hands the event loop what the last step posted: layout requests, and with them the ranges of the scroll areas.
+// A person's key presses always come after that; a test that waited for a condition may otherwise act while the
+// answer that met it still has its layout pending (a scroll area then believes it has nothing to scroll).
+inline void SettlePostedEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Clicks the main window's navigation item shown as `text`, in the column or in its footer.
 inline void ClickNavItem(QWidget* win, const QString& text)
 {
