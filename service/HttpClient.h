@@ -100,7 +100,6 @@ public:
     std::string PreparedBody() const;
 
 private:
-    struct Transfer;
     HttpResponseHeaders Perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb);
 
     int32_t FConnectionTimeout = HttpClientLimits().connectionTimeout;

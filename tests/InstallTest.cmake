@@ -17,7 +17,8 @@ endif()
 # What the prefix must hold.
 set(desktop "${PREFIX}/share/applications/zimvaroconfig.desktop")
 foreach(f bin/ZimvaroConfig bin/zimvaro-devservice share/applications/zimvaroconfig.desktop
-          share/icons/hicolor/scalable/apps/zimvaroconfig.svg share/icons/hicolor/256x256/apps/zimvaroconfig.png)
+          share/icons/hicolor/scalable/apps/zimvaroconfig.svg share/icons/hicolor/256x256/apps/zimvaroconfig.png
+          lib/zimvaroconfig/libzimvaro_transport.so) # the HTTP module, loaded from ../lib/zimvaroconfig
     if(NOT EXISTS "${PREFIX}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
     endif()
