@@ -196,30 +196,26 @@ QStringList TransportCandidates()
 TransportPerformFn LoadTransport(std::string& error)
 {
     static std::mutex mutex;
+    // Destroying a QLibrary leaves its library loaded: a transfer may still run on another thread at exit.
+    static QLibrary library;
     static TransportPerformFn perform = nullptr;
-    [[maybe_unused]] static QLibrary* loaded = nullptr; // kept, and never unloaded: a transfer may still run on another thread at exit
-    static std::string lastError;
     std::lock_guard lock(mutex);
     if (perform)
         return perform;
-    lastError.clear();
+    std::string lastError;
     for (const QString& file : TransportCandidates()) {
         if (!QFileInfo::exists(file))
             continue;
-        auto* lib = new QLibrary(file);
+        library.setFileName(file);
         using Entry = TransportPerformFn (*)(int);
-        auto entry = reinterpret_cast<Entry>(lib->resolve("zimvaro_transport_entry"));
-        if (entry && (perform = entry(TransportAbiVersion))) {
-            loaded = lib;
+        auto entry = reinterpret_cast<Entry>(library.resolve("zimvaro_transport_entry"));
+        if (entry && (perform = entry(TransportAbiVersion)))
             return perform;
-        }
-        lastError = (entry ? "the HTTP module " + file.toStdString() + " is of another version"
-                           : lib->errorString().toStdString());
-        delete lib;
+        lastError = entry ? "the HTTP module " + file.toStdString() + " is of another version"
+                          : library.errorString().toStdString();
     }
-    if (lastError.empty())
-        lastError = "the HTTP module " ZIMVARO_TRANSPORT_FILE " was not found beside the program";
-    error = lastError;
+    error = lastError.empty() ? "the HTTP module " ZIMVARO_TRANSPORT_FILE " was not found beside the program"
+                              : lastError;
     return nullptr;
 }
 #endif
