@@ -125,12 +125,9 @@ std::string Trim(const std::string& s)
 struct Transfer
 {
     const TransportRequest* req = nullptr;
-    std::ostream* dest = nullptr;
-    int64_t maxBody = 0;
     int64_t received = 0;
     bool tooLarge = false;
     bool timedOut = false;
-    CURL* curl = nullptr;
     HttpResponseHeaders* result = nullptr;
     // The response time-out counts silence: it runs from the moment the request goes out and starts
     // again with every byte that arrives (or leaves), so a long answer that keeps coming is not cut.
@@ -154,12 +151,12 @@ struct Transfer
         const size_t len = size * n;
         t->Active();
         t->received += static_cast<int64_t>(len);
-        if (t->maxBody > 0 && t->received > t->maxBody) {
+        if (t->req->maxBody > 0 && t->received > t->req->maxBody) {
             t->tooLarge = true;
             return 0;
         }
-        if (t->dest)
-            t->dest->write(data, static_cast<std::streamsize>(len));
+        if (t->req->dest)
+            t->req->dest->write(data, static_cast<std::streamsize>(len));
         return len;
     }
 
@@ -222,9 +219,6 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         }
         Transfer t;
         t.req = &req;
-        t.dest = req.dest;
-        t.maxBody = req.maxBody;
-        t.curl = curl;
         t.result = &result;
         char errbuf[CURL_ERROR_SIZE] = {0};
 
