@@ -47,7 +47,10 @@ QString QuantityText(double q)
 {
     const double hundredths = q * 100;
     const bool third = std::fabs(hundredths - std::round(hundredths)) > 1e-6;
-    return QLocale().toString(q, 'f', third ? 3 : 2);
+    // Not grouped, like every other amount of the page: the system's decimal separator only.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(q, 'f', third ? 3 : 2);
 }
 
 QString MoneyText(Currency v) { return PositionEditor::FormatMoney(v); }

@@ -211,7 +211,11 @@ QString PositionEditor::MeasureShortName() const
 
 std::optional<Currency> PositionEditor::ReadMoney(const QString& text)
 {
-    return Currency::Parse(text.toStdString());
+    // Read as the ticket page reads its amounts; a text that is no number is refused here rather than taken as 0.
+    const TypedMoney m = readTypedMoney(text.toStdString());
+    if (!m.readable || m.outOfRange)
+        return std::nullopt;
+    return m.value;
 }
 
 namespace {

@@ -125,3 +125,32 @@ Currency IncludedVat12(Currency sum)
         q += sum.raw < 0 ? -1 : 1;
     return Currency::FromRaw(q);
 }
+
+TypedMoney readTypedMoney(std::string_view s)
+{
+    const size_t point = s.find('.');
+    const bool digitsOnly = !s.empty() && s.find_first_not_of("0123456789.") == std::string_view::npos;
+    const bool onePoint = point == std::string_view::npos || s.find('.', point + 1) == std::string_view::npos;
+    const bool hasDigit = s.find_first_of("0123456789") != std::string_view::npos;
+    if (!digitsOnly || !onePoint || !hasDigit)
+        return {};
+    if (auto exact = Currency::Parse(s))
+        return {*exact, true, false};
+    if (point == std::string_view::npos || s.size() - point - 1 <= 4)
+        return {{}, true, true}; // a well-formed number that Parse refused: too large
+    // Five or more decimals: cut to four and round the rest half to even.
+    const std::string_view kept = s.substr(0, point + 5);
+    const std::string_view rest = s.substr(point + 5);
+    auto base = Currency::Parse(kept == "." ? std::string_view("0") : kept);
+    if (!base)
+        return {{}, true, true};
+    const bool restAboveZero = rest.find_first_not_of('0', 1) != std::string_view::npos;
+    const bool above = rest[0] > '5' || (rest[0] == '5' && restAboveZero);
+    const bool tie = rest[0] == '5' && !restAboveZero;
+    if (above || (tie && base->raw % 2 != 0)) {
+        if (base->raw == std::numeric_limits<int64_t>::max())
+            return {{}, true, true};
+        base->raw += 1;
+    }
+    return {*base, true, false};
+}

@@ -34,6 +34,17 @@ struct Currency
     Currency& operator-=(Currency o) { raw -= o.raw; return *this; }
 };
 
+// An amount as the user types it: digits and at most one ".", no sign, no grouping. More than four decimals are
+// rounded to four, ties to even. A text that does not read as a number ("", ".", "1.2.3") is not `readable`
+// and counts as 0; a number beyond the money range is flagged, never wrapped, and also counts as 0.
+struct TypedMoney
+{
+    Currency value;
+    bool readable = false;
+    bool outOfRange = false;
+};
+TypedMoney readTypedMoney(std::string_view text);
+
 // The VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even, exact for every sum.
 Currency IncludedVat12(Currency sum);
 

@@ -316,7 +316,6 @@ private slots:
         QTest::newRow("largest price") << "922337203685477.5807" << 1.0 << "" << true << "";
         QTest::newRow("one beyond the largest price") << "922337203685477.5808" << 1.0 << "" << false
                                                       << "Цена за единицу указана неверно";
-        QTest::newRow("five decimals") << "1.00001" << 1.0 << "" << false << "Цена за единицу указана неверно";
         QTest::newRow("lone point") << "." << 1.0 << "" << false << "Цена за единицу указана неверно";
         QTest::newRow("total beyond the range") << "922337203685477.5807" << 2.0 << "" << false
                                                 << "Сумма позиции";
@@ -351,6 +350,32 @@ private slots:
         // Nothing typed is lost.
         QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), price);
         QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
+    }
+
+    // Price and modifier are read as the ticket page reads its amounts: past four decimals rounded half to even.
+    void fiveDecimalsRound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("below half") << "1.00004" << qint64(10000);
+        QTest::newRow("tie to even, down") << "1.00005" << qint64(10000);
+        QTest::newRow("tie to even, up") << "1.00015" << qint64(10002);
+        QTest::newRow("above half") << "2.000051" << qint64(20001);
+    }
+    void fiveDecimalsRound()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, raw);
+        PositionEditor e;
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        FillEditor(e, {"Товар", 0, text, 0, 1.0});
+        find<QLineEdit>(&e, "edModifier")->setText(text);
+        QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
+        QCOMPARE(DialogTitle(&e), QString());
+        QVERIFY(e.Result());
+        QCOMPARE(e.Result()->commodity.price.raw, raw);
+        QCOMPARE(e.Result()->discount.sum.raw, raw);
     }
 
     void locales_data()
