@@ -126,6 +126,7 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     AttachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
     AttachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
     QToolButton* reveal = AttachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
+    m_pinReveal = reveal;
     reveal->setIcon(QIcon(":/icons/eye.svg"));
     reveal->setCheckable(true);
     connect(reveal, &QToolButton::toggled, this,
@@ -153,8 +154,24 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
 
 OperatorPage::~OperatorPage() = default;
 
+void OperatorPage::MaskPin()
+{
+    if (m_pinReveal)
+        m_pinReveal->setChecked(false);
+    m_ui->edOperatorPinCode->setEchoMode(QLineEdit::Password);
+}
+
+void OperatorPage::hideEvent(QHideEvent* event)
+{
+    // Leaving the page hides the PIN again.
+    MaskPin();
+    QWidget::hideEvent(event);
+}
+
 void OperatorPage::SetSubPage(SubPage p)
 {
+    if (p != m_ui->tsOperators->currentIndex())
+        MaskPin();
     // Only the shown sub-page counts for the size, so a short one is not as tall as the tallest.
     QStackedWidget* tabs = m_ui->tsOperators;
     for (int i = 0; i < tabs->count(); ++i)
@@ -329,6 +346,8 @@ void OperatorPage::btnOperatorSettingsClick()
     const int role = static_cast<int>(op.role);
     m_ui->cbOperatorRole->setCurrentIndex(role >= 0 && role < m_ui->cbOperatorRole->count() ? role : -1);
     m_ui->edOperatorCode->setText(QString::number(op.id));
+    // Another operator's PIN never shows in clear because the previous one was revealed.
+    MaskPin();
     m_ui->edOperatorPinCode->setText(QString::fromStdString(op.access_pin));
 
     ServiceRequest req;

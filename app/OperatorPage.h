@@ -59,7 +59,12 @@ private slots:
     void Button8Click();
     void Button9Click();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // Turns the PIN's reveal toggle off: the PIN shows as dots.
+    void MaskPin();
     void SetSubPage(SubPage p);
     QString SelectedTagString() const;
     void SetNavHeaderVisible(bool on);
@@ -68,4 +73,5 @@ private:
     std::unique_ptr<Ui::OperatorPage> m_ui;
     std::unique_ptr<TKKMOperator> m_edited; // the operator whose settings are open
     int m_settingsHeight = 0;
+    QToolButton* m_pinReveal = nullptr;
 };
