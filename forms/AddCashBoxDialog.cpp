@@ -59,8 +59,8 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
     SetMainButton(this, m_ui->btnSaveKKM);
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
-        if (form == this)
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+        if (holder == this)
             UpdateSaveButton();
     });
     ApplyFormFont(this);

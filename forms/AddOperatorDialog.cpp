@@ -54,8 +54,8 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     connect(m_ui->Button9, &QToolButton::clicked, this, &AddOperatorDialog::Button9Click);
     ApplyFormFont(this);
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
-        if (form == this)
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+        if (holder == this)
             UpdateSaveButton();
     });
     UpdateSaveButton();

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <set>
@@ -84,15 +85,18 @@ QString BodyRefusal(const ServiceRequest& request)
     return d.HasParseError() || !d.IsObject() ? DamagedBodyText : QString();
 }
 
-// The form's marker of a state-changing command on its way.
-constexpr const char* InFlightProperty = "zimvaroStateChangeInFlight";
+// The holder's count of state-changing commands (and holds) on their way.
+constexpr const char* InFlightProperty = "zimvaroStateChangesInFlight";
 
-void SetInFlight(QWidget* form, bool on)
+void AddInFlight(QObject* holder, int delta)
 {
-    if (!form)
+    if (!holder)
         return;
-    form->setProperty(InFlightProperty, on);
-    emit StateChangeNotifier()->inFlightChanged(form, on);
+    const int before = holder->property(InFlightProperty).toInt();
+    const int after = std::max(0, before + delta);
+    holder->setProperty(InFlightProperty, after);
+    if ((before > 0) != (after > 0))
+        emit StateChangeNotifier()->inFlightChanged(holder, after > 0);
 }
 
 } // namespace
@@ -104,9 +108,26 @@ bool IsStateChangingCommand(const std::string& command)
     return changing.count(command) > 0;
 }
 
-bool StateChangeInFlight(const QWidget* form)
+QObject* StateChangeHolder(QWidget* form, QObject* receiver)
 {
-    return form && form->property(InFlightProperty).toBool();
+    if (auto* page = qobject_cast<QWidget*>(receiver))
+        return page;
+    return form;
+}
+
+bool StateChangeInFlight(const QObject* holder)
+{
+    return holder && holder->property(InFlightProperty).toInt() > 0;
+}
+
+std::shared_ptr<void> HoldStateChanges(QObject* holder)
+{
+    AddInFlight(holder, 1);
+    QPointer<QObject> guard(holder);
+    return std::shared_ptr<void>(nullptr, [guard](void*) {
+        if (guard)
+            AddInFlight(guard.data(), -1);
+    });
 }
 
 StateChangeSignals* StateChangeNotifier()
@@ -128,8 +149,11 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
     // One press, one change at the service: the wait overlay can be dismissed by a click on its veil while
     // the command still runs, and a second press must not send the deposit, the report or the deletion again.
     const bool changesState = request.changesState.value_or(IsStateChangingCommand(request.command));
-    if (changesState && StateChangeInFlight(form))
+    QObject* holder = StateChangeHolder(form, receiver);
+    if (changesState && StateChangeInFlight(holder)) {
+        ShowDialog(form, StillWaitingTitle, StillWaitingText, {}, DialogKind::dkOK);
         return;
+    }
     // A body that could not be written, or is no JSON object, is refused here: the client would send {}
     // with the PIN in its place. Nothing is sent, no overlay shown, the page stays as it is.
     if (const QString refusal = BodyRefusal(request); !refusal.isEmpty()) {
@@ -143,30 +167,33 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         request.url = base + request.command;
     // The button that sent a state-changing command looks disabled until the answer.
     QPointer<QAbstractButton> held;
-    if (changesState && form) {
-        auto* button = qobject_cast<QAbstractButton*>(form->focusWidget());
+    if (changesState && holder) {
+        auto* button = form ? qobject_cast<QAbstractButton*>(form->focusWidget()) : nullptr;
         if (button && button->isEnabled() && button->isVisible()) {
             held = button;
             button->setEnabled(false);
         }
-        SetInFlight(form, true);
+        AddInFlight(holder, 1);
     }
-    if (WaitOverlay* wait = FormWaitLayout(form))
+    const bool overlay = !request.overlayByCaller;
+    if (WaitOverlay* wait = overlay ? FormWaitLayout(form) : nullptr)
         wait->Show();
 
     QPointer<QWidget> formGuard(form);
+    QPointer<QObject> holderGuard(holder);
     QPointer<QObject> guard(receiver ? receiver : form);
-    auto deliver = [formGuard, guard, onResponse, changesState, held](const HttpResponse& r) {
-        // Back on the UI thread. The form may send its next change now, even when the answer is dropped.
-        if (changesState && formGuard) {
-            if (held)
+    auto deliver = [formGuard, holderGuard, guard, onResponse, changesState, held, overlay](const HttpResponse& r) {
+        // Back on the UI thread. The page may send its next change now, even when the answer is dropped.
+        if (changesState && holderGuard) {
+            AddInFlight(holderGuard.data(), -1);
+            // Still held by a longer operation of the page (a check after a lost answer): stays disabled.
+            if (held && !StateChangeInFlight(holderGuard.data()))
                 held->setEnabled(true);
-            SetInFlight(formGuard.data(), false);
         }
         // A receiver closed meanwhile drops the answer.
         if (!guard)
             return;
-        if (WaitOverlay* wait = FormWaitLayout(formGuard.data()))
+        if (WaitOverlay* wait = overlay ? FormWaitLayout(formGuard.data()) : nullptr)
             wait->Hide();
         if (onResponse)
             onResponse(r);

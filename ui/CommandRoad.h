@@ -37,9 +37,11 @@ struct ServiceRequest
     // Set by SetBody when the record had no JSON form; the road then sends nothing and says why.
     bool bodyUnwritable = false;
     // Whether the command changes something at the service. Unset: decided by `command`
-    // (IsStateChangingCommand). While one such command from a form is in flight, a second one from the same
-    // form is ignored.
+    // (IsStateChangingCommand). While one such command from a page or separate window is in flight, a second
+    // one from the same page or window is refused with a short dialog.
     std::optional<bool> changesState;
+    // The caller shows and hides the form's wait overlay itself (a sequence of commands under one overlay).
+    bool overlayByCaller = false;
 
     // `body` := the record's JSON text. A record holding NaN or infinity marks the request instead, so that
     // it is refused rather than sent as {} with the PIN.
@@ -98,18 +100,25 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
 
 // Commands that change something at the service: adding, saving, deleting, money placement, reports, tickets.
 bool IsStateChangingCommand(const std::string& command);
-// Whether a state-changing command sent from `form` is still waiting for its answer. A button that sends one
-// may fold this into its enabling rule; the road announces every change through StateChangeNotifier().
-bool StateChangeInFlight(const QWidget* form);
+// Who is held while a state-changing command is on its way: the receiver when it is a widget (a page of the
+// main window, a separate window), otherwise the form. Another page's commands are not held back.
+QObject* StateChangeHolder(QWidget* form, QObject* receiver);
+// Whether a state-changing command sent by `holder` (a page or a separate window) is still waiting for its
+// answer. A button that sends one may fold this into its enabling rule; the road announces every change
+// through StateChangeNotifier().
+bool StateChangeInFlight(const QObject* holder);
+// Keeps `holder` marked as waiting for as long as the returned token lives (a command made of several
+// exchanges, such as a check before and after it). Tokens and commands in flight add up.
+std::shared_ptr<void> HoldStateChanges(QObject* holder);
 
-// Tells forms when their state-changing command starts or ends.
+// Tells pages and forms when their state-changing command starts or ends.
 class StateChangeSignals : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
 signals:
-    void inFlightChanged(QWidget* form, bool inFlight);
+    void inFlightChanged(QObject* holder, bool inFlight);
 };
 StateChangeSignals* StateChangeNotifier();
 
@@ -124,3 +133,6 @@ inline const QString ConnectionErrorTitle = QStringLiteral("Ошибка сое�
 inline const QString ConnectionErrorText = QStringLiteral("Не удается установить соединение с сервером");
 inline const QString ErrorTitle = QStringLiteral("Ошибка");
 inline const QString UnreadableAnswerText = QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
+inline const QString StillWaitingTitle = QStringLiteral("Операция выполняется");
+inline const QString StillWaitingText =
+    QStringLiteral("Предыдущая операция этой страницы ещё не получила ответ. Дождитесь его и повторите.");
