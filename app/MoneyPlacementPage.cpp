@@ -6,6 +6,7 @@
 #include "CommandRoad.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
+#include "OperationGuard.h"
 #include "ReportRecords.h"
 
 #include <QButtonGroup>
@@ -20,14 +21,9 @@ const QString DoneTitle = QStringLiteral("Успешно!");
 const QString DepositDoneText = QStringLiteral("Внесение средств выполнено успешно.");
 const QString WithdrawalDoneText = QStringLiteral("Изъятие средств выполнено успешно.");
 
-// The sum as typed: "." is the decimal point, no thousands separators; a text that does not read as a
+// The sum as typed, read as every amount of the program (readTypedMoney): a text that does not read as a
 // number ("." alone, two points) is 0 and the service decides.
-double ReadSum(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    return ok ? v : 0.0;
-}
+Currency ReadSum(const QString& text) { return readTypedMoney(text.toStdString()).value; }
 } // namespace
 
 MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
@@ -56,14 +52,15 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
     connect(m_ui->btnHelpMoneyPlacementSum, &QToolButton::clicked, this,
             &MoneyPlacementPage::btnHelpMoneyPlacementSumClick);
     // The button follows the window's operation in flight: disabled until its answer has come.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
-        if (form == window())
+    m_guard = new OperationGuard(this);
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+        if (holder == this)
             UpdateConfirmButton();
     });
     UpdateConfirmButton();
 }
 
-MoneyPlacementPage::~MoneyPlacementPage() = default;
+MoneyPlacementPage::~MoneyPlacementPage() { disconnect(StateChangeNotifier(), nullptr, this, nullptr); }
 
 void MoneyPlacementPage::Enter()
 {
@@ -76,7 +73,7 @@ void MoneyPlacementPage::UpdateConfirmButton()
     m_ui->btnMoneyPlacement->setEnabled(m_ui->cbMoneyPlacementCashBoxList->currentIndex() >= 0 &&
                                         m_operation->checkedButton() != nullptr &&
                                         !m_ui->edMoneyPlacementSum->text().isEmpty() &&
-                                        !StateChangeInFlight(window()));
+                                        !StateChangeInFlight(this));
 }
 
 void MoneyPlacementPage::rbMoneyPlacementDepositChange() { UpdateConfirmButton(); }
@@ -98,17 +95,28 @@ void MoneyPlacementPage::btnMoneyPlacementClick()
     m.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbMoneyPlacementCashBoxList->currentData(TagRole).toULongLong());
     m.operation = withdrawal ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
                              : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT;
-    m.sum = ReadSum(m_ui->edMoneyPlacementSum->text());
+    const Currency sum = ReadSum(m_ui->edMoneyPlacementSum->text());
+    m.sum = sum.ToDouble(); // a double on the wire, as the record has it
 
     // The PIN travels in the record only: this command has no "pin" parameter.
-    ServiceRequest req;
-    req.command = "MoneyPlacement";
-    req.SetBody(m);
+    OperationGuard::Command command;
+    command.cashBox = m.kkm_ofd_id;
+    command.expected.kind = ExpectedChange::Kind::MoneyPlacement;
+    command.expected.amount = withdrawal ? -sum : sum;
+    command.request.command = "MoneyPlacement";
+    command.request.SetBody(m);
     QPointer<MoneyPlacementPage> self(this);
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow,
-                      [self, withdrawal](const rapidjson::Value&) {
-                          if (self)
-                              ShowDialog(self->window(), DoneTitle, withdrawal ? WithdrawalDoneText : DepositDoneText,
-                                         {}, DialogKind::dkOK);
-                      });
+    m_guard->send(std::move(command), [self, withdrawal](const OperationGuard::Outcome& o) {
+        if (!self)
+            return;
+        const QString done = withdrawal ? WithdrawalDoneText : DepositDoneText;
+        if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
+            ShowDialog(self->window(), DoneTitle, done + "\n" + ConfirmedByCashBoxText, {}, DialogKind::dkOK);
+            return;
+        }
+        ClassifyResponse(self->window(), o.response, RoadVariant::MainWindow, [self, done](const rapidjson::Value&) {
+            if (self)
+                ShowDialog(self->window(), DoneTitle, done, {}, DialogKind::dkOK);
+        });
+    });
 }

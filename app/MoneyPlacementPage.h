@@ -4,6 +4,7 @@
 #include <memory>
 
 namespace Ui { class MoneyPlacementPage; }
+class OperationGuard;
 class QButtonGroup;
 
 // The "Внесение / Изъятие" page: a cash deposit into, or a withdrawal from, one cash box. The PIN goes in the
@@ -33,4 +34,5 @@ private:
 
     std::unique_ptr<Ui::MoneyPlacementPage> m_ui;
     QButtonGroup* m_operation = nullptr;
+    OperationGuard* m_guard = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "CommandRoad.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
+#include "OperationGuard.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
 
@@ -18,13 +19,9 @@ namespace {
 const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
 const QString CloseShiftTitle = QStringLiteral("Закрыть смену");
 const QString CloseShiftText = QStringLiteral("Вы действительно хотите закрыть смену?");
-
-// What the report needs from the answer to find its document again.
-struct ReportDocument
-{
-    int32_t fr_shift_number = 0;
-    int32_t shift_document_number = 0;
-};
+const QString ReportDoneTitle = QStringLiteral("Отчет сформирован");
+const QString ReportWithoutNumberText = QStringLiteral(
+    "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия документа».");
 } // namespace
 
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
@@ -44,14 +41,15 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     connect(m_ui->cbReportCashBoxList, &QComboBox::currentIndexChanged, this,
             &ReportsPage::cbReportCashBoxListChange);
     // The button follows the window's operation in flight: disabled until its answer has come.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
-        if (form == window())
+    m_guard = new OperationGuard(this);
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+        if (holder == this)
             UpdateBuildButton();
     });
     UpdateBuildButton();
 }
 
-ReportsPage::~ReportsPage() = default;
+ReportsPage::~ReportsPage() { disconnect(StateChangeNotifier(), nullptr, this, nullptr); }
 
 void ReportsPage::Enter()
 {
@@ -62,7 +60,7 @@ void ReportsPage::Enter()
 void ReportsPage::UpdateBuildButton()
 {
     m_ui->btnBuildReport->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 &&
-                                     m_reportType->checkedButton() != nullptr && !StateChangeInFlight(window()));
+                                     m_reportType->checkedButton() != nullptr && !StateChangeInFlight(this));
 }
 
 void ReportsPage::rbReportTypeOperatorsChange() { UpdateBuildButton(); }
@@ -113,33 +111,59 @@ void ReportsPage::RequestZXReport()
     const uint32_t ofdId = r.kkm_ofd_id;
 
     // The PIN travels in the record only: this command has no "pin" parameter.
-    ServiceRequest req;
-    req.command = "ZXReport";
-    req.SetBody(r);
+    OperationGuard::Command command;
+    command.cashBox = ofdId;
+    command.expected.kind = r.report_type == TReportTypeEnum::REPORT_Z ? ExpectedChange::Kind::ClosingReport
+                                                                       : ExpectedChange::Kind::ShiftReport;
+    command.request.command = "ZXReport";
+    command.request.SetBody(r);
     QPointer<ReportsPage> self(this);
-    RunServiceCommand<ReportDocument>(
-        window(), this, std::move(req), RoadVariant::MainWindow,
-        [](const rapidjson::Value& data) {
-            // No document to show without the report's result: reported as unreadable, no window opens.
-            if (!data.IsObject())
-                throw std::runtime_error("the report result is not an object");
-            TExtendedReportResponse answer;
-            zj::ReadFresh(data, answer);
-            return ReportDocument{answer.fr_shift_number, answer.shift_document_number};
-        },
-        [self, caption, ofdId](ReportDocument& doc) {
-            if (!self)
-                return;
-            TSimpleReprintRequest reprint;
-            reprint.pin = Settings_PinCode();
-            reprint.kkm_ofd_id = ofdId;
-            reprint.fr_shift_number = doc.fr_shift_number;
-            reprint.shift_document_number = doc.shift_document_number;
-            reprint.is_original = true;
-            reprint.is_printable = false;
-            reprint.image_width = 0;
-            reprint.image_scale = 0;
-            reprint.image_pixel_draw_threshold = 0;
-            DocumentImageWindow::ShowDocument(self->window(), caption, std::move(reprint));
-        });
+    m_guard->send(std::move(command), [self, caption, ofdId](const OperationGuard::Outcome& o) {
+        if (!self)
+            return;
+        if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
+            self->ShowReport(caption, ofdId, static_cast<int32_t>(o.after.shift),
+                             static_cast<int32_t>(o.after.document), ConfirmedByCashBoxText);
+            return;
+        }
+        ClassifyResponse(self->window(), o.response, RoadVariant::MainWindow,
+                         [self, caption, ofdId](const rapidjson::Value& data) {
+                             // Code 0: the report is made (a Z report has closed the shift), whatever else the
+                             // answer holds; what is missing counts as zero.
+                             TExtendedReportResponse answer;
+                             if (data.IsObject()) {
+                                 try {
+                                     zj::ReadFresh(data, answer);
+                                 } catch (const std::exception&) {
+                                     answer = {};
+                                 }
+                             }
+                             if (self)
+                                 self->ShowReport(caption, ofdId, answer.fr_shift_number,
+                                                  answer.shift_document_number, {});
+                         });
+    });
+}
+
+void ReportsPage::ShowReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document,
+                             const QString& note)
+{
+    if (shift <= 0 || document <= 0) {
+        const QString text = note.isEmpty() ? ReportWithoutNumberText : note + "\n" + ReportWithoutNumberText;
+        ShowDialog(window(), ReportDoneTitle, text, {}, DialogKind::dkOK);
+        return;
+    }
+    if (!note.isEmpty())
+        ShowDialog(window(), ReportDoneTitle, note, {}, DialogKind::dkOK);
+    TSimpleReprintRequest reprint;
+    reprint.pin = Settings_PinCode();
+    reprint.kkm_ofd_id = ofdId;
+    reprint.fr_shift_number = shift;
+    reprint.shift_document_number = document;
+    reprint.is_original = true;
+    reprint.is_printable = false;
+    reprint.image_width = 0;
+    reprint.image_scale = 0;
+    reprint.image_pixel_draw_threshold = 0;
+    DocumentImageWindow::ShowDocument(window(), caption, std::move(reprint));
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 namespace Ui { class ReportsPage; }
+class OperationGuard;
 class QButtonGroup;
 class QRadioButton;
 
@@ -32,7 +34,10 @@ private:
     // "Сформировать отчет" is enabled exactly when a cash box and a report type are chosen, and no earlier
     // operation of this window is still waiting for its answer.
     void UpdateBuildButton();
+    // The report's document in its window; with no document number, a dialog says where to find its copy.
+    void ShowReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
 
     std::unique_ptr<Ui::ReportsPage> m_ui;
     QButtonGroup* m_reportType = nullptr;
+    OperationGuard* m_guard = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "FormSetup.h"
+#include "OperationGuard.h"
 #include "PositionEditor.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
@@ -43,47 +44,16 @@ const QString TicketMarkupName = QStringLiteral("Сумма общей наце�
 const QString AmountOutOfRangeText = QStringLiteral("Сумма «%1» слишком велика. Чек не отправлен.");
 const QString TotalOutOfRangeText = QStringLiteral("Сумма чека слишком велика. Чек не отправлен.");
 const QString BadPositionText = QStringLiteral("Позиция чека повреждена. Чек не отправлен.");
+const QString RegisteredTitle = QStringLiteral("Чек зарегистрирован");
+const QString NoDocumentNumberText = QStringLiteral(
+    "Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по кассе», в разделе "
+    "«Копия документа».");
 
 constexpr uint32_t VatTaxationType = 101;
 constexpr int AddItemGap = 6;
 
-// A money text typed on this page: "." is the decimal point, no grouping. A text that does not read as a
-// number counts as 0; more than four decimals are rounded to four, ties to even; a number beyond the money
-// range is flagged, never wrapped.
-struct TypedMoney
-{
-    Currency value;
-    bool outOfRange = false;
-};
-
-TypedMoney ReadTypedMoney(const QString& text)
-{
-    const std::string s = text.toStdString();
-    if (auto exact = Currency::Parse(s))
-        return {*exact};
-    const size_t point = s.find('.');
-    const bool digitsOnly = !s.empty() && s.find_first_not_of("0123456789.") == std::string::npos;
-    const bool onePoint = point == std::string::npos || s.find('.', point + 1) == std::string::npos;
-    const bool hasDigit = s.find_first_of("0123456789") != std::string::npos;
-    if (!digitsOnly || !onePoint || !hasDigit)
-        return {}; // "", ".", "1.2.3": not a number
-    if (point == std::string::npos || s.size() - point - 1 <= 4)
-        return {{}, true}; // a well-formed number that Parse refused: too large
-    // Five or more decimals: cut to four and round the rest half to even.
-    const std::string kept = s.substr(0, point + 5);
-    const std::string rest = s.substr(point + 5);
-    auto base = Currency::Parse(kept == "." ? std::string("0") : kept);
-    if (!base)
-        return {{}, true};
-    const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
-    const bool tie = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
-    if (above || (tie && base->raw % 2 != 0)) {
-        if (base->raw == std::numeric_limits<int64_t>::max())
-            return {{}, true};
-        base->raw += 1;
-    }
-    return {*base};
-}
+// A money text typed on this page, read as everywhere in the program (see readTypedMoney).
+TypedMoney ReadTypedMoney(const QString& text) { return readTypedMoney(text.toStdString()); }
 
 QString Money(Currency v) { return PositionEditor::FormatMoney(v); }
 
@@ -149,9 +119,12 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     connect(m_ui->edMobile, &QLineEdit::textChanged, this, &TicketPage::edMobileChangeTracking);
     connect(m_ui->edClientID, &QLineEdit::textChanged, this, &TicketPage::edClientIDChangeTracking);
     // The button stays disabled while this window's ticket is on its way: one press, one ticket.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QWidget* form, bool) {
-        if (form == window())
+    m_guard = new OperationGuard(this);
+    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+        if (holder == this) {
+            LockDraft();
             UpdateCompleteTicketButton();
+        }
     });
     CalculateTicketTotals();
     UpdateCompleteTicketButton();
@@ -163,13 +136,34 @@ TicketPage::~TicketPage()
     m_ui->lbxTicketsList->removeEventFilter(this);
     m_ui->sbTicket->viewport()->removeEventFilter(this);
     disconnect(m_ui->sbTicket->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(StateChangeNotifier(), nullptr, this, nullptr);
 }
 
 void TicketPage::Enter()
 {
+    // A ticket on its way keeps its draft and its choices: its answer may still need them.
+    if (DraftLocked())
+        return;
     const uint32_t stored = AppSettings ? AppSettings->DefaultTicketFieldsValue().KKMId : 0;
     CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
     ResetTicket();
+}
+
+bool TicketPage::DraftLocked() const { return StateChangeInFlight(this); }
+
+void TicketPage::LockDraft()
+{
+    const bool open = !DraftLocked();
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->btnAddItem), static_cast<QWidget*>(m_ui->btnClearTicket),
+                       static_cast<QWidget*>(m_ui->cbTicketCashBoxList), static_cast<QWidget*>(m_ui->cbOperationType),
+                       static_cast<QWidget*>(m_ui->cbTaxationType), static_cast<QWidget*>(m_ui->cbModifier)})
+        w->setEnabled(open);
+    for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
+        e->setReadOnly(!open);
+    for (TicketPositionItem* item : m_items) {
+        item->EditButton()->setEnabled(open);
+        item->DeleteButton()->setEnabled(open);
+    }
 }
 
 uint32_t TicketPage::SelectedCashBox() const
@@ -248,7 +242,7 @@ void TicketPage::UpdateCompleteTicketButton()
                       !m_ui->edMobile->text().isEmpty();
     m_ui->btnCompleteTIcket->setEnabled(m_ui->cbTicketCashBoxList->currentIndex() >= 0 &&
                                         m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.empty() &&
-                                        paid && !StateChangeInFlight(window()));
+                                        paid && !StateChangeInFlight(this));
 }
 
 void TicketPage::FitListHeight()
@@ -289,6 +283,8 @@ void TicketPage::ShowVisibleItems()
         QWidget::setTabOrder(before, item->EditButton());
         QWidget::setTabOrder(item->EditButton(), item->DeleteButton());
         QWidget::setTabOrder(item->DeleteButton(), m_ui->btnAddItem);
+        item->EditButton()->setEnabled(!DraftLocked());
+        item->DeleteButton()->setEnabled(!DraftLocked());
         m_items.push_back(item);
     }
     m_firstShown = first;
@@ -377,6 +373,8 @@ void TicketPage::RemovePosition(int row)
 
 void TicketPage::btnAddItemClick()
 {
+    if (DraftLocked())
+        return;
     auto* editor = new PositionEditor(window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TicketPage> self(this);
@@ -394,7 +392,7 @@ void TicketPage::btnAddItemClick()
 void TicketPage::EditItemButtonClick()
 {
     const int row = RowOfButton(sender());
-    if (row < 0)
+    if (row < 0 || DraftLocked())
         return;
     // The position is followed by its identity: its row may change before the editor closes.
     const quint64 id = m_positions[static_cast<size_t>(row)].id;
@@ -415,21 +413,23 @@ void TicketPage::EditItemButtonClick()
 void TicketPage::DeleteItemButtonClick()
 {
     const int row = RowOfButton(sender());
-    if (row < 0)
+    if (row < 0 || DraftLocked())
         return;
     const quint64 id = m_positions[static_cast<size_t>(row)].id;
     QPointer<TicketPage> self(this);
     ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, id](int button) {
-        if (self && button == 1)
+        if (self && button == 1 && !self->DraftLocked())
             self->RemovePosition(self->RowOf(id));
     });
 }
 
 void TicketPage::btnClearTicketClick()
 {
+    if (DraftLocked())
+        return;
     QPointer<TicketPage> self(this);
     ShowDialog(window(), ClearTitle, ClearText, {}, DialogKind::dkClear, [self](int button) {
-        if (self && button == 1)
+        if (self && button == 1 && !self->DraftLocked())
             self->ResetTicket();
     });
 }
@@ -526,63 +526,110 @@ void TicketPage::btnCompleteTIcketClick()
         ShowDialog(window(), ErrorTitle, error, {}, DialogKind::dkOK);
         return;
     }
-    ServiceRequest req;
-    req.command = "TradeOperation";
-    req.params = {{"pin", Settings_PinCode()}};
-    req.SetBody(*ticket);
+    // Taken now: the answer is applied to the ticket that was sent, not to what is selected when it comes.
+    SentChoices sent;
+    sent.cashBox = ticket->kkm_ofd_id;
+    sent.operation = m_ui->cbOperationType->currentIndex();
+    sent.taxation = m_ui->cbTaxationType->currentIndex();
+    Currency paid;
+    for (const TSimplePayment& p : ticket->payments)
+        paid += p.sum;
+    if (paid > ticket->amounts.total)
+        sent.change = paid - ticket->amounts.total;
+
+    OperationGuard::Command command;
+    command.cashBox = ticket->kkm_ofd_id;
+    command.expected.kind = ExpectedChange::Kind::Ticket;
+    command.expected.operation = sent.operation;
+    command.expected.amount = ticket->amounts.total;
+    command.request.command = "TradeOperation";
+    command.request.params = {{"pin", Settings_PinCode()}};
+    command.request.SetBody(*ticket);
     QPointer<TicketPage> self(this);
-    RunServiceRequest(window(), this, std::move(req), [self](const HttpResponse& r) {
-        if (self)
-            self->TicketAnswered(r);
+    m_guard->send(std::move(command), [self, sent](const OperationGuard::Outcome& o) {
+        if (!self)
+            return;
+        if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
+            self->StoreTicketDefaults(sent);
+            self->TicketRegistered(sent.change, static_cast<int32_t>(o.after.shift),
+                                   static_cast<int32_t>(o.after.document), sent, ConfirmedByCashBoxText);
+            return;
+        }
+        self->TicketAnswered(o.response, sent);
     });
 }
 
-void TicketPage::StoreTicketDefaults()
+void TicketPage::StoreTicketDefaults(const SentChoices& sent)
 {
     if (!AppSettings)
         return;
     TicketFields& d = AppSettings->DefaultTicketFieldsValue();
-    d.KKMId = SelectedCashBox();
-    d.OperationType = m_ui->cbOperationType->currentIndex();
-    d.TaxationType = m_ui->cbTaxationType->currentIndex();
+    d.KKMId = sent.cashBox;
+    d.OperationType = sent.operation;
+    d.TaxationType = sent.taxation;
     AppSettings->SaveSettings();
 }
 
-void TicketPage::TicketAnswered(const HttpResponse& r)
+void TicketPage::TicketAnswered(const HttpResponse& r, const SentChoices& sent)
 {
     // Whatever the service made of the ticket, an answer means these choices were the ones used.
     if (r.Status_Code == 200)
-        StoreTicketDefaults();
+        StoreTicketDefaults(sent);
     QPointer<TicketPage> self(this);
-    ClassifyResponse(window(), r, RoadVariant::MainWindow, [self](const rapidjson::Value& data) {
+    ClassifyResponse(window(), r, RoadVariant::MainWindow, [self, sent](const rapidjson::Value& data) {
         if (self)
-            self->TicketAccepted(data);
+            self->TicketAccepted(data, sent);
     });
 }
 
-void TicketPage::TicketAccepted(const rapidjson::Value& data)
+void TicketPage::TicketAccepted(const rapidjson::Value& data, const SentChoices& sent)
 {
-    if (!data.IsObject())
-        throw std::runtime_error("response_data is not an object");
+    // Code 0 means the ticket is registered, whatever the rest of the answer holds: what is missing or cannot
+    // be read counts as zero, and the draft goes all the same so that the sale is never sent twice.
     TExtendedTicketResponse answer;
-    zj::ReadFresh(data, answer);
-
-    // The change as the service counted it; an answer without it shows none.
     Currency change;
-    if (const zj::Value* body = zj::FindMember(data, "body"))
-        if (const zj::Value* amounts = zj::FindMember(*body, "amounts"))
-            if (const zj::Value* c = zj::FindMember(*amounts, "change"); c && c->IsObject()) {
-                TMoney m;
-                zj::ReadFresh(*c, m);
-                change = MoneyToCurrency(m, false);
-            }
-    m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+    if (data.IsObject()) {
+        try {
+            zj::ReadFresh(data, answer);
+        } catch (const std::exception&) {
+            answer = {};
+        }
+        // The change as the service counted it; an answer without it shows none.
+        if (const zj::Value* body = zj::FindMember(data, "body"))
+            if (const zj::Value* amounts = body->IsObject() ? zj::FindMember(*body, "amounts") : nullptr)
+                if (const zj::Value* c = amounts->IsObject() ? zj::FindMember(*amounts, "change") : nullptr;
+                    c && c->IsObject()) {
+                    try {
+                        TMoney m;
+                        zj::ReadFresh(*c, m);
+                        change = MoneyToCurrency(m, false);
+                    } catch (const std::exception&) {
+                        change = {};
+                    }
+                }
+    }
+    TicketRegistered(change, answer.fr_shift_number, answer.shift_document_number, sent, {});
+}
 
+void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
+                                  const QString& note)
+{
+    m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+    if (shift <= 0 || document <= 0) {
+        // No document to show: the cashier is told where its copy is, and the draft goes now.
+        const QString text = note.isEmpty() ? NoDocumentNumberText : note + "\n" + NoDocumentNumberText;
+        ShowDialog(window(), RegisteredTitle, text, {}, DialogKind::dkOK);
+        ResetTicket();
+        m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+        return;
+    }
+    if (!note.isEmpty())
+        ShowDialog(window(), RegisteredTitle, note, {}, DialogKind::dkOK);
     TSimpleReprintRequest reprint;
-    reprint.kkm_ofd_id = SelectedCashBox();
+    reprint.kkm_ofd_id = sent.cashBox;
     reprint.pin = Settings_PinCode();
-    reprint.fr_shift_number = answer.fr_shift_number;
-    reprint.shift_document_number = answer.shift_document_number;
+    reprint.fr_shift_number = shift;
+    reprint.shift_document_number = document;
     reprint.is_original = true;
     DocumentImageWindow* receipt = DocumentImageWindow::ShowDocument(window(), ReceiptCaption, std::move(reprint));
     // The draft goes only once the receipt has been seen.

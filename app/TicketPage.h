@@ -12,6 +12,7 @@
 
 namespace Ui { class TicketPage; }
 class TicketPositionItem;
+class OperationGuard;
 struct HttpResponse;
 
 // The "Пробить чек" page: one sale, purchase or return ticket is composed here and sent to the service. The
@@ -82,10 +83,24 @@ private:
     // The row of the item that holds `button`, or -1.
     int RowOfButton(QObject* button) const;
     void FitListHeight();
-    void StoreTicketDefaults();
-    void TicketAnswered(const HttpResponse& r);
-    void TicketAccepted(const rapidjson::Value& data);
+    // The choices a ticket was sent with: what its answer stores and asks the receipt for, whatever is
+    // selected by the time the answer comes.
+    struct SentChoices
+    {
+        uint32_t cashBox = 0;
+        int operation = -1;
+        int taxation = -1;
+        Currency change; // what the payments give back, for a ticket confirmed from the cash box
+    };
+    void StoreTicketDefaults(const SentChoices& sent);
+    void TicketAnswered(const HttpResponse& r, const SentChoices& sent);
+    void TicketAccepted(const rapidjson::Value& data, const SentChoices& sent);
+    void TicketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
+                          const QString& note);
     uint32_t SelectedCashBox() const;
+    // While a ticket is on its way the draft cannot be changed.
+    void LockDraft();
+    bool DraftLocked() const;
 
     std::unique_ptr<Ui::TicketPage> m_ui;
     std::vector<Position> m_positions;
@@ -99,4 +114,5 @@ private:
     Currency m_ticketSumToPay;
     // The totals left the money range (only with absurd amounts); the ticket is then not sent.
     bool m_totalsOutOfRange = false;
+    OperationGuard* m_guard = nullptr;
 };

@@ -141,7 +141,10 @@ DevReply DevServer::Dispatch(const std::string& command, const std::string& body
     }
     if (faulty && fault.delayMs > 0)
         Delay(fault.delayMs);
-    DevReply r = faulty && fault.replaceBody ? DevReply{} : m_service.Handle(command, body);
+    if (faulty && !fault.alsoCommand.empty())
+        m_service.Handle(fault.alsoCommand, fault.alsoBody);
+    const bool handled = !(faulty && (fault.replaceBody || fault.kind == "close-unhandled"));
+    DevReply r = handled ? m_service.Handle(command, body) : DevReply{};
     if (faulty) {
         if (fault.replaceBody) {
             r.body = fault.body;
@@ -218,7 +221,12 @@ int DevServer::Start(std::string& error)
                 f.kind = d["kind"].GetString();
             if (d.HasMember("size") && d["size"].IsInt64())
                 f.size = d["size"].GetInt64();
-            if (!(f.kind.empty() || f.kind == "close" || f.kind == "truncate" || f.kind == "huge")) {
+            if (d.HasMember("also_command") && d["also_command"].IsString())
+                f.alsoCommand = d["also_command"].GetString();
+            if (d.HasMember("also_body") && d["also_body"].IsString())
+                f.alsoBody = d["also_body"].GetString();
+            if (!(f.kind.empty() || f.kind == "close" || f.kind == "close-unhandled" || f.kind == "truncate" ||
+                  f.kind == "huge")) {
                 res.status = 400;
                 return;
             }
@@ -242,7 +250,7 @@ int DevServer::Start(std::string& error)
         DevFault fault;
         DevReply r = Dispatch(command, req.body, fault);
         res.status = r.status;
-        if (fault.kind == "close" && DropConnection(req, m_port)) {
+        if ((fault.kind == "close" || fault.kind == "close-unhandled") && DropConnection(req, m_port)) {
             // Nothing reaches the client; what the library writes now goes nowhere.
         } else if (fault.kind == "truncate") {
             // The whole length announced, half of the body sent, then the connection closed.

@@ -29,11 +29,15 @@ struct DevFault
     bool replaceBody = false;
     int delayMs = 0;
     int times = -1;       // how many requests it applies to; -1: until cleared
-    // How the answer goes wrong on the wire: "" sends it; "close" drops the connection without a byte of
-    // answer; "truncate" announces the whole body but sends half of it and closes; "huge" sends `size` bytes
-    // of body instead of the answer.
+    // How the answer goes wrong on the wire: "" sends it; "close" carries the command out and then drops the
+    // connection without a byte of answer; "close-unhandled" drops it without carrying the command out;
+    // "truncate" announces the whole body but sends half of it and closes; "huge" sends `size` bytes of body
+    // instead of the answer.
     std::string kind;
     int64_t size = 0;
+    // Another command carried out first, as if another till had sent it meanwhile (empty: none).
+    std::string alsoCommand;
+    std::string alsoBody;
 };
 
 struct DevRequestRecord

@@ -27,9 +27,12 @@ void Usage()
               "  --state      keep the state in this file across restarts\n"
               "  --cert/--key serve HTTPS (TLS 1.2 and newer) with this certificate and key\n"
               "  --test-hooks enable the fault switches and request record under /_test/ (loopback only):\n"
-              "               POST /_test/fault {command, status, body, delay_ms, times, kind, size}, where kind\n"
-              "               \"close\" drops the connection unanswered, \"truncate\" sends half the body it\n"
-              "               announces, \"huge\" sends size bytes of body; POST /_test/clear; GET /_test/requests\n"
+              "               POST /_test/fault {command, status, body, delay_ms, times, kind, size, also_command,\n"
+              "               also_body}, where kind \"close\" carries the command out and drops the connection\n"
+              "               unanswered, \"close-unhandled\" drops it without carrying the command out,\n"
+              "               \"truncate\" sends half the body it announces, \"huge\" sends size bytes of body, and\n"
+              "               also_command is carried out first, as from another till; POST /_test/clear;\n"
+              "               GET /_test/requests\n"
               "  --quiet      no request log");
 }
 

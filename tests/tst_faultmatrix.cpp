@@ -12,6 +12,7 @@
 #include "ErrorCatalogue.h"
 #include "HttpClient.h"
 #include "MainWindow.h"
+#include "OperationGuard.h"
 #include "OperatorPage.h"
 #include "SelectOfdDialog.h"
 #include "TicketPage.h"
@@ -408,7 +409,7 @@ const std::vector<CommandRow>& Commands()
              auto* boxes = b.find<QComboBox>("cbMoneyPlacementCashBoxList");
              boxes->setCurrentIndex(boxes->findData(200455ull, TagRole));
              b.find<QRadioButton>("rbMoneyPlacementWithDrawal")->setChecked(true);
-             b.find<QLineEdit>("edMoneyPlacementSum")->setText("1500.50");
+             b.find<QLineEdit>("edMoneyPlacementSum")->setText("1000.50"); // the cash box holds 1500
              return b.find<QPushButton>("btnMoneyPlacement")->isEnabled();
          },
          [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnMoneyPlacement"), Qt::LeftButton); }, MainHost,
@@ -480,12 +481,54 @@ struct Expected
 {
     QString title; // empty: no dialog
     QString text;
+    bool kept = true; // the page and its input stay as they were (a failure)
 };
+
+// A ticket, a money placement and a report are checked against their cash box when their answer is lost.
+bool CheckedAfterLoss(const CommandRow& row)
+{
+    const QString c = row.command;
+    return c == "TradeOperation" || c == "MoneyPlacement" || c == "ZXReport";
+}
+
+// What such a command shows when its answer was lost (or could not be read) but the cash box shows it done.
+Expected Confirmed(const CommandRow& row)
+{
+    const QString c = row.command;
+    if (c == "TradeOperation")
+        return {"Чек зарегистрирован", ConfirmedByCashBoxText, false};
+    if (c == "MoneyPlacement")
+        return {"Успешно!", "Изъятие средств выполнено успешно.\n" + ConfirmedByCashBoxText, false};
+    return {"Отчет сформирован", ConfirmedByCashBoxText, false};
+}
 
 Expected ExpectedDialog(const CommandRow& row, Fault fault)
 {
     if (row.quiet)
         return {};
+    if (CheckedAfterLoss(row)) {
+        switch (fault) {
+        case Fault::Closed:   // carried out, then the connection dropped
+        case Fault::NoAnswer: // carried out after the program gave up waiting
+        case Fault::Huge: return Confirmed(row);
+        case Fault::Truncated: // these answers stood in for the service, which did nothing
+        case Fault::NotJson: return {NotRegisteredTitle, NotRegisteredText};
+        case Fault::WrongTypes:
+            // Code 0 is success, whatever else the answer holds.
+            if (row.command == QString("TradeOperation"))
+                return {"Чек зарегистрирован",
+                        "Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по "
+                        "кассе», в разделе «Копия документа».",
+                        false};
+            if (row.command == QString("ZXReport"))
+                return {"Отчет сформирован",
+                        "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия "
+                        "документа».",
+                        false};
+            break;
+        default: break;
+        }
+    }
     switch (fault) {
     case Fault::Down:
     case Fault::Closed:
@@ -682,6 +725,9 @@ class TestFaultMatrix : public QObject
 private slots:
     void initTestCase()
     {
+        // The check after a lost answer reads the cash box for about 8 s here instead of 20 s: long enough to
+        // see a command that the service carries out 6 s late.
+        OperationGuard::setCheckDelays({0, 1000, 2000, 2000, 3000});
         InitZimvaroUi();
         HttpClient::SetDefaultLimits(TestLimits());
     }
@@ -783,7 +829,8 @@ private slots:
             QTRY_COMPARE(DialogTitle(host), expected.title);
             QCOMPARE(DialogText(host), expected.text);
         }
-        QCOMPARE(row->state(b), before);
+        if (expected.kept)
+            QCOMPARE(row->state(b), before);
     }
 
     void closingWithARequestInFlight_data()

@@ -1,4 +1,5 @@
 #include "CashBoxRecords.h"
+#include "OperationCheck.h"
 #include "OperatorRecords.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
@@ -494,6 +495,121 @@ private slots:
         const auto d = Parse(zj::ToJSON(r, {true, false}));
         QVERIFY(d["body"].IsNull());
         QVERIFY(d.HasMember("ads_info") && d.HasMember("total_payments"));
+    }
+
+    // Typed amounts: "." only, past four decimals half to even, beyond the range flagged and never wrapped.
+    void typedMoney_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("outOfRange");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("whole") << "1500" << true << false << qint64(15000000);
+        QTest::newRow("four decimals") << "0.0001" << true << false << qint64(1);
+        QTest::newRow("tie to even, down") << "0.00005" << true << false << qint64(0);
+        QTest::newRow("tie to even, up") << "0.00015" << true << false << qint64(2);
+        QTest::newRow("above the tie") << "0.000050001" << true << false << qint64(1);
+        QTest::newRow("leading point") << ".5" << true << false << qint64(5000);
+        QTest::newRow("trailing point") << "7." << true << false << qint64(70000);
+        QTest::newRow("largest") << "922337203685477.5807" << true << false << std::numeric_limits<qint64>::max();
+        QTest::newRow("rounds past the largest") << "922337203685477.58075" << true << true << qint64(0);
+        QTest::newRow("beyond the range") << "99999999999999999999" << true << true << qint64(0);
+        QTest::newRow("empty") << "" << false << false << qint64(0);
+        QTest::newRow("lone point") << "." << false << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << false << qint64(0);
+        QTest::newRow("comma") << "1,5" << false << false << qint64(0);
+        QTest::newRow("sign") << "-1" << false << false << qint64(0);
+    }
+    void typedMoney()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, readable);
+        QFETCH(bool, outOfRange);
+        QFETCH(qint64, raw);
+        const TypedMoney m = readTypedMoney(text.toStdString());
+        QCOMPARE(m.readable, readable);
+        QCOMPARE(m.outOfRange, outOfRange);
+        QCOMPARE(m.value.raw, raw);
+    }
+
+    // Whether a command whose answer was lost went through, judged from the cash box before and after.
+    void operationCheck_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("verdict");
+        using K = ExpectedChange::Kind;
+        const int yes = int(CheckVerdict::Registered), no = int(CheckVerdict::NotRegistered),
+                  unknown = int(CheckVerdict::Unknown);
+        // `change` names what moved: doc (next document), sale+N (sale sum), cash+N, closed, shift (a new shift's
+        // first document), doc2 (two documents).
+        QTest::newRow("ticket registered") << int(K::Ticket) << qint64(1500) << "doc sale+1500" << yes;
+        QTest::newRow("ticket, nothing moved") << int(K::Ticket) << qint64(1500) << "" << no;
+        QTest::newRow("ticket, another sum") << int(K::Ticket) << qint64(1500) << "doc sale+700" << unknown;
+        QTest::newRow("ticket and another document") << int(K::Ticket) << qint64(1500) << "doc2 sale+1500"
+                                                     << unknown;
+        QTest::newRow("ticket, sum without document") << int(K::Ticket) << qint64(1500) << "sale+1500" << unknown;
+        QTest::newRow("deposit") << int(K::MoneyPlacement) << qint64(300) << "doc cash+300" << yes;
+        QTest::newRow("withdrawal") << int(K::MoneyPlacement) << qint64(-300) << "doc cash-300" << yes;
+        QTest::newRow("deposit of another sum") << int(K::MoneyPlacement) << qint64(300) << "doc cash+200" << unknown;
+        QTest::newRow("money with a sale beside") << int(K::MoneyPlacement) << qint64(300) << "doc cash+300 sale+1"
+                                                  << unknown;
+        QTest::newRow("X report") << int(K::ShiftReport) << qint64(0) << "doc" << yes;
+        QTest::newRow("X report, cash moved") << int(K::ShiftReport) << qint64(0) << "doc cash+5" << unknown;
+        QTest::newRow("Z report") << int(K::ClosingReport) << qint64(0) << "doc closed" << yes;
+        QTest::newRow("Z report, shift still open") << int(K::ClosingReport) << qint64(0) << "doc" << unknown;
+        QTest::newRow("Z report, nothing moved") << int(K::ClosingReport) << qint64(0) << "" << no;
+    }
+    void operationCheck()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, amount);
+        QFETCH(QString, change);
+        QFETCH(int, verdict);
+        CashBoxCounters before;
+        before.shift = 4;
+        before.document = 17;
+        before.shiftOpen = true;
+        before.cash = Currency::FromUnits(1000);
+        before.nonNullable = {Currency::FromUnits(10), Currency::FromUnits(20), Currency::FromUnits(30),
+                              Currency::FromUnits(40)};
+        CashBoxCounters after = before;
+        for (const QString& part : change.split(' ', Qt::SkipEmptyParts)) {
+            if (part == "doc")
+                after.document += 1;
+            else if (part == "doc2")
+                after.document += 2;
+            else if (part == "closed")
+                after.shiftOpen = false;
+            else if (part.startsWith("sale"))
+                after.nonNullable[2] += Currency::FromUnits(part.mid(4).toLongLong());
+            else if (part.startsWith("cash"))
+                after.cash += Currency::FromUnits(part.mid(4).toLongLong());
+        }
+        ExpectedChange e;
+        e.kind = static_cast<ExpectedChange::Kind>(kind);
+        e.operation = 2; // a sale
+        e.amount = Currency::FromUnits(amount);
+        QCOMPARE(int(judgeChange(before, after, e)), verdict);
+    }
+
+    // A command sent in a closed shift opens a new one: its document is the first of the next shift.
+    void operationCheckOpensShift()
+    {
+        CashBoxCounters before;
+        before.shift = 4;
+        before.document = 9;
+        before.shiftOpen = false;
+        CashBoxCounters after = before;
+        after.shift = 5;
+        after.document = 1;
+        after.shiftOpen = true;
+        after.cash = Currency::FromUnits(50);
+        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(50)};
+        QCOMPARE(judgeChange(before, after, e), CheckVerdict::Registered);
+        after.document = 2;
+        QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
     }
 };
 
