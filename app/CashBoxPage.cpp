@@ -314,6 +314,8 @@ void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<
                 auto item = std::make_unique<QStandardItem>(DisplayName(k));
                 item->setData(Detail(k), DetailRole);
                 item->setData(static_cast<qulonglong>(k.ofd_id), TagRole);
+                item->setData(static_cast<uint>(k.fr_shift_number), ShiftNumberRole);
+                item->setData(static_cast<uint>(k.shift_document_number), ShiftDocumentNumberRole);
                 if (k.custom_data.IsAssigned())
                     item->setData(QString::fromStdString(k.custom_data.GetString("AdvertisingText")), TagStringRole);
                 if (k.ofd_id == kkmID)

@@ -6,12 +6,15 @@
 #include "CommandRoad.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
+#include "FormSetup.h"
 #include "OperationGuard.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 
 #include <stdexcept>
 
@@ -22,6 +25,8 @@ const QString CloseShiftText = QStringLiteral("Вы действительно �
 const QString ReportDoneTitle = QStringLiteral("Отчет сформирован");
 const QString ReportWithoutNumberText = QStringLiteral(
     "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия документа».");
+// %1 the document number, %2 the shift number.
+const QString DocumentCopyCaption = QStringLiteral("Копия документа №%1 (смена %2)");
 } // namespace
 
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
@@ -40,6 +45,14 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     connect(m_ui->btnBuildReport, &QPushButton::clicked, this, &ReportsPage::btnBuildReportClick);
     connect(m_ui->cbReportCashBoxList, &QComboBox::currentIndexChanged, this,
             &ReportsPage::cbReportCashBoxListChange);
+    // Shift and document numbers are whole numbers above 0; nine digits keep them within the request's range.
+    for (QLineEdit* e : {m_ui->edCopyShiftNumber, m_ui->edCopyDocumentNumber}) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), e));
+        connect(e, &QLineEdit::textChanged, this, &ReportsPage::edCopyShiftNumberChangeTracking);
+    }
+    AttachClearButton(m_ui->edCopyShiftNumber, "btnCopyShiftNumberClear");
+    AttachClearButton(m_ui->edCopyDocumentNumber, "btnCopyDocumentNumberClear");
+    connect(m_ui->btnDocumentCopy, &QPushButton::clicked, this, &ReportsPage::btnDocumentCopyClick);
     // The button follows the window's operation in flight: disabled until its answer has come.
     m_guard = new OperationGuard(this);
     connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
@@ -47,6 +60,7 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
             UpdateBuildButton();
     });
     UpdateBuildButton();
+    updateCopyButton();
 }
 
 ReportsPage::~ReportsPage() { disconnect(StateChangeNotifier(), nullptr, this, nullptr); }
@@ -64,7 +78,49 @@ void ReportsPage::UpdateBuildButton()
 }
 
 void ReportsPage::rbReportTypeOperatorsChange() { UpdateBuildButton(); }
-void ReportsPage::cbReportCashBoxListChange() { UpdateBuildButton(); }
+
+void ReportsPage::cbReportCashBoxListChange()
+{
+    UpdateBuildButton();
+    // The copy fields name the cash box's last document, as its record in the list has it; with no cash box
+    // chosen there is nothing to name.
+    const QComboBox* cb = m_ui->cbReportCashBoxList;
+    const bool chosen = cb->currentIndex() >= 0;
+    const uint shift = chosen ? cb->currentData(ShiftNumberRole).toUInt() : 0;
+    const uint document = chosen ? cb->currentData(ShiftDocumentNumberRole).toUInt() : 0;
+    m_ui->edCopyShiftNumber->setText(shift > 0 ? QString::number(shift) : QString());
+    m_ui->edCopyDocumentNumber->setText(document > 0 ? QString::number(document) : QString());
+    updateCopyButton();
+}
+
+void ReportsPage::edCopyShiftNumberChangeTracking() { updateCopyButton(); }
+
+uint32_t ReportsPage::copyShiftNumber() const { return m_ui->edCopyShiftNumber->text().toUInt(); }
+uint32_t ReportsPage::copyDocumentNumber() const { return m_ui->edCopyDocumentNumber->text().toUInt(); }
+
+void ReportsPage::updateCopyButton()
+{
+    m_ui->btnDocumentCopy->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 && copyShiftNumber() > 0 &&
+                                      copyDocumentNumber() > 0);
+}
+
+void ReportsPage::btnDocumentCopyClick()
+{
+    updateCopyButton();
+    if (!m_ui->btnDocumentCopy->isEnabled())
+        return;
+    const uint32_t shift = copyShiftNumber();
+    const uint32_t document = copyDocumentNumber();
+    TSimpleReprintRequest reprint;
+    reprint.pin = Settings_PinCode();
+    reprint.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbReportCashBoxList->currentData(TagRole).toULongLong());
+    reprint.fr_shift_number = static_cast<int32_t>(shift);
+    reprint.shift_document_number = static_cast<int32_t>(document);
+    // The service marks the picture as a copy, so that it cannot pass for the document itself.
+    reprint.is_original = false;
+    reprint.is_printable = false;
+    DocumentImageWindow::ShowDocument(window(), DocumentCopyCaption.arg(document).arg(shift), std::move(reprint));
+}
 
 void ReportsPage::btnBuildReportClick()
 {

@@ -11,7 +11,8 @@ class QRadioButton;
 
 // The "Отчеты по кассе" page: the service builds a shift report of one cash box (X, Z, by sections or by
 // cashiers) as a fiscal document, which then opens in the document window for viewing and printing.
-// The PIN goes in the request record, taken from the settings.
+// The PIN goes in the request record, taken from the settings. Below the report, a copy of any document of
+// the cash box can be asked for by its shift and document number.
 class ReportsPage : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ private slots:
     void btnBuildReportClick();
     void rbReportTypeOperatorsChange();
     void cbReportCashBoxListChange();
+    void btnDocumentCopyClick();
+    void edCopyShiftNumberChangeTracking(); // shared by both number fields
 
 private:
     // "Сформировать отчет" is enabled exactly when a cash box and a report type are chosen, and no earlier
@@ -36,6 +39,10 @@ private:
     void UpdateBuildButton();
     // The report's document in its window; with no document number, a dialog says where to find its copy.
     void ShowReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
+    // "Показать копию" is enabled exactly when a cash box is chosen and both numbers are above 0.
+    void updateCopyButton();
+    uint32_t copyShiftNumber() const;
+    uint32_t copyDocumentNumber() const;
 
     std::unique_ptr<Ui::ReportsPage> m_ui;
     QButtonGroup* m_reportType = nullptr;

@@ -699,6 +699,9 @@ DevReply DevService::GetDocumentImage(const Caller& c, const std::string& body)
         return JsonReply(rcInvalidKKM, {}, 404);
     if (!MayUse(c, *k))
         return JsonReply(rcAccessDenied, {}, 403);
+    // Asked before the document is looked for: a refused caller learns nothing of which documents exist.
+    if (!q.is_original && !c.mayBuildReports())
+        return JsonReply(rcAccessDenied, {}, 403);
     auto it = m_documents.find({q.kkm_ofd_id, q.fr_shift_number, q.shift_document_number});
     if (it == m_documents.end())
         return JsonReply(rcTransactionNotFound, {}, 404);

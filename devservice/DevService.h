@@ -59,6 +59,8 @@ private:
     {
         TKKMOperator op;
         bool admin() const { return op.role == TKKMOperatorRole::lrAdministrator; }
+        // Those who may build shift reports, and so may have copies of documents made.
+        bool mayBuildReports() const { return admin() || op.role == TKKMOperatorRole::lrSeniorCashier; }
     };
 
     DevReply GetOperatorList(const Caller& c);

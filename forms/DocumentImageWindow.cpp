@@ -154,10 +154,17 @@ void DocumentImageWindow::RequestImage()
     ServiceRequest req;
     req.command = "GetDocumentImage";
     req.SetBody(SimpleReprintRequest);
-    // The answer is the picture itself, not JSON: no classification, and no message when it fails.
-    RunServiceRequest(this, this, std::move(req), [this](const HttpResponse& r) {
-        if (r.Status_Code == 200 && isVisible())
+    // The answer is the picture itself, not JSON: no classification, and no message when an original fails.
+    // A copy is asked for by hand, by numbers the user may have typed: its refusal (no such document, no right
+    // to copies, no connection) is said in the service's words rather than left as a blank window.
+    const bool copy = !SimpleReprintRequest.is_original;
+    RunServiceRequest(this, this, std::move(req), [this, copy](const HttpResponse& r) {
+        if (!isVisible())
+            return;
+        if (r.Status_Code == 200)
             LoadImage(r.Response_Body);
+        if (copy && m_bitmap.isNull())
+            ClassifyResponse(this, r, RoadVariant::MainWindow, {});
     });
 }
 

@@ -331,6 +331,56 @@ private slots:
         QCOMPARE(missing->code, 43);
     }
 
+    // A copy is for those who may build reports and only of a document the cash box has made; a refusal is a
+    // catalogue code, never a blank picture. The original stays open to every operator of the cash box.
+    void documentCopies_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("original");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code"); // -1: a picture
+        QTest::newRow("copy for the administrator") << "1111" << true << false << 200 << -1;
+        QTest::newRow("copy for a senior cashier") << "2222" << true << false << 200 << -1;
+        QTest::newRow("copy for a cashier") << "3333" << true << false << 403 << 71;
+        QTest::newRow("original for a cashier") << "3333" << true << true << 200 << -1;
+        QTest::newRow("copy of a missing document") << "1111" << false << false << 404 << 43;
+        QTest::newRow("cashier asks about a missing document") << "3333" << false << false << 403 << 71;
+    }
+    void documentCopies()
+    {
+        QFETCH(QString, pin);
+        QFETCH(bool, existing);
+        QFETCH(bool, original);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        auto x = post("ZXReport", R"({"kkm_ofd_id":100213,"report_type":1})");
+        QCOMPARE(x->code, 0);
+        TExtendedReportResponse report;
+        zj::ReadValue(x->data(), report);
+        const int document = existing ? report.shift_document_number : report.shift_document_number + 1;
+        const auto request = [&](bool asOriginal) {
+            return "{\"kkm_ofd_id\":100213,\"fr_shift_number\":" + std::to_string(report.fr_shift_number) +
+                   ",\"shift_document_number\":" + std::to_string(document) +
+                   ",\"is_original\":" + (asOriginal ? "true" : "false") + "}";
+        };
+        auto a = post("GetDocumentImage", request(original), pin.toStdString());
+        QCOMPARE(a->status, status);
+        QCOMPARE(a->code, code);
+        if (code >= 0)
+            return;
+        QImage picture;
+        QVERIFY(picture.loadFromData(QByteArray::fromStdString(a->body), "PNG"));
+        if (original)
+            return;
+        // The copy is the original with its mark on top: the same width, taller by that line.
+        QImage originalPicture;
+        QVERIFY(originalPicture.loadFromData(QByteArray::fromStdString(post("GetDocumentImage", request(true))->body),
+                                             "PNG"));
+        QCOMPARE(picture.width(), originalPicture.width());
+        QVERIFY(picture.height() > originalPicture.height());
+    }
+
     void parallelClientsLoseNothing()
     {
         constexpr int clients = 8, each = 10;

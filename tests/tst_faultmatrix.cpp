@@ -452,6 +452,7 @@ const std::vector<CommandRow>& Commands()
              f->SimpleReprintRequest.kkm_ofd_id = 200455;
              f->SimpleReprintRequest.fr_shift_number = 1;
              f->SimpleReprintRequest.shift_document_number = 1;
+             f->SimpleReprintRequest.is_original = true; // a copy's failures are told, an original's are not
              f->setWindowTitle("Чек");
              AppSettings->setPrinterName("Receipt-80");
              return true;
@@ -707,6 +708,7 @@ const std::vector<ClosingRow>& ClosingRows()
              r.kkm_ofd_id = 200455;
              r.fr_shift_number = 1;
              r.shift_document_number = 1;
+             r.is_original = true;
              return DocumentImageWindow::ShowDocument(b.win.get(), "Чек", r);
          }},
     };

@@ -251,7 +251,8 @@ private slots:
                                        << navs + QStringList{"cbOperatorAddPageHeader", "sbOperatorList",
                                                              "lbxOperatorList"};
         QTest::newRow("reports") << "Отчеты по кассе" << 0
-                                 << navs + QStringList{"cbReportCashBoxList", "rbReportTypeOperators"};
+                                 << navs + QStringList{"cbReportCashBoxList", "rbReportTypeOperators",
+                                                       "edCopyShiftNumber", "edCopyDocumentNumber"};
         QTest::newRow("money placement") << "Внесение / Изъятие" << 0
                                          << navs + QStringList{"cbMoneyPlacementCashBoxList", "rbMoneyPlacementDeposit",
                                                                "btnHelpMoneyPlacementSum", "edMoneyPlacementSum"};
@@ -367,8 +368,12 @@ private slots:
             form = std::make_unique<PositionEditor>();
         else if (window == "VendorIdDialog")
             form = std::make_unique<VendorIdDialog>();
-        else if (window == "DocumentImageWindow")
-            form = std::make_unique<DocumentImageWindow>();
+        else if (window == "DocumentImageWindow") {
+            auto w = std::make_unique<DocumentImageWindow>();
+            // An original: a copy that cannot be had says so in a dialog, which would take the focus.
+            w->SimpleReprintRequest.is_original = true;
+            form = std::move(w);
+        }
         else if (window == "AddCashBoxDialog")
             form = std::make_unique<AddCashBoxDialog>();
         else if (window == "SelectOfdDialog")

@@ -37,6 +37,14 @@ class TestReports : public QObject
     QPushButton* build() { return find<QPushButton>("btnBuildReport"); }
     QRadioButton* radio(const QString& name) { return find<QRadioButton>(qPrintable(name)); }
     QList<DocumentImageWindow*> documentWindows() { return m_win->findChildren<DocumentImageWindow*>(); }
+    QLineEdit* copyShift() { return find<QLineEdit>("edCopyShiftNumber"); }
+    QLineEdit* copyDocument() { return find<QLineEdit>("edCopyDocumentNumber"); }
+    QPushButton* copyButton() { return find<QPushButton>("btnDocumentCopy"); }
+    static void retype(QLineEdit* e, const QString& text)
+    {
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
 
     void clickNav(const QString& text) { ClickNavItem(m_win.get(), text); }
 
@@ -116,6 +124,12 @@ private slots:
         }
         QCOMPARE(build()->text(), QString("Сформировать отчет"));
         QVERIFY(!build()->isEnabled());
+        // The copy section, below the report's button.
+        QCOMPARE(find<QLabel>("lbCopyShiftNumber")->text(), QString("Номер смены"));
+        QCOMPARE(find<QLabel>("lbCopyDocumentNumber")->text(), QString("Номер документа"));
+        QCOMPARE(copyButton()->text(), QString("Показать копию"));
+        QVERIFY(find<QLabel>("lbDocumentCopy")->y() > build()->y());
+        QVERIFY(copyShift()->y() < copyButton()->y());
     }
 
     void typesExcludeEachOtherOnly()
@@ -297,6 +311,136 @@ private slots:
         QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);
         QVERIFY(radio("rbReportTypeZ")->isChecked());
         QVERIFY(build()->isEnabled());
+    }
+
+    // The copy fields name the last document of the chosen cash box's record, replacing whatever was typed.
+    void copyFieldsFollowTheChosenCashBox_data()
+    {
+        QTest::addColumn<uint>("ofdId");
+        QTest::addColumn<QString>("shift");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("open shift with documents") << 100213u << "57" << "14";
+        QTest::newRow("no document in the shift yet") << 100214u << "41" << "";
+        QTest::newRow("never opened") << 300017u << "" << "";
+    }
+    void copyFieldsFollowTheChosenCashBox()
+    {
+        QFETCH(uint, ofdId);
+        QFETCH(QString, shift);
+        QFETCH(QString, document);
+        QCOMPARE(find<QLabel>("lbDocumentCopy")->text(), QString("Копия документа"));
+        QVERIFY(copyShift()->text().isEmpty() && copyDocument()->text().isEmpty());
+        QVERIFY(!copyButton()->isEnabled());
+        pickCashBox(200455);
+        retype(copyShift(), "5");
+        retype(copyDocument(), "6");
+        QVERIFY(copyButton()->isEnabled());
+        pickCashBox(ofdId);
+        QCOMPARE(copyShift()->text(), shift);
+        QCOMPARE(copyDocument()->text(), document);
+        QCOMPARE(copyButton()->isEnabled(), !shift.isEmpty() && !document.isEmpty());
+        // Coming back leaves no cash box chosen, and so no document named.
+        clickNav("Подключение");
+        enterPage();
+        QVERIFY(copyShift()->text().isEmpty() && copyDocument()->text().isEmpty());
+        QVERIFY(!copyButton()->isEnabled());
+    }
+
+    void copyButtonRule_data()
+    {
+        QTest::addColumn<bool>("pickBox");
+        QTest::addColumn<QString>("typedShift");
+        QTest::addColumn<QString>("typedDocument");
+        QTest::addColumn<QString>("shift");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("both numbers") << true << "3" << "7" << "3" << "7" << true;
+        QTest::newRow("digits only") << true << "1a-2.5" << "+9 9" << "125" << "99" << true;
+        QTest::newRow("at most nine digits") << true << "12345678901" << "1" << "123456789" << "1" << true;
+        QTest::newRow("shift 0") << true << "0" << "7" << "0" << "7" << false;
+        QTest::newRow("document 0") << true << "3" << "00" << "3" << "00" << false;
+        QTest::newRow("no document") << true << "3" << "" << "3" << "" << false;
+        QTest::newRow("no cash box") << false << "3" << "7" << "3" << "7" << false;
+    }
+    void copyButtonRule()
+    {
+        QFETCH(bool, pickBox);
+        QFETCH(QString, typedShift);
+        QFETCH(QString, typedDocument);
+        QFETCH(QString, shift);
+        QFETCH(QString, document);
+        QFETCH(bool, enabled);
+        if (pickBox)
+            pickCashBox(100213);
+        retype(copyShift(), typedShift);
+        retype(copyDocument(), typedDocument);
+        QCOMPARE(copyShift()->text(), shift);
+        QCOMPARE(copyDocument()->text(), document);
+        QCOMPARE(copyButton()->isEnabled(), enabled);
+    }
+
+    // A copy of the cash box's last document, as its record names it: the window asks for it with
+    // is_original false and is captioned with both numbers; the service has it and sends its picture.
+    void documentCopy()
+    {
+        const DevReply made = m_dev.service->Handle("ZXReport", R"({"pin":"1111","kkm_ofd_id":100213,"report_type":1})");
+        QCOMPARE(made.responseCode, 0);
+        clickNav("Подключение");
+        enterPage(); // the list now names the X report as the last document
+        pickCashBox(100213);
+        QCOMPARE(copyShift()->text(), QString("57"));
+        QCOMPARE(copyDocument()->text(), QString("15"));
+        QTest::mouseClick(copyButton(), Qt::LeftButton);
+        QTRY_COMPARE(documentWindows().size(), qsizetype(1));
+        DocumentImageWindow* w = documentWindows().front();
+        QCOMPARE(w->windowTitle(), QString("Копия документа №15 (смена 57)"));
+        QVERIFY(w->isModal());
+        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        q.image_width = 0;
+        q.image_scale = 0;
+        QCOMPARE(q, (TSimpleReprintRequest{Settings_PinCode(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));
+        QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
+        TSimpleReprintRequest sent;
+        QVERIFY(zj::FromJSON(m_dev.bodies("GetDocumentImage").front(), sent));
+        QCOMPARE(sent.kkm_ofd_id, 100213u);
+        QCOMPARE(sent.fr_shift_number, 57);
+        QCOMPARE(sent.shift_document_number, 15);
+        QVERIFY(!sent.is_original);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Bitmap().isNull(), 8000);
+        QCOMPARE(DialogTitle(w), QString());
+        // Nothing at the service changed: no report went out.
+        QVERIFY(m_dev.bodies("ZXReport").empty());
+    }
+
+    // A refused copy is said in the document window; it does not stay silently blank.
+    void copyRefusalIsSaid_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no such document") << false << "Ошибка" << QString::fromStdString(GetErrorTextByCode(43));
+        QTest::newRow("no connection") << true << "Ошибка соединения"
+                                       << "Не удается установить соединение с сервером";
+    }
+    void copyRefusalIsSaid()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        pickCashBox(100213);
+        retype(copyDocument(), "99");
+        if (offline)
+            AppSettings->setPort(1); // nobody listens there
+        QTest::mouseClick(copyButton(), Qt::LeftButton);
+        QTRY_COMPARE(documentWindows().size(), qsizetype(1));
+        DocumentImageWindow* w = documentWindows().front();
+        QCOMPARE(w->windowTitle(), QString("Копия документа №99 (смена 57)"));
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w), title, 8000);
+        QCOMPARE(DialogText(w), text);
+        QVERIFY(w->Bitmap().isNull());
+        // The main window says nothing of it; the page keeps its numbers for another try.
+        QCOMPARE(DialogTitle(m_win.get()), QString());
+        QCOMPARE(copyDocument()->text(), QString("99"));
     }
 
     // The veil may be clicked away while the Z report is on its way; pressing again must not send it twice.

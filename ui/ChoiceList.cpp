@@ -58,7 +58,8 @@ void FillChoiceList(QComboBox* combo, ChoiceEntries& entries)
         // A model of another kind: entry by entry, the roles that choice lists use.
         for (auto& item : entries.items) {
             combo->addItem(item->text());
-            for (int role : {int(TagRole), int(TagStringRole), int(DetailRole)})
+            for (int role : {int(TagRole), int(TagStringRole), int(DetailRole), int(ShiftNumberRole),
+                             int(ShiftDocumentNumberRole)})
                 if (QVariant v = item->data(role); v.isValid())
                     combo->setItemData(combo->count() - 1, v, role);
         }

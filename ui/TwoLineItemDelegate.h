@@ -6,7 +6,11 @@
 enum ItemRole : int {
     TagRole = Qt::UserRole,       // numeric tag
     TagStringRole = Qt::UserRole + 1, // tag string (a whole record as JSON, say)
-    DetailRole = Qt::UserRole + 2     // detail line; empty: none
+    DetailRole = Qt::UserRole + 2,    // detail line; empty: none
+    // Cash-box choice lists: the shift and the last document of the shift as the loaded record names them,
+    // kept beside the entry so that a page can name the cash box's last document without the whole record.
+    ShiftNumberRole = Qt::UserRole + 3,
+    ShiftDocumentNumberRole = Qt::UserRole + 4
 };
 
 // Draws an entry as its text with the detail line below it.
