@@ -62,7 +62,10 @@ CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connecti
     }
     // No callback: a request that gets no answer within the time-out fails instead of waiting on.
     httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
-    m_c->dest = cupsGetNamedDest(m_c->http, queue.toUtf8().constData(), nullptr);
+    // The system's list names a saved set of options of a queue as "queue/instance".
+    const QByteArray name = queue.section('/', 0, 0).toUtf8();
+    const QByteArray instance = queue.section('/', 1).toUtf8();
+    m_c->dest = cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!m_c->dest) {
         m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
         return;
