@@ -420,7 +420,7 @@ private slots:
         AppSettings->setPrinterName(printer.toStdString());
         auto w = OpenOnPrintServer(QString());
         QComboBox* cb = Combo(w.get());
-        QCOMPARE(cb->count(), 3);
+        QCOMPARE(cb->count(), 4);
         QCOMPARE(cb->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
         AppSettings->setPrinterName("");
@@ -487,29 +487,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
     }
 
-    // A queue that cannot take the document: CUPS refuses it, and the window says so in its words.
+    // A job the print system does not print: the window says so in the system's words and keeps the printer.
+    void refusedJobIsReported_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("words"); // what the print system's reason must name
+        // CUPS refuses the document at once; its own words name the format it could not take.
+        QTest::newRow("document refused") << PrintServerFixture::RefusingQueue << "application/pdf";
+        // Taken, then aborted when the printer fails on it.
+        QTest::newRow("job aborted by the printer") << PrintServerFixture::FailingQueue << "paper jam";
+    }
+
     void refusedJobIsReported()
     {
+        QFETCH(QString, printer);
+        QFETCH(QString, words);
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         AppSettings->setPrinterName(PrintServerFixture::DriverQueue.toStdString());
         AppSettings->SaveSettings();
-        auto w = OpenOnPrintServer(PrintServerFixture::RefusingQueue);
-        QCOMPARE(Combo(w.get())->currentText(), PrintServerFixture::RefusingQueue);
+        auto w = OpenOnPrintServer(printer);
+        QCOMPARE(Combo(w.get())->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
         const QString text = DialogText(w.get());
-        const QString opening = "Не удалось распечатать документ на принтере «Picture-Only».\nСистема печати ответила: ";
+        const QString opening = "Не удалось распечатать документ на принтере «" + printer + "».\nСистема печати ответила: ";
         QVERIFY2(text.startsWith(opening), qPrintable(text));
-        // CUPS's own words name the format it could not take.
-        QVERIFY2(text.contains("application/pdf"), qPrintable(text));
+        QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
         QCOMPARE(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString());
         QFile conf(QString::fromStdString(AppSettings->FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
         QVERIFY(PrintButton(w.get())->isEnabled());
-        QCOMPARE(m_printServer.jobs(PrintServerFixture::RefusingQueue), QStringList());
+        QCOMPARE(m_printServer.jobs(printer), QStringList());
     }
 };
 

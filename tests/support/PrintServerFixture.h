@@ -1,7 +1,7 @@
 #pragma once
-// A print server of the test's own: cupsd on a private socket in a temporary folder, with three queues. The
+// A print server of the test's own: cupsd on a private socket in a temporary folder. The
 // system's own print server is never asked. Usage: useInThisProcess() before anything asks for printers,
-// then start(); a non-empty answer says why printing tests must be skipped.
+// then start(); a non-empty answer says why printing tests must be skipped. Its queues:
 //
 //   "Receipt-80"    takes whatever it gets as it comes (a raw queue) and keeps it: the bytes the program sent.
 //   "Office-A4"     an office printer with a driver: the cups-pdf PostScript driver, A4, 150–2400 dpi. The
@@ -9,6 +9,7 @@
 //                   backend does it, but into this server's folder instead of a home directory.
 //   "Picture-Only"  a printer that takes PNG pictures only: CUPS refuses a PDF sent to it with
 //                   client-error-document-format-not-supported.
+//   "Jammed"        takes the job, and its printer fails on it with "paper jam": the job is aborted.
 //
 // What a queue printed: jobs(queue) (files "<queue>-job-<id>.<prn|pdf>", each complete once listed), and
 // the PdfReading helpers below (poppler-utils) to count and look at its pages. With ZIMVARO_KEEP_PRINTS set
@@ -37,6 +38,7 @@ public:
     static inline const QString RawQueue = QStringLiteral("Receipt-80");
     static inline const QString DriverQueue = QStringLiteral("Office-A4");
     static inline const QString RefusingQueue = QStringLiteral("Picture-Only");
+    static inline const QString FailingQueue = QStringLiteral("Jammed");
 
     PrintServerFixture()
     {
@@ -53,7 +55,7 @@ public:
     // libcups of this process, and Qt's list of printers with it, speak only to this server.
     void useInThisProcess() const { qputenv("CUPS_SERVER", QFile::encodeName(socket)); }
 
-    // Empty when the server runs with its three queues; otherwise why not.
+    // Empty when the server runs with its queues; otherwise why not.
     QString start()
     {
         const QStringList sbin = {"/usr/sbin", "/sbin", "/usr/bin"};
@@ -101,6 +103,12 @@ public:
                                 "-sOutputFile=\"$f.part\" \"$in\" || exit 1\n"
                                 "mv \"$f.part\" \"$f.pdf\"\n")
                             .arg(gs));
+        writeExecutable(root + "/bin/backend/jammed",
+                        "#!/bin/sh\n"
+                        "[ $# -eq 0 ] && { echo 'direct jammed \"Unknown\" \"Jammed\"'; exit 0; }\n"
+                        "if [ $# -lt 6 ]; then cat > /dev/null; fi\n"
+                        "echo 'ERROR: paper jam' >&2\n"
+                        "exit 1\n");
         writeFile(root + "/picture-only.ppd", PictureOnlyPpd);
         writeFile(root + "/cupsd.conf", QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
                                                 "<Location />\n Order allow,deny\n Allow all\n</Location>\n"
@@ -132,6 +140,7 @@ public:
             {"-p", RawQueue, "-v", "capture:" + out, "-E"},
             {"-p", DriverQueue, "-v", "pdf:" + out, "-P", driver, "-o", "PageSize=A4", "-E"},
             {"-p", RefusingQueue, "-v", "capture:" + out, "-P", root + "/picture-only.ppd", "-E"},
+            {"-p", FailingQueue, "-v", "jammed:/", "-o", "printer-error-policy=abort-job", "-E"},
         };
         for (const QStringList& args : queues) {
             QProcess admin;
