@@ -70,20 +70,22 @@ CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connecti
         m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
         return;
     }
-    // Without the queue's description the job still goes; only its paper stays unknown.
+    // The job's requests need the queue's description too.
     m_c->info = cupsCopyDestInfo(m_c->http, m_c->dest);
+    if (!m_c->info)
+        m_reason = lastError(QStringLiteral("принтер «%1» не отвечает").arg(queue));
 }
 
 CupsPrintJob::~CupsPrintJob() = default;
 
-bool CupsPrintJob::ready() const { return m_c->http && m_c->dest; }
+bool CupsPrintJob::ready() const { return m_c->http && m_c->dest && m_c->info; }
 
 QString CupsPrintJob::reason() const { return m_reason; }
 
 QPageLayout CupsPrintJob::pageLayout() const
 {
     const QPageLayout fallback(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    if (!ready() || !m_c->info)
+    if (!ready())
         return fallback;
     // The user's own choice (lpoptions) first, then the queue's default paper. cupsGetDestMediaDefault()
     // alone would take US Letter for a queue whose user chose nothing, and CUPS would then shrink the

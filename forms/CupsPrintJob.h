@@ -19,7 +19,7 @@ public:
     CupsPrintJob(const CupsPrintJob&) = delete;
     CupsPrintJob& operator=(const CupsPrintJob&) = delete;
 
-    // Whether the server answered and knows the queue; otherwise reason() says why not.
+    // Whether the server answered and knows and describes the queue; otherwise reason() says why not.
     bool ready() const;
 
     // The queue's default paper with the margins it cannot print on; A4 without margins when the queue
