@@ -6,20 +6,30 @@
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "Settings.h"
+#ifdef ZIMVARO_CUPS_PRINTING
+#include "CupsPrintJob.h"
+#endif
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <climits>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -28,30 +38,67 @@ namespace {
 constexpr uint32_t RequestedImageWidth = 576;
 constexpr float RequestedImageScale = 1.3f;
 
-int ClampToInt(long double v) { return static_cast<int>(std::clamp<long double>(v, 0, INT_MAX)); }
-
 } // namespace
 
-PrintPlacement PrintGeometry(QSize image, QSize page)
+PrintLayout printLayout(QSize image, QSize printable, int dpi)
 {
-    PrintPlacement p;
-    const int W = image.width(), H = image.height(), PW = page.width(), PH = page.height();
-    if (W <= 0 || H <= 0 || PW <= 0 || PH <= 0)
-        return p;
-    p.valid = true;
-    p.target = QRect(0, 0, PW, PH);
-    const double kx = double(PW) / W / PrintPixelScale;
-    const double ky = double(PH) / H / PrintPixelScale;
-    const int sourceWidth = ClampToInt(std::trunc(W * kx));
-    if (sourceWidth >= W) {
-        // 1.5 device pixels per image pixel: the page shows PW / 1.5 by PH / 1.5 image pixels.
-        p.source = QRect(0, 0, sourceWidth, ClampToInt(std::trunc(H * ky)));
-        return p;
+    PrintLayout layout;
+    const int W = image.width(), H = image.height(), PW = printable.width(), PH = printable.height();
+    if (W <= 0 || H <= 0 || PW <= 0 || PH <= 0 || dpi <= 0)
+        return layout;
+    // The roll's physical width, or the printable width where that is narrower.
+    const double scale = std::min(double(dpi) / PictureDpi, double(PW) / W);
+    // Whole rows only on each page, so that no row is cut between two pages; the small allowance keeps a
+    // picture that fits exactly (a roll printer at the picture's own resolution) from losing its last row.
+    const int rows = static_cast<int>(std::floor(PH / scale + 1e-6));
+    if (rows <= 0)
+        return layout;
+    layout.scale = scale;
+    for (int top = 0; top < H; top += rows)
+        layout.bands.append(QRect(0, top, W, std::min(rows, H - top)));
+    return layout;
+}
+
+bool paintPrintPages(QPagedPaintDevice& device, const QImage& image)
+{
+    const PrintLayout layout = printLayout(image.size(), QSize(device.width(), device.height()), device.logicalDpiX());
+    if (!layout.valid())
+        return false;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Lettering and QR codes stay sharp: a PDF otherwise carries the picture as JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    for (qsizetype i = 0; i < layout.bands.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
+        // Each page starts at the printable area's top left corner.
+        const QRect& band = layout.bands[i];
+        painter.drawImage(QRectF(0, 0, band.width() * layout.scale, band.height() * layout.scale), image, band);
     }
-    // Narrower than 1.5 times the picture: the picture's whole width fills the page's width, and the page
-    // shows as many of its rows as that scale leaves room for.
-    p.source = QRect(0, 0, W, ClampToInt(static_cast<long double>(PH) * W / PW));
-    return p;
+    return painter.end();
+}
+
+QByteArray printPdf(const QImage& image, const QPageLayout& layout, const QString& title)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    bool painted = false;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("ZimvaroConfig"));
+        writer.setResolution(PrintResolutionDpi);
+        if (!writer.setPageLayout(layout))
+            return {};
+        painted = paintPrintPages(writer, image);
+    }
+    return painted ? pdf : QByteArray();
 }
 
 int NearestResolution(const QList<int>& offered, int wanted)
@@ -67,17 +114,65 @@ int NearestResolution(const QList<int>& offered, int wanted)
     return best > 0 ? best : wanted;
 }
 
+namespace {
+
+#ifdef ZIMVARO_CUPS_PRINTING
+// How long the worker follows a taken job for a refusal before it counts the job as printing. A queue that
+// cannot handle the document cancels it within moments; a slow printer is not waited for.
+constexpr std::chrono::milliseconds JobSettleTime{5000};
+
+// CUPS: the pages become a PDF for the queue's paper, and the print server is asked what became of the job.
+PrintOutcome printOnSystemPrinter(const QString& name, const QImage& image, const QString& title)
+{
+    CupsPrintJob job(name);
+    if (!job.ready())
+        return {false, job.reason()};
+    const QByteArray pdf = printPdf(image, job.pageLayout(), title);
+    if (pdf.isEmpty())
+        return {};
+    if (!job.submit(pdf, title, JobSettleTime))
+        return {false, job.reason()};
+    return {true, {}};
+}
+#else
+// Elsewhere the platform's printer takes the pages directly; a refusal shows only as a failed job.
+PrintOutcome printOnSystemPrinter(const QString& name, const QImage& image, const QString& title)
+{
+    // The first installed printer of that name becomes the active one.
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        if (info.printerName() != name)
+            continue;
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setDocName(title);
+        // A receipt printer offering 203 dpi prints at 203 dpi, not at a resolution it cannot do.
+        printer.setResolution(NearestResolution(info.supportedResolutions(), PrintResolutionDpi));
+        const bool printed = paintPrintPages(printer, image) && printer.printerState() != QPrinter::Error &&
+                             printer.printerState() != QPrinter::Aborted;
+        return {printed, {}};
+    }
+    return {};
+}
+#endif
+
+// Print jobs wait for their fate here, never on the UI thread; the pool waits for them when the program ends.
+QThreadPool& PrintPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(qApp);
+        p->setMaxThreadCount(4);
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 DocumentImageWindow::PrinterSource DocumentImageWindow::SystemPrinters()
 {
     PrinterSource s;
     s.names = [] { return QPrinterInfo::availablePrinterNames(); };
-    s.open = [](const QString& name) -> std::unique_ptr<QPrinter> {
-        // The first installed printer of that name becomes the active one.
-        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-            if (info.printerName() == name)
-                return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        return nullptr;
-    };
+    s.print = printOnSystemPrinter;
     return s;
 }
 
@@ -199,53 +294,57 @@ bool DocumentImageWindow::eventFilter(QObject* watched, QEvent* e)
 void DocumentImageWindow::cbPrinterIdChange()
 {
     // The combo's prompt shows by itself while nothing is chosen.
-    m_ui->btnPrintDocument->setEnabled(m_ui->cbPrinterId->currentIndex() >= 0);
+    m_ui->btnPrintDocument->setEnabled(m_ui->cbPrinterId->currentIndex() >= 0 && !m_printing);
 }
 
 void DocumentImageWindow::btnPrintDocumentClick()
 {
     const int index = m_ui->cbPrinterId->currentIndex();
-    if (index < 0)
+    if (index < 0 || m_printing)
         return;
     const QString name = m_ui->cbPrinterId->itemText(index);
     if (m_bitmap.isNull()) {
         ShowDialog(this, PrintTitle, NoImageToPrintText, {}, DialogKind::dkOK);
         return;
     }
-    std::unique_ptr<QPrinter> printer = Printers.open ? Printers.open(name) : nullptr;
-    if (!printer || !PrintOn(*printer)) {
+    if (!Printers.print) {
+        printFinished(name, {});
+        return;
+    }
+    m_printing = true;
+    cbPrinterIdChange();
+    // The worker gets copies only; the answer is dropped if the window is gone by then.
+    QPointer<DocumentImageWindow> self(this);
+    auto deliver = [self, name](const PrintOutcome& outcome) {
+        if (self)
+            self->printFinished(name, outcome);
+    };
+    PrintPool().start([print = Printers.print, name, image = m_bitmap, title = windowTitle(), deliver] {
+        PrintOutcome outcome;
+        try {
+            outcome = print(name, image, title);
+        } catch (...) {
+            outcome = {};
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [deliver, outcome] { deliver(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void DocumentImageWindow::printFinished(const QString& name, const PrintOutcome& outcome)
+{
+    m_printing = false;
+    cbPrinterIdChange();
+    if (!outcome.printed) {
         // The saved printer stays what it was.
-        ShowDialog(this, ErrorTitle, PrintFailedText, {name}, DialogKind::dkOK);
+        if (outcome.reason.isEmpty())
+            ShowDialog(this, ErrorTitle, PrintFailedText, {name}, DialogKind::dkOK);
+        else
+            ShowDialog(this, ErrorTitle, PrintRefusedText, {name, outcome.reason}, DialogKind::dkOK);
         return;
     }
     if (AppSettings) {
         AppSettings->setPrinterName(name.toStdString());
         AppSettings->SaveSettings();
     }
-}
-
-bool DocumentImageWindow::PrintOn(QPrinter& printer)
-{
-    // A receipt printer offering 203 dpi prints at 203 dpi, not at a resolution it cannot do.
-    printer.setResolution(NearestResolution(QPrinterInfo(printer).supportedResolutions(), PrintResolutionDpi));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.setBrush(QBrush(QColor(0, 0, 0, 255), Qt::SolidPattern));
-    const PrintPlacement place = PrintGeometry(m_bitmap.size(), QSize(printer.width(), printer.height()));
-    if (!place.valid) {
-        printer.abort();
-        painter.end();
-        return false;
-    }
-    // Only the picture's own pixels are drawn, at the placement's scale, from the top left corner.
-    const QRect drawn = place.source.intersected(m_bitmap.rect());
-    const double fx = double(place.target.width()) / place.source.width();
-    const double fy = double(place.target.height()) / place.source.height();
-    const QRectF target(0, 0, drawn.width() * fx, drawn.height() * fy);
-    painter.setOpacity(1.0);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, m_bitmap, drawn);
-    const bool ended = painter.end();
-    return ended && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
 }

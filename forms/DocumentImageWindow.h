@@ -2,6 +2,7 @@
 // The picture of one fiscal document as the service renders it, and its printing on a chosen printer.
 #include "ReportRecords.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QList>
@@ -16,31 +17,47 @@
 namespace Ui { class DocumentImageWindow; }
 class QComboBox;
 class QLabel;
-class QPrinter;
+class QPagedPaintDevice;
+class QPageLayout;
 class QPushButton;
 class QScrollArea;
 
-// Where a document image of `image` pixels goes on a page of `page` device pixels: `source` in image pixels
-// is drawn into `target` in device pixels, both anchored at the page's top left corner. Each image pixel
-// becomes 1.5 device pixels; on a page too narrow for that (a receipt roll) the image is scaled down to the
-// page's width instead, so that no part of the document is cut off at the right. `source` may reach past
-// the image: only the image's own pixels are drawn. Invalid for an empty image or page.
-struct PrintPlacement
+// How a document picture lies on the pages of a printer. The service renders a receipt roll, 576 dots for
+// 72 mm: the picture prints at that physical size, PictureDpi picture pixels an inch, from the printable
+// area's top left corner, and smaller only where the printable width is narrower (a 58 mm roll). A picture
+// taller than the printable height goes on over further pages at the same scale, no row cut and none twice.
+struct PrintLayout
 {
-    QRect source;
-    QRect target;
-    bool valid = false;
+    double scale = 0;   // device pixels per picture pixel, the same on every page
+    QList<QRect> bands; // for each page, the picture's rows it shows (its whole width)
+    bool valid() const { return !bands.isEmpty(); }
 };
-PrintPlacement PrintGeometry(QSize image, QSize page);
+// `printable` is the printable area in device pixels of `dpi`. Invalid for an empty picture or page.
+PrintLayout printLayout(QSize image, QSize printable, int dpi);
+
+// Draws `image` on `device` page by page as printLayout() says for the device's printable area and
+// resolution. False when the device did not take the drawing or a further page.
+bool paintPrintPages(QPagedPaintDevice& device, const QImage& image);
+
+// The PDF the print system gets: `image` on pages of `layout`, titled `title`. Empty when it failed.
+QByteArray printPdf(const QImage& image, const QPageLayout& layout, const QString& title);
 
 // Of the resolutions a printer offers (dots per inch), the one nearest to `wanted`, the higher of two equally
 // near; `wanted` itself when the printer names none.
 int NearestResolution(const QList<int>& offered, int wanted);
 
-// Device pixels per image pixel on a page wide enough for it.
-inline constexpr double PrintPixelScale = 1.5;
-// The resolution asked of the printer; it picks the nearest it offers.
+// The resolution the service renders the receipt roll at: 576 dots are 72 mm.
+inline constexpr int PictureDpi = 203;
+// The resolution pages are laid out at: the printer asked for, and the coordinates of the PDF handed on.
+// It does not change the printed size.
 inline constexpr int PrintResolutionDpi = 1200;
+
+// What became of a print job.
+struct PrintOutcome
+{
+    bool printed = false;
+    QString reason; // the print system's words when it refused the job; empty when it gave none
+};
 
 class DocumentImageWindow : public QDialog
 {
@@ -62,8 +79,9 @@ public:
     {
         // Device names of the installed printers, in the order the system lists them.
         std::function<QStringList()> names;
-        // A printer ready for a job, or nullptr when no installed printer has that name.
-        std::function<std::unique_ptr<QPrinter>(const QString& name)> open;
+        // Prints `image` on the printer `name` as a job titled `title` and says what became of it. Runs on a
+        // worker thread; it may take a few seconds to learn the job's fate.
+        std::function<PrintOutcome(const QString& name, const QImage& image, const QString& title)> print;
     };
     PrinterSource Printers;
     static PrinterSource SystemPrinters();
@@ -83,13 +101,14 @@ private:
     void FillPrinters();
     void RequestImage();
     void LoadImage(const std::string& body);
-    // Draws the picture on `printer`; false when the platform refused the job.
-    bool PrintOn(QPrinter& printer);
+    // The job's fate has come back from the worker.
+    void printFinished(const QString& name, const PrintOutcome& outcome);
 
     std::unique_ptr<Ui::DocumentImageWindow> m_ui;
     QLabel* Image = nullptr;
     QImage m_bitmap;
     bool m_shown = false;
+    bool m_printing = false; // a job is on its way: one press, one job
 };
 
 // Texts of the window.
@@ -97,3 +116,5 @@ inline const QString PrinterPromptText = QStringLiteral("Выберите при
 inline const QString PrintTitle = QStringLiteral("Печать");
 inline const QString NoImageToPrintText = QStringLiteral("Изображение документа ещё не получено, печатать нечего.");
 inline const QString PrintFailedText = QStringLiteral("Не удалось распечатать документ на принтере «%s».");
+inline const QString PrintRefusedText =
+    QStringLiteral("Не удалось распечатать документ на принтере «%s».\nСистема печати ответила: %s");

@@ -3,7 +3,8 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev rapidjson-dev libcurl4-openssl-dev
       libcpp-httplib-dev libqrencode-dev libssl-dev ca-certificates xvfb xauth imagemagick curl
-      cups-daemon cups-client
+      cups-daemon cups-client libcups2-dev
+      printer-driver-cups-pdf poppler-utils # the printing tests: a driver queue, and reading the PDF it makes
       clang libclang-rt-14-dev) # the fuzz targets: clang 14 and its libFuzzer and sanitizer runtimes
 missing=()
 for p in "${PKGS[@]}"; do

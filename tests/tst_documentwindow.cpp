@@ -1,4 +1,5 @@
 #include "DevServiceFixture.h"
+#include "PrintServerFixture.h"
 #include "UiTestHelpers.h"
 #include "CommandRoad.h"
 #include "DocumentImageWindow.h"
@@ -6,152 +7,66 @@
 #include "ResponseRecords.h"
 #include "Settings.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QPrinter>
-#include <QProcess>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <rapidjson/document.h>
 
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
+#include <atomic>
+#include <cmath>
 
 namespace {
 
-// Printers of our own: names as listed, and jobs written as PDF files into a folder.
+// Printers of our own: names as listed, and each job written as a PDF file of A4 pages into a folder.
 struct FakePrinters
 {
     QStringList names;
     QString folder;
-    int opened = 0;
+    std::atomic<int> printed{0}; // jobs handed over, on the window's worker
 
     DocumentImageWindow::PrinterSource source()
     {
         DocumentImageWindow::PrinterSource s;
         s.names = [this] { return names; };
-        s.open = [this](const QString& name) -> std::unique_ptr<QPrinter> {
-            ++opened;
+        s.print = [this](const QString& name, const QImage& image, const QString& title) -> PrintOutcome {
+            ++printed;
             if (!names.contains(name))
-                return nullptr;
-            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(folder + "/" + name + ".pdf");
-            return p;
+                return {};
+            QFile file(folder + "/" + name + ".pdf");
+            const QByteArray pdf = printPdf(image, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                                                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
+                                            title);
+            if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+                return {};
+            return {true, {}};
         };
         return s;
     }
 };
 
-// A print server of the test's own: cupsd on a private socket with one queue, "Receipt-80", whose jobs are
-// written as files into a folder. The system's own print server is never asked.
-class PrivatePrintServer
+// A picture the width the service renders receipts at, `rows` high: white inside a black frame 4 pixels
+// thick, so that the ink on a printed page shows where the picture begins and ends.
+QByteArray FramedPicture(int rows)
 {
-public:
-    // Empty when the server runs and its queue exists; otherwise why not.
-    QString Start(const QString& root)
-    {
-        const QStringList sbin = {"/usr/sbin", "/sbin", "/usr/bin"};
-        const QString cupsd = QStandardPaths::findExecutable("cupsd", sbin);
-        const QString lpadmin = QStandardPaths::findExecutable("lpadmin", sbin);
-        if (cupsd.isEmpty() || lpadmin.isEmpty())
-            return "cupsd and lpadmin are not installed (scripts/setup.sh installs them)";
-        // Run as root, cupsd insists on handing jobs to an unprivileged account.
-        QString account;
-        uid_t uid = 0;
-        gid_t gid = 0;
-        if (geteuid() == 0) {
-            const passwd* pw = getpwnam("lp");
-            if (!pw)
-                return "running as root and there is no account \"lp\" for cupsd to hand jobs to";
-            uid = pw->pw_uid;
-            gid = pw->pw_gid;
-            const group* gr = getgrgid(gid);
-            account = QString("User lp\nGroup %1\n").arg(gr ? gr->gr_name : "lp");
-        }
-        QDir d(root);
-        for (const char* sub : {"spool", "tmp", "cache", "state", "log", "out", "bin/backend"})
-            d.mkpath(sub);
-        for (const char* sub : {"filter", "daemon", "notifier", "monitor", "cgi-bin"})
-            QFile::link(QString("/usr/lib/cups/") + sub, root + "/bin/" + sub);
-        out = root + "/out";
-        socket = root + "/cups.sock";
-        const QString backend = root + "/bin/backend/capture";
-        WriteFile(backend, "#!/bin/sh\n"
-                           "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
-                           "out=\"${DEVICE_URI#capture:}\"\n"
-                           "if [ $# -ge 6 ]; then cat \"$6\" > \"$out/job-$1.prn\"; else cat > \"$out/job-$1.prn\"; fi\n");
-        QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                           QFileDevice::ExeOther);
-        WriteFile(root + "/cupsd.conf", QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
-                                                "<Location />\n Order allow,deny\n Allow all\n</Location>\n"
-                                                "<Policy default>\n <Limit All>\n  Order allow,deny\n  Allow all\n"
-                                                " </Limit>\n</Policy>\n")
-                                            .arg(socket));
-        WriteFile(root + "/cups-files.conf",
-                  QString("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
-                          "StateDir %1/state\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                          "PageLog %1/log/page_log\nServerBin %1/bin\nDataDir /usr/share/cups\n%2")
-                      .arg(root, account));
-        if (geteuid() == 0) {
-            QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                            QFileDevice::ReadOther | QFileDevice::ExeOther);
-            for (const char* sub : {"spool", "tmp", "cache", "state", "out"})
-                if (chown(QFile::encodeName(root + "/" + sub).constData(), uid, gid) != 0)
-                    return "cannot hand the server's folders to the account \"lp\"";
-        }
-        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
-        if (!m_cupsd.waitForStarted(5000))
-            return "cupsd does not start: " + m_cupsd.errorString();
-        for (int i = 0; i < 100 && !QFile::exists(socket) && m_cupsd.state() == QProcess::Running; ++i)
-            QThread::msleep(50);
-        if (!QFile::exists(socket))
-            return "cupsd did not open its socket: " + QString::fromLocal8Bit(m_cupsd.readAll()).trimmed();
-        QProcess admin;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("CUPS_SERVER", socket);
-        admin.setProcessEnvironment(env);
-        admin.setProcessChannelMode(QProcess::MergedChannels);
-        admin.start(lpadmin, {"-p", "Receipt-80", "-v", "capture:" + out, "-E"});
-        if (!admin.waitForFinished(10000) || admin.exitCode() != 0)
-            return "lpadmin could not add the queue: " + QString::fromLocal8Bit(admin.readAll()).trimmed();
-        return {};
-    }
+    QImage image(576, rows, QImage::Format_Grayscale8);
+    image.fill(Qt::black);
+    QPainter(&image).fillRect(image.rect().adjusted(4, 4, -4, -4), Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
-    void Stop()
-    {
-        if (m_cupsd.state() == QProcess::NotRunning)
-            return;
-        m_cupsd.terminate();
-        if (!m_cupsd.waitForFinished(5000))
-            m_cupsd.kill();
-        m_cupsd.waitForFinished(2000);
-    }
-
-    QStringList Jobs() const { return QDir(out).entryList({"job-*"}, QDir::Files); }
-
-    QString socket;
-    QString out;
-
-private:
-    static void WriteFile(const QString& path, const QString& text)
-    {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(text.toUtf8());
-    }
-
-    QProcess m_cupsd;
-};
+constexpr double MmPerInch = 25.4;
 
 } // namespace
 
@@ -160,8 +75,7 @@ class TestDocumentWindow : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     DevServiceFixture m_dev;
-    QTemporaryDir m_printDir;
-    PrivatePrintServer m_printServer;
+    PrintServerFixture m_printServer;
     QString m_noPrintServer; // why the print server of this test is not running, or empty
     TSimpleReprintRequest m_document; // an X report the development service made at start
     size_t m_asked = 0;               // image requests the windows of this test have sent
@@ -185,8 +99,8 @@ private slots:
     void initTestCase()
     {
         // Before anything asks for printers: this process speaks only to its own print server.
-        qputenv("CUPS_SERVER", QFile::encodeName(m_printDir.path() + "/cups.sock"));
-        m_noPrintServer = m_printServer.Start(m_printDir.path());
+        m_printServer.useInThisProcess();
+        m_noPrintServer = m_printServer.start();
         InitZimvaroUi();
         QDir::setCurrent(m_dir.path());
         CreateSettings();
@@ -215,7 +129,7 @@ private slots:
     {
         ShutdownServiceRequests();
         m_dev.stop();
-        m_printServer.Stop();
+        m_printServer.stop();
     }
 
     void cleanup()
@@ -228,47 +142,58 @@ private slots:
         AppSettings->setPrinterName("");
     }
 
-    void printGeometry_data()
+    void printLayout_data()
     {
         QTest::addColumn<QSize>("image");
-        QTest::addColumn<QSize>("page");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<QRect>("source");
-        QTest::addColumn<QRect>("target");
-        QTest::newRow("A4 at 600 dpi, 1.5 dots a pixel") << QSize(576, 1000) << QSize(4960, 7016) << true
-                                                       << QRect(0, 0, 3306, 4677) << QRect(0, 0, 4960, 7016);
-        QTest::newRow("exactly 1.5 times as wide") << QSize(576, 1000) << QSize(864, 1500) << true
-                                                   << QRect(0, 0, 576, 1000) << QRect(0, 0, 864, 1500);
-        // An 80 mm receipt roll at 203 dpi: 1.5 dots a pixel would print only the left two thirds.
-        QTest::newRow("receipt roll 576 dots wide") << QSize(576, 1000) << QSize(576, 2376) << true
-                                                    << QRect(0, 0, 576, 2376) << QRect(0, 0, 576, 2376);
-        QTest::newRow("one dot too narrow") << QSize(576, 1000) << QSize(863, 1500) << true
-                                            << QRect(0, 0, 576, 1001) << QRect(0, 0, 863, 1500);
-        QTest::newRow("58 mm roll") << QSize(576, 1000) << QSize(384, 3000) << true << QRect(0, 0, 576, 4500)
-                                    << QRect(0, 0, 384, 3000);
-        QTest::newRow("no image") << QSize(0, 0) << QSize(4960, 7016) << false << QRect() << QRect();
-        QTest::newRow("image without rows") << QSize(576, 0) << QSize(4960, 7016) << false << QRect() << QRect();
-        QTest::newRow("no page") << QSize(576, 1000) << QSize(0, 0) << false << QRect() << QRect();
+        QTest::addColumn<QSize>("printable"); // device pixels
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<QRect>>("bands");
+        // A4 with 3.5 mm margins at 1200 dpi: the roll's 72 mm are 3405 of 9583 dots, 2317 rows a page.
+        QTest::newRow("A4, one page") << QSize(576, 1000) << QSize(9583, 13699) << 1200 << 1200.0 / 203
+                                      << QList<QRect>{{0, 0, 576, 1000}};
+        QTest::newRow("A4, exactly one page") << QSize(576, 2317) << QSize(9583, 13699) << 1200 << 1200.0 / 203
+                                              << QList<QRect>{{0, 0, 576, 2317}};
+        QTest::newRow("A4, on over a second page")
+            << QSize(576, 3000) << QSize(9583, 13699) << 1200 << 1200.0 / 203
+            << QList<QRect>{{0, 0, 576, 2317}, {0, 2317, 576, 683}};
+        QTest::newRow("A4 at 150 dpi, three pages")
+            << QSize(576, 5000) << QSize(1240, 1754) << 150 << 150.0 / 203
+            << QList<QRect>{{0, 0, 576, 2373}, {0, 2373, 576, 2373}, {0, 4746, 576, 254}};
+        // An 80 mm roll printer at the picture's own resolution: dot for dot, all of its width.
+        QTest::newRow("80 mm roll, 576 dots") << QSize(576, 3000) << QSize(576, 2376) << 203 << 1.0
+                                              << QList<QRect>{{0, 0, 576, 2376}, {0, 2376, 576, 624}};
+        // Printable 71 mm of an 80 mm roll at 600 dpi: narrower than the picture, so the picture narrows.
+        QTest::newRow("printable narrower than 72 mm") << QSize(576, 1000) << QSize(1677, 30000) << 600
+                                                       << 1677.0 / 576 << QList<QRect>{{0, 0, 576, 1000}};
+        QTest::newRow("58 mm roll") << QSize(576, 1000) << QSize(384, 3000) << 203 << 384.0 / 576
+                                    << QList<QRect>{{0, 0, 576, 1000}};
+        QTest::newRow("no image") << QSize(0, 0) << QSize(9583, 13699) << 1200 << 0.0 << QList<QRect>{};
+        QTest::newRow("image without rows") << QSize(576, 0) << QSize(9583, 13699) << 1200 << 0.0 << QList<QRect>{};
+        QTest::newRow("no page") << QSize(576, 1000) << QSize(0, 0) << 1200 << 0.0 << QList<QRect>{};
+        QTest::newRow("no resolution") << QSize(576, 1000) << QSize(9583, 13699) << 0 << 0.0 << QList<QRect>{};
     }
 
-    void printGeometry()
+    void printLayout()
     {
         QFETCH(QSize, image);
-        QFETCH(QSize, page);
-        QFETCH(bool, valid);
-        QFETCH(QRect, source);
-        QFETCH(QRect, target);
-        const PrintPlacement p = PrintGeometry(image, page);
-        QCOMPARE(p.valid, valid);
-        if (!valid)
+        QFETCH(QSize, printable);
+        QFETCH(int, dpi);
+        QFETCH(double, scale);
+        QFETCH(QList<QRect>, bands);
+        const PrintLayout layout = ::printLayout(image, printable, dpi);
+        QCOMPARE(layout.bands, bands);
+        if (bands.isEmpty()) {
+            QVERIFY(!layout.valid());
             return;
-        QCOMPARE(p.source, source);
-        QCOMPARE(p.target, target);
-        // The picture's whole width reaches the page, with the same scale across and down.
-        QVERIFY(p.source.width() >= image.width());
-        const double fx = double(p.target.width()) / p.source.width();
-        const double fy = double(p.target.height()) / p.source.height();
-        QVERIFY(std::abs(fx - fy) * p.source.height() < 1.0);
+        }
+        QCOMPARE(layout.scale, scale);
+        // Never wider or taller than the printable area, and where it is wide enough, 72 mm for 576 pixels.
+        QVERIFY(image.width() * layout.scale <= printable.width() + 1e-6);
+        for (const QRect& band : layout.bands)
+            QVERIFY(band.height() * layout.scale <= printable.height() + 1e-6);
+        if (printable.width() >= image.width() * dpi / 203.0)
+            QVERIFY(std::abs(image.width() * layout.scale / dpi * MmPerInch - 72.07) < 0.01);
     }
 
     void nearestResolution_data()
@@ -415,7 +340,7 @@ private slots:
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         QCOMPARE(DialogTitle(w.get()), QString("Печать"));
         QCOMPARE(DialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
-        QCOMPARE(printers.opened, 0);
+        QCOMPARE(printers.printed.load(), 0);
         QVERIFY(!QFile::exists(m_dir.path() + "/Receipt-80.pdf"));
         QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
     }
@@ -428,11 +353,13 @@ private slots:
         QTRY_VERIFY(!w->Bitmap().isNull());
         Combo(w.get())->setCurrentIndex(1);
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        // Until the job's fate is known the button rests, and a second press sends no second job.
+        QVERIFY(!PrintButton(w.get())->isEnabled());
+        w->btnPrintDocumentClick();
+        QTRY_VERIFY(PrintButton(w.get())->isEnabled());
+        QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogTitle(w.get()), QString());
-        QFile pdf(out.path() + "/Receipt-80.pdf");
-        QVERIFY(pdf.open(QIODevice::ReadOnly));
-        const QByteArray bytes = pdf.readAll();
-        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+        QCOMPARE(PdfReading::pageCount(out.path() + "/Receipt-80.pdf"), 1);
         QCOMPARE(AppSettings->PrinterName(), std::string("Receipt-80"));
         QFile conf(QString::fromStdString(AppSettings->FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
@@ -457,39 +384,143 @@ private slots:
         if (folder.isEmpty())
             printers.names.clear();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QCOMPARE(printers.opened, 1);
-        QCOMPARE(DialogTitle(w.get()), QString("Ошибка"));
+        QTRY_COMPARE(DialogTitle(w.get()), QString("Ошибка"));
+        QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
         QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+        QVERIFY(PrintButton(w.get())->isEnabled()); // to try again
+    }
+
+    // The window as it is opened, on the printers of this test's print server.
+    std::unique_ptr<DocumentImageWindow> OpenOnPrintServer(const QString& printer)
+    {
+        auto w = std::make_unique<DocumentImageWindow>();
+        w->SimpleReprintRequest = m_document;
+        w->setWindowTitle("Чек");
+        w->show();
+        ++m_asked;
+        const int index = Combo(w.get())->findText(printer);
+        if (index >= 0)
+            Combo(w.get())->setCurrentIndex(index);
+        return w;
+    }
+
+    void printingOnTheSystemsPrinter_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("raw queue") << PrintServerFixture::RawQueue;
+        QTest::newRow("queue with a driver") << PrintServerFixture::DriverQueue;
     }
 
     void printingOnTheSystemsPrinter()
     {
+        QFETCH(QString, printer);
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
-        AppSettings->setPrinterName("Receipt-80");
-        auto w = std::make_unique<DocumentImageWindow>();
-        w->SimpleReprintRequest = m_document;
-        w->show();
-        ++m_asked;
+        AppSettings->setPrinterName(printer.toStdString());
+        auto w = OpenOnPrintServer(QString());
         QComboBox* cb = Combo(w.get());
-        QCOMPARE(cb->count(), 1);
-        QCOMPARE(cb->currentText(), QString("Receipt-80"));
+        QCOMPARE(cb->count(), 4);
+        QCOMPARE(cb->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
         AppSettings->setPrinterName("");
+        const qsizetype before = m_printServer.jobs(printer).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), printer.toStdString(), 20000);
         QCOMPARE(DialogTitle(w.get()), QString());
-        QCOMPARE(AppSettings->PrinterName(), std::string("Receipt-80"));
         QFile conf(QString::fromStdString(AppSettings->FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
-        QVERIFY(conf.readAll().contains("\"PrinterName\": \"Receipt-80\""));
-        QTRY_COMPARE_WITH_TIMEOUT(m_printServer.Jobs().size(), qsizetype(1), 20000);
-        QFile job(m_printServer.out + "/" + m_printServer.Jobs().front());
-        QTRY_VERIFY(job.size() > 0);
-        QVERIFY(job.open(QIODevice::ReadOnly));
-        const QByteArray bytes = job.readAll();
-        QVERIFY(bytes.startsWith("%PDF"));
-        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+        QVERIFY(conf.readAll().contains("\"PrinterName\": \"" + printer.toUtf8() + "\""));
+        QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(printer).size(), before + 1, 20000);
+        const QString job = m_printServer.jobs(printer).back();
+        QFile file(job);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(4) == "%PDF");
+        QCOMPARE(PdfReading::pageCount(job), 1);
+    }
+
+    // The picture as printed on A4 by a queue with a driver: 72 mm wide (the receipt roll's width) from the
+    // page's top left corner, and a picture taller than the page goes on over a further page at that scale.
+    void printedSizeOnA4_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("short receipt, 150 mm") << 1199 << 1;
+        QTest::newRow("long report, 400 mm") << 3197 << 2;
+    }
+
+    void printedSizeOnA4()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        if (!m_noPrintServer.isEmpty())
+            QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
+        const QByteArray png = FramedPicture(rows);
+        m_dev.server->SetFault("GetDocumentImage", {200, png.toStdString(), true, 0, -1});
+        auto w = OpenOnPrintServer(PrintServerFixture::DriverQueue);
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        QCOMPARE(w->Bitmap().size(), QSize(576, rows));
+        const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
+        const QString pdf = m_printServer.jobs(PrintServerFixture::DriverQueue).back();
+        QCOMPARE(PdfReading::pageCount(pdf), pages);
+        // The cups-pdf driver prints all of A4 (no margins): the picture's ink begins at the paper's corner.
+        constexpr int dpi = 150;
+        double printedHeight = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QImage paper = PdfReading::page(pdf, page, dpi);
+            QVERIFY2(!paper.isNull(), "pdftoppm could not render the page");
+            QVERIFY(std::abs(paper.width() * MmPerInch / dpi - 210) < 1);
+            const QRect ink = PdfReading::ink(paper);
+            QVERIFY2(!ink.isEmpty(), qPrintable(QString("nothing printed on page %1").arg(page)));
+            const double width = ink.width() * MmPerInch / dpi;
+            QVERIFY2(std::abs(width - 72) <= 1, qPrintable(QString("page %1: %2 mm wide").arg(page).arg(width)));
+            QVERIFY2(ink.left() * MmPerInch / dpi < 1 && ink.top() * MmPerInch / dpi < 1,
+                     qPrintable(QString("page %1: begins at %2, %3 px").arg(page).arg(ink.left()).arg(ink.top())));
+            printedHeight += ink.height() * MmPerInch / dpi;
+        }
+        // Every row once, at the same scale as across.
+        const double height = rows * MmPerInch / 203;
+        QVERIFY2(std::abs(printedHeight - height) <= 1,
+                 qPrintable(QString("%1 mm printed of %2 mm").arg(printedHeight).arg(height)));
+        QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
+    }
+
+    // A job the print system does not print: the window says so in the system's words and keeps the printer.
+    void refusedJobIsReported_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("words"); // what the print system's reason must name
+        // CUPS refuses the document at once; its own words name the format it could not take.
+        QTest::newRow("document refused") << PrintServerFixture::RefusingQueue << "application/pdf";
+        // Taken, then aborted when the printer fails on it.
+        QTest::newRow("job aborted by the printer") << PrintServerFixture::FailingQueue << "paper jam";
+    }
+
+    void refusedJobIsReported()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, words);
+        if (!m_noPrintServer.isEmpty())
+            QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
+        AppSettings->setPrinterName(PrintServerFixture::DriverQueue.toStdString());
+        AppSettings->SaveSettings();
+        auto w = OpenOnPrintServer(printer);
+        QCOMPARE(Combo(w.get())->currentText(), printer);
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
+        const QString text = DialogText(w.get());
+        const QString opening = "Не удалось распечатать документ на принтере «" + printer + "».\nСистема печати ответила: ";
+        QVERIFY2(text.startsWith(opening), qPrintable(text));
+        QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
+        QCOMPARE(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString());
+        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
+        QVERIFY(PrintButton(w.get())->isEnabled());
+        QCOMPARE(m_printServer.jobs(printer), QStringList());
     }
 };
 

@@ -446,7 +446,7 @@ const std::vector<CommandRow>& Commands()
              auto* f = new DocumentImageWindow;
              b.form.reset(f);
              b.printers.names = [] { return QStringList{"Receipt-80"}; };
-             b.printers.open = [](const QString&) { return std::unique_ptr<QPrinter>(); };
+             b.printers.print = [](const QString&, const QImage&, const QString&) { return PrintOutcome{}; };
              f->Printers = b.printers;
              f->SimpleReprintRequest.pin = "1111";
              f->SimpleReprintRequest.kkm_ofd_id = 200455;

@@ -12,7 +12,7 @@
 #include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QPrinter>
+#include <QPageLayout>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -165,11 +165,10 @@ class TestPinLeak : public QObject
         QDir().mkpath(printed);
         auto window = std::make_unique<DocumentImageWindow>();
         window->Printers.names = [] { return QStringList{"Receipt-80"}; };
-        window->Printers.open = [printed](const QString& name) {
-            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(printed + "/" + name + ".pdf");
-            return p;
+        window->Printers.print = [printed](const QString& name, const QImage& image, const QString& title) {
+            const QByteArray pdf = printPdf(image, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), title);
+            QFile file(printed + "/" + name + ".pdf");
+            return PrintOutcome{file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size(), {}};
         };
         window->SimpleReprintRequest = document;
         window->show();

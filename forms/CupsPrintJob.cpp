@@ -1,0 +1,193 @@
+#include "CupsPrintJob.h"
+
+#include <QMarginsF>
+#include <QPageSize>
+#include <QSizeF>
+#include <QStringList>
+
+#include <cups/cups.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// A print server that does not answer must not hold the job's worker for long.
+constexpr int ConnectTimeoutMs = 5000;
+constexpr double RequestTimeoutS = 10.0;
+// How often the job's state is asked while it settles.
+constexpr std::chrono::milliseconds PollInterval{150};
+// The document goes to the server in pieces of this size.
+constexpr qsizetype WriteChunk = 64 * 1024;
+
+// The server's words for the last failure on this thread, or `fallback` when it said nothing.
+QString lastError(const QString& fallback)
+{
+    if (cupsLastError() == IPP_STATUS_OK)
+        return fallback;
+    const QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    return text.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : text;
+}
+
+bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
+
+} // namespace
+
+struct CupsPrintJob::Connection
+{
+    http_t* http = nullptr;
+    cups_dest_t* dest = nullptr;
+    cups_dinfo_t* info = nullptr;
+
+    ~Connection()
+    {
+        if (info)
+            cupsFreeDestInfo(info);
+        if (dest)
+            cupsFreeDests(1, dest);
+        if (http)
+            httpClose(http);
+    }
+};
+
+CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connection>())
+{
+    m_c->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs,
+                             nullptr);
+    if (!m_c->http) {
+        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(cupsServer()));
+        return;
+    }
+    // No callback: a request that gets no answer within the time-out fails instead of waiting on.
+    httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
+    // The system's list names a saved set of options of a queue as "queue/instance".
+    const QByteArray name = queue.section('/', 0, 0).toUtf8();
+    const QByteArray instance = queue.section('/', 1).toUtf8();
+    m_c->dest = cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!m_c->dest) {
+        m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
+        return;
+    }
+    // The job's requests need the queue's description too.
+    m_c->info = cupsCopyDestInfo(m_c->http, m_c->dest);
+    if (!m_c->info)
+        m_reason = lastError(QStringLiteral("принтер «%1» не отвечает").arg(queue));
+}
+
+CupsPrintJob::~CupsPrintJob() = default;
+
+bool CupsPrintJob::ready() const { return m_c->http && m_c->dest && m_c->info; }
+
+QString CupsPrintJob::reason() const { return m_reason; }
+
+QPageLayout CupsPrintJob::pageLayout() const
+{
+    const QPageLayout fallback(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    if (!ready())
+        return fallback;
+    // The user's own choice (lpoptions) first, then the queue's default paper. cupsGetDestMediaDefault()
+    // alone would take US Letter for a queue whose user chose nothing, and CUPS would then shrink the
+    // Letter page onto the queue's A4.
+    const char* media = cupsGetOption("media", m_c->dest->num_options, m_c->dest->options);
+    if (!media)
+        if (ipp_attribute_t* preset = cupsFindDestDefault(m_c->http, m_c->dest, m_c->info, "media"))
+            media = ippGetString(preset, 0, nullptr);
+    cups_size_t size{};
+    const bool named = media && cupsGetDestMediaByName(m_c->http, m_c->dest, m_c->info, media, 0, &size);
+    if (!named && !cupsGetDestMediaDefault(m_c->http, m_c->dest, m_c->info, 0, &size))
+        return fallback;
+    if (size.width <= 0 || size.length <= 0)
+        return fallback;
+    // CUPS measures in hundredths of a millimetre. A paper of a known size keeps its name, so that the
+    // print system does not scale the page to fit.
+    const QPageSize paper(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter, QString(),
+                          QPageSize::FuzzyMatch);
+    const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    QPageLayout layout(paper, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    // Margins that leave nothing to print on are a broken description: print on the whole paper instead.
+    if (!layout.setMargins(margins))
+        return QPageLayout(paper, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    return layout;
+}
+
+bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chrono::milliseconds settle)
+{
+    if (!ready())
+        return false;
+    m_reason.clear();
+    http_t* http = m_c->http;
+    const QByteArray name = title.toUtf8();
+    int job = 0;
+    if (failed(cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
+        m_reason = lastError(QStringLiteral("задание не создано"));
+        return false;
+    }
+    // A job whose document did not get through is cancelled, not left waiting for it.
+    auto refuse = [&](const QString& fallback) {
+        m_reason = lastError(fallback);
+        cupsCancelDestJob(http, m_c->dest, job);
+        return false;
+    };
+    if (cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return refuse(QStringLiteral("документ не принят"));
+    for (qsizetype at = 0; at < pdf.size(); at += WriteChunk) {
+        const qsizetype n = std::min(WriteChunk, pdf.size() - at);
+        if (cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
+            // The server stopped reading: its answer says why.
+            cupsFinishDestDocument(http, m_c->dest, m_c->info);
+            return refuse(QStringLiteral("документ не передан"));
+        }
+    }
+    if (failed(cupsFinishDestDocument(http, m_c->dest, m_c->info)))
+        return refuse(QStringLiteral("документ не принят"));
+
+    // Taken. A queue whose filters cannot handle the document cancels or aborts the job within moments;
+    // until the job has ended or `settle` is over, its state is asked again and again.
+    const char* uri = cupsGetOption("printer-uri-supported", m_c->dest->num_options, m_c->dest->options);
+    const auto deadline = std::chrono::steady_clock::now() + settle;
+    for (;;) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        if (uri)
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        else
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* answer = cupsDoRequest(http, request, "/");
+        if (!answer || failed(cupsLastError())) {
+            // The job was taken; a server that no longer answers about it is no refusal.
+            ippDelete(answer);
+            return true;
+        }
+        ipp_attribute_t* stateAttr = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+        const auto state = static_cast<ipp_jstate_t>(stateAttr ? ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING);
+        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+            // The printer's last words on this job, else the job's reasons, else its state.
+            QString why;
+            if (ipp_attribute_t* m = ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT))
+                why = QString::fromUtf8(ippGetString(m, 0, nullptr)).trimmed();
+            if (why.isEmpty()) {
+                QStringList reasons;
+                if (ipp_attribute_t* r = ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD))
+                    for (int i = 0; i < ippGetCount(r); ++i)
+                        if (const QString k = QString::fromUtf8(ippGetString(r, i, nullptr)); k != "none")
+                            reasons << k;
+                why = reasons.join(", ");
+            }
+            if (why.isEmpty())
+                why = QString::fromUtf8(ippEnumString("job-state", state));
+            m_reason = why;
+            ippDelete(answer);
+            return false;
+        }
+        ippDelete(answer);
+        if (state == IPP_JSTATE_COMPLETED || std::chrono::steady_clock::now() >= deadline)
+            return true;
+        std::this_thread::sleep_for(PollInterval);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One document handed to a CUPS queue, with what became of it. QPrinter hands its PDF to CUPS and forgets
+// it: a queue that refuses the document, or cancels the job at once, looks the same as one that printed it.
+// This class asks the print server itself and reads its answers. Built where CUPS is the print system.
+#include <QByteArray>
+#include <QPageLayout>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class CupsPrintJob
+{
+public:
+    // Connects to the print server the environment names (CUPS_SERVER, client.conf, else the local one) and
+    // looks up `queue`. Blocking: meant for a worker thread.
+    explicit CupsPrintJob(const QString& queue);
+    ~CupsPrintJob();
+    CupsPrintJob(const CupsPrintJob&) = delete;
+    CupsPrintJob& operator=(const CupsPrintJob&) = delete;
+
+    // Whether the server answered and knows and describes the queue; otherwise reason() says why not.
+    bool ready() const;
+
+    // The queue's default paper with the margins it cannot print on; A4 without margins when the queue
+    // describes no paper (a queue passing data through to a device unknown to CUPS).
+    QPageLayout pageLayout() const;
+
+    // Hands `pdf` to the queue as a job titled `title` and follows the job for up to `settle`: false when
+    // the server refused the job or the document, or cancelled or aborted the job meanwhile, with the
+    // server's words in reason(). A job still waiting or printing when `settle` is over counts as taken.
+    bool submit(const QByteArray& pdf, const QString& title, std::chrono::milliseconds settle);
+
+    // The print server's words for the last failure; empty when nothing failed.
+    QString reason() const;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_c;
+    QString m_reason;
+};
