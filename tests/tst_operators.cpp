@@ -166,6 +166,30 @@ private slots:
         AppSettings.reset();
     }
 
+    // A revealed PIN is masked again when another operator's settings are filled and when the page is left.
+    void revealedPinIsMaskedAgain()
+    {
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        openSettings();
+        auto* pin = find<QLineEdit>("edOperatorPinCode");
+        auto* reveal = find<QToolButton>("btnOperatorPinCodeShow");
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QCOMPARE(pin->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(find<QPushButton>("btnNavBarBack"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("btnNavBarBack"), Qt::LeftButton);
+        openOperator("Кассир Ерлан");
+        openSettings();
+        QCOMPARE(pin->echoMode(), QLineEdit::Password);
+        QVERIFY(!reveal->isChecked());
+
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QCOMPARE(pin->echoMode(), QLineEdit::Normal);
+        ClickNavItem(m_win.get(), "О приложении");
+        QCOMPARE(pin->echoMode(), QLineEdit::Password);
+        QVERIFY(!reveal->isChecked());
+    }
+
     void listEntries_data()
     {
         QTest::addColumn<QString>("answer");

@@ -699,6 +699,8 @@ private slots:
         ClickVeil(form.findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(&form));
         RunServiceRequest(&form, &form, req, count); // pressed again
+        // A refused press is never silent.
+        QCOMPARE(DialogTitle(&form), changes ? StillWaitingTitle : QString());
         RunServiceRequest(&other, &other, req, count); // another window is not held back
         QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 2 : 3, 5000);
         QTest::qWait(100);
