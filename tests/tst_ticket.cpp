@@ -237,27 +237,34 @@ private slots:
     void localeShowsItsSeparator_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("quantity");
         QTest::addColumn<QString>("totalTitle");
         QTest::addColumn<QString>("taxValue");
         QTest::addColumn<QString>("sumToPay");
-        QTest::newRow("C") << "C" << "1.00 x 100.00 ₸" << "10.71 ₸" << "100.00";
-        QTest::newRow("Russian") << "ru_RU" << "1,00 x 100,00 ₸" << "10,71 ₸" << "100,00";
+        QTest::newRow("C") << "C" << 1.0 << "1.00 x 100.00 ₸" << "10.71 ₸" << "100.00";
+        QTest::newRow("Russian") << "ru_RU" << 1.0 << "1,00 x 100,00 ₸" << "10,71 ₸" << "100,00";
+        // The quantity is not grouped, like every amount.
+        QTest::newRow("Russian, a large quantity") << "ru_RU" << 1500.0 << "1500,00 x 100,00 ₸" << "16071,43 ₸"
+                                                   << "150000,00";
     }
     void localeShowsItsSeparator()
     {
         QFETCH(QString, locale);
+        QFETCH(double, quantity);
         QLocale::setDefault(QLocale(locale));
-        add({"Хлеб", "100", 1, 2});
+        add({"Хлеб", "100", quantity, 2});
         TicketPositionItem* first = item(0);
         QCOMPARE(itemText(first, "PositionName"), QString("Хлеб"));
         QCOMPARE(itemText(first, "MeasureName"), QString("шт"));
         QTEST(itemText(first, "TotalTitle"), "totalTitle");
-        QCOMPARE(itemText(first, "TotalValue"), itemText(first, "TotalTitle").section(" x ", 1));
+        if (quantity == 1.0)
+            QCOMPARE(itemText(first, "TotalValue"), itemText(first, "TotalTitle").section(" x ", 1));
         QCOMPARE(itemText(first, "TaxTitle"), QString("НДС на позицию 12%"));
         QTEST(itemText(first, "TaxValue"), "taxValue");
         QTEST(text("lbSumToPay"), "sumToPay");
-        QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()),
-                 QString("10.7143"));
+        if (quantity == 1.0)
+            QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()),
+                     QString("10.7143"));
         // The tag string is the record's compact JSON, with "." whatever the locale.
         QCOMPARE(first->TagString(), page()->PositionTagString(0));
         QVERIFY(first->TagString().contains("\"sum\":10.7143"));
