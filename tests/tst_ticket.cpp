@@ -262,12 +262,11 @@ private slots:
         QCOMPARE(itemText(first, "TaxTitle"), QString("НДС на позицию 12%"));
         QTEST(itemText(first, "TaxValue"), "taxValue");
         QTEST(text("lbSumToPay"), "sumToPay");
-        if (quantity == 1.0)
-            QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()),
-                     QString("10.7143"));
+        const QString vat = quantity == 1.0 ? "10.7143" : "16071.4286";
+        QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()), vat);
         // The tag string is the record's compact JSON, with "." whatever the locale.
         QCOMPARE(first->TagString(), page()->PositionTagString(0));
-        QVERIFY(first->TagString().contains("\"sum\":10.7143"));
+        QVERIFY(first->TagString().contains("\"sum\":" + vat));
         QVERIFY(first->TagString().startsWith("{\"type\":"));
     }
 
