@@ -487,6 +487,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
     }
 
+    // A copy of a document prints through the same queue at the same size; the service marks it "КОПИЯ".
+    void copyPrintsLikeTheOriginal()
+    {
+        if (!m_noPrintServer.isEmpty())
+            QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
+        auto original = OpenOnPrintServer(PrintServerFixture::DriverQueue);
+        QTRY_VERIFY(!original->Bitmap().isNull());
+        const QSize originalSize = original->Bitmap().size();
+        original.reset();
+
+        auto w = std::make_unique<DocumentImageWindow>();
+        w->SimpleReprintRequest = m_document;
+        w->SimpleReprintRequest.is_original = false;
+        w->setWindowTitle(QString("Копия документа №%1 (смена %2)")
+                              .arg(m_document.shift_document_number)
+                              .arg(m_document.fr_shift_number));
+        w->show();
+        ++m_asked;
+        Combo(w.get())->setCurrentIndex(Combo(w.get())->findText(PrintServerFixture::DriverQueue));
+        QTRY_VERIFY(!w->Bitmap().isNull());
+        QCOMPARE(w->Bitmap().width(), originalSize.width());
+        QVERIFY(w->Bitmap().height() > originalSize.height()); // the mark's line on top
+        const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
+        const QString pdf = m_printServer.jobs(PrintServerFixture::DriverQueue).back();
+        QCOMPARE(PdfReading::pageCount(pdf), 1);
+        constexpr int dpi = 150;
+        const QImage paper = PdfReading::page(pdf, 1, dpi);
+        QVERIFY(!paper.isNull());
+        const double width = PdfReading::ink(paper).width() * MmPerInch / dpi;
+        QVERIFY2(width <= 73 && width > 60, qPrintable(QString("%1 mm wide").arg(width)));
+        QCOMPARE(DialogTitle(w.get()), QString());
+    }
+
     // A job the print system does not print: the window says so in the system's words and keeps the printer.
     void refusedJobIsReported_data()
     {
