@@ -1,0 +1,146 @@
+// What the read of the cash box before a ticket costs: the same exchange sent through the guard (which reads
+// GetKKMList first and finds the cash box's counters) and sent alone, against the development service in this
+// process with N cash boxes (100 by default). Medians of R runs.
+//
+//   bench_ticketcheck [cash boxes=100] [runs=30]
+#include "DevServer.h"
+#include "DevService.h"
+#include "FormSetup.h"
+#include "OperationGuard.h"
+#include "Settings.h"
+#include "WaitOverlay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const char* path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The demo data with `n` cash boxes, each with its own ofd_id.
+std::string DataWith(int n)
+{
+    rapidjson::Document d;
+    const std::string demo = ReadFile(ZIMVARO_DEMO_DATA);
+    d.Parse(demo.data(), demo.size());
+    auto& a = d.GetAllocator();
+    rapidjson::Value& boxes = d["cash_boxes"];
+    rapidjson::Value seed(boxes, a);
+    for (int i = static_cast<int>(seed.Size()); i < n; ++i) {
+        rapidjson::Value k(seed[static_cast<rapidjson::SizeType>(i % seed.Size())], a);
+        k["ofd_id"].SetInt(400000 + i);
+        k["ID"].SetInt(i + 1);
+        boxes.PushBack(k, a);
+    }
+    rapidjson::StringBuffer sb;
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    d.Accept(w);
+    return sb.GetString();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitZimvaroUi();
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
+
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    DevService service;
+    std::string error;
+    if (!service.LoadSeed(DataWith(n), error))
+        return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    DevServer::Options o;
+    o.port = 0;
+    o.log = false;
+    DevServer server(service, o);
+    if (server.Start(error) <= 0)
+        return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    CreateSettings();
+    AppSettings->setPort(static_cast<uint16_t>(server.Port()));
+    AppSettings->setPinCode("1111");
+
+    QWidget form;
+    form.resize(800, 600);
+    new WaitOverlay(&form);
+    auto* page = new QWidget(&form);
+    form.show();
+    OperationGuard guard(page);
+
+    // A cheap command stands in for the ticket, so that the read is most of what is measured.
+    auto request = [] {
+        ServiceRequest r;
+        r.command = "GetVersionInfo";
+        r.changesState = false;
+        return r;
+    };
+    std::vector<double> alone, guarded;
+    for (int i = 0; i < runs + 3; ++i) {
+        bool done = false;
+        QElapsedTimer t;
+        t.start();
+        QEventLoop loop;
+        RunServiceRequest(&form, page, request(), [&](const HttpResponse&) {
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        const double a = t.nsecsElapsed() / 1e6;
+        done = false;
+        t.restart();
+        OperationGuard::Command c;
+        c.request = request();
+        c.cashBox = 100213;
+        guard.send(std::move(c), [&](const OperationGuard::Outcome&) {
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        const double g = t.nsecsElapsed() / 1e6;
+        if (!done)
+            return std::fprintf(stderr, "the guarded exchange did not end\n"), 1;
+        if (i >= 3) { // the first few warm the HTTP module and the threads
+            alone.push_back(a);
+            guarded.push_back(g);
+        }
+    }
+    const double ma = Median(alone), mg = Median(guarded);
+    std::printf("cash boxes: %d, %d runs\n", n, runs);
+    std::printf("exchange alone              : median %6.2f ms\n", ma);
+    std::printf("with the read before sending: median %6.2f ms\n", mg);
+    std::printf("the read adds               : median %6.2f ms\n", mg - ma);
+    return 0;
+}
