@@ -4,6 +4,7 @@
 #include "DocumentRenderer.h"
 #include "MainWindow.h"
 #include "Settings.h"
+#include "TwoLineItemDelegate.h"
 #include "DialogOverlay.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
@@ -178,6 +179,23 @@ int main(int argc, char** argv)
         Wait(500);
         Save(win, out, "17-ticket-after-receipt.png");
     }
+
+    // A ticket whose answer is lost while another document appears on the cash box: the result is unknown, and
+    // the cash box's last document is shown.
+    addPosition("Хлеб ржаной", "180", 2, 0, "", nullptr);
+    ticket->findChild<QLineEdit*>("edCash")->setText("500");
+    DevFault lost;
+    lost.kind = "close";
+    lost.times = 1;
+    lost.alsoCommand = "ZXReport";
+    lost.alsoBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":" +
+                    std::to_string(kkms->currentData(TagRole).toULongLong()) + ",\"report_type\":1}";
+    server.SetFault("TradeOperation", lost);
+    ticket->findChild<QPushButton*>("btnCompleteTIcket")->click();
+    Wait(2500);
+    if (QWidget* f = shootDialog("DocumentImageWindow", "19-last-document.png"))
+        f->close();
+    Save(win, out, "18-ticket-result-unknown.png");
 
     delete win;
     server.Stop();
