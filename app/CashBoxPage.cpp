@@ -86,7 +86,7 @@ QString DisplayName(const TKKMObject& k)
 QString FormatMoney(double v)
 {
     const auto c = Currency::FromDouble(v);
-    return QString::fromStdString(c ? c->ToFixed(2) : std::string("0.00"));
+    return QString::fromStdString(formatMoney(c.value_or(Currency{})));
 }
 
 CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::CashBoxPage>())
@@ -374,8 +374,8 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
         m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
     SetTitle(DisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
-    m_ui->lbKKMCashSum->setText(QString::fromStdString(k.cash_sum.ToFixed(2)) + Tenge);
-    m_ui->lbKKMRevenue->setText(QString::fromStdString(k.revenue.ToFixed(2)) + Tenge);
+    m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);
+    m_ui->lbKKMRevenue->setText(QString::fromStdString(formatMoney(k.revenue)) + Tenge);
     QLabel* sums[] = {m_ui->lbNonNullableSums0, m_ui->lbNonNullableSums1, m_ui->lbNonNullableSums2,
                       m_ui->lbNonNullableSums3};
     QLabel* starts[] = {m_ui->lbStartShiftNonNullable0, m_ui->lbStartShiftNonNullable1,

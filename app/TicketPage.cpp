@@ -60,16 +60,7 @@ QString Money(Currency v) { return PositionEditor::FormatMoney(v); }
 // Two decimals and the system's separator, without the currency sign.
 QString PlainMoney(Currency v)
 {
-    return QString::fromStdString(v.ToFixed(2)).replace(QLatin1Char('.'), QLocale().decimalPoint());
-}
-
-// a + b, or false when the result would leave the money range (the sum is then left as it was).
-bool AddChecked(int64_t& a, int64_t b)
-{
-    if ((b > 0 && a > std::numeric_limits<int64_t>::max() - b) || (b < 0 && a < std::numeric_limits<int64_t>::min() - b))
-        return false;
-    a += b;
-    return true;
+    return QString::fromStdString(formatMoney(v, QString(QLocale().decimalPoint()).toStdString()));
 }
 } // namespace
 
@@ -196,38 +187,24 @@ void TicketPage::ResetTicket()
 
 void TicketPage::CalculateTicketTotals()
 {
-    bool inRange = true;
-    int64_t sum = 0, discount = 0, markup = 0;
-    for (const Position& p : m_positions) {
-        const TSimpleItem& r = p.record;
-        inRange = AddChecked(sum, r.commodity.sum.raw) && inRange;
-        inRange = AddChecked(discount, r.discount.sum.raw) && inRange;
-        inRange = AddChecked(markup, r.markup.sum.raw) && inRange;
-    }
-    if (sum < 0)
-        sum = 0;
+    TicketTotals totals;
+    for (const Position& p : m_positions)
+        totals.addItem(p.record);
     const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());
     const int modifier = m_ui->cbModifier->currentIndex();
-    int64_t toPay = sum;
-    inRange = AddChecked(toPay, -discount) && AddChecked(toPay, markup) && inRange;
-    if (modifier == 0)
-        inRange = AddChecked(toPay, -v.value.raw) && inRange;
-    else if (modifier == 1)
-        inRange = AddChecked(toPay, v.value.raw) && inRange;
-    if (toPay < 0)
-        toPay = 0;
-    m_totalsOutOfRange = !inRange || v.outOfRange;
-    m_itemsSum = Currency::FromRaw(sum);
-    m_itemsDiscount = Currency::FromRaw(discount);
-    m_itemsMarkup = Currency::FromRaw(markup);
-    m_ticketSumToPay = Currency::FromRaw(toPay);
+    totals.finish(modifier, v.value);
+    m_totalsOutOfRange = !totals.inRange || v.outOfRange;
+    m_itemsSum = totals.itemsSum;
+    m_itemsDiscount = totals.itemsDiscount;
+    m_itemsMarkup = totals.itemsMarkup;
+    m_ticketSumToPay = totals.toPay;
 
     m_ui->lbDiscountSum->setText(Money(modifier == 0 ? v.value : Currency{}));
     m_ui->lbMarkupSum->setText(Money(modifier == 1 ? v.value : Currency{}));
     m_ui->lbSumToPay->setText(PlainMoney(m_ticketSumToPay));
     m_ui->lbChangeSum->setText(Money(Currency{}));
     const int tax = m_ui->cbTaxationType->currentIndex();
-    m_ui->lbTaskSum->setText(Money(tax == 2 ? PositionEditor::VatOf(m_ticketSumToPay) : Currency{}));
+    m_ui->lbTaskSum->setText(Money(tax == 2 ? IncludedVat12(m_ticketSumToPay) : Currency{}));
     if (tax == 0)
         m_ui->lbTaxTitle->setText(m_ui->cbTaxationType->currentText());
     else if (tax == 1)
@@ -474,7 +451,7 @@ std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* erro
         vat.is_in_total_sum = true;
         if (tax == 2) {
             vat.percent = Currency::FromUnits(12);
-            vat.sum = PositionEditor::VatOf(s);
+            vat.sum = IncludedVat12(s);
         }
         t.taxes.push_back(vat);
     }
@@ -614,13 +591,13 @@ void TicketPage::TicketAccepted(const rapidjson::Value& data, const SentChoices&
 void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
                                   const QString& note)
 {
-    m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+    m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
     if (shift <= 0 || document <= 0) {
         // No document to show: the cashier is told where its copy is, and the draft goes now.
         const QString text = note.isEmpty() ? NoDocumentNumberText : note + "\n" + NoDocumentNumberText;
         ShowDialog(window(), RegisteredTitle, text, {}, DialogKind::dkOK);
         ResetTicket();
-        m_ui->lbChangeSum->setText(QString::fromStdString(change.ToFixed(2)));
+        m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
         return;
     }
     if (!note.isEmpty())

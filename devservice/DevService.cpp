@@ -49,7 +49,7 @@ enum Code : int {
     rcInvalidPin = 403,
 };
 
-std::string Money(Currency c) { return c.ToFixed(2); }
+std::string Money(Currency c) { return formatMoney(c); }
 
 std::string Quote(const std::string& s)
 {

@@ -218,87 +218,17 @@ std::optional<Currency> PositionEditor::ReadMoney(const QString& text)
     return m.value;
 }
 
-namespace {
-
-// An unsigned 128-bit number, enough for a price's 64 bits times a double's 53-bit significand. Built from
-// 64-bit halves because MSVC has no 128-bit integer type (and its long double is only a double).
-struct Wide
-{
-    uint64_t hi = 0, lo = 0;
-};
-
-Wide MultiplyWide(uint64_t a, uint64_t b)
-{
-    const uint64_t aLo = a & 0xffffffffu, aHi = a >> 32, bLo = b & 0xffffffffu, bHi = b >> 32;
-    const uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
-    const uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
-    return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & 0xffffffffu)};
-}
-
-// v / 2^shift rounded to nearest, ties to even; 0 < shift.
-Wide ShiftRightRounded(Wide v, int shift)
-{
-    if (shift >= 128)
-        return {}; // v < 2^117 here, below half of 2^shift
-    Wide q, rest, half;
-    if (shift >= 64) {
-        q = {0, shift == 64 ? v.hi : v.hi >> (shift - 64)};
-        rest = {shift == 64 ? 0 : v.hi & ((uint64_t(1) << (shift - 64)) - 1), v.lo};
-        half = shift == 64 ? Wide{0, uint64_t(1) << 63} : Wide{uint64_t(1) << (shift - 65), 0};
-    } else {
-        q = {v.hi >> shift, (v.lo >> shift) | (v.hi << (64 - shift))};
-        rest = {0, v.lo & ((uint64_t(1) << shift) - 1)};
-        half = {0, uint64_t(1) << (shift - 1)};
-    }
-    const bool above = rest.hi != half.hi ? rest.hi > half.hi : rest.lo > half.lo;
-    const bool tie = rest.hi == half.hi && rest.lo == half.lo;
-    if (above || (tie && (q.lo & 1))) {
-        if (++q.lo == 0)
-            ++q.hi;
-    }
-    return q;
-}
-
-} // namespace
-
 std::optional<Currency> PositionEditor::MultiplyMoney(Currency price, double quantity)
 {
-    if (!std::isfinite(quantity))
-        return std::nullopt;
-    if (quantity == 0 || price.raw == 0)
-        return Currency{};
-    // The exact product, rounded once: quantity = significand × 2^exponent with a whole 53-bit significand.
-    int exponent = 0;
-    const double fraction = std::frexp(quantity, &exponent);
-    const auto significand = static_cast<int64_t>(std::ldexp(fraction, 53));
-    exponent -= 53;
-    const bool negative = (price.raw < 0) != (significand < 0);
-    const uint64_t a = price.raw < 0 ? 0 - static_cast<uint64_t>(price.raw) : static_cast<uint64_t>(price.raw);
-    const uint64_t b = significand < 0 ? 0 - static_cast<uint64_t>(significand) : static_cast<uint64_t>(significand);
-    const Wide product = MultiplyWide(a, b);
-
-    // The magnitude may reach 2^63 only for a negative result.
-    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
-    uint64_t magnitude = 0;
-    if (exponent >= 0) {
-        // A whole quantity of 2^53 or more: the product only grows.
-        if (product.hi != 0 || exponent >= 64 || product.lo > (limit >> exponent))
-            return std::nullopt;
-        magnitude = product.lo << exponent;
-    } else {
-        const Wide rounded = ShiftRightRounded(product, -exponent);
-        if (rounded.hi != 0 || rounded.lo > limit)
-            return std::nullopt;
-        magnitude = rounded.lo;
-    }
-    return Currency::FromRaw(negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
+    return multiplyMoney(price, quantity);
 }
 
 Currency PositionEditor::VatOf(Currency sum) { return IncludedVat12(sum); }
 
 QString PositionEditor::FormatMoney(Currency v)
 {
-    return WithSystemSeparator(QString::fromStdString(v.ToFixed(2))) + QStringLiteral(" ₸");
+    return QString::fromStdString(formatMoney(v, QString(QLocale().decimalPoint()).toStdString())) +
+           QStringLiteral(" ₸");
 }
 
 void PositionEditor::CheckPositionInput()
@@ -317,7 +247,7 @@ void PositionEditor::PriceQuantityHandling()
     m_ui->lbTicketTotalSum->setText(FormatMoney(m_commoditySum));
     m_ui->lbTicketTotalDescription->setText(QStringLiteral("%1 x %2 ₸")
                                                 .arg(WithSystemSeparator(QuantityText(quantity)),
-                                                     WithSystemSeparator(QString::fromStdString(price.ToFixed(2)))));
+                                                     QString::fromStdString(formatMoney(price, QString(QLocale().decimalPoint()).toStdString()))));
     TaxHandling();
     CheckPositionInput();
 }

@@ -45,6 +45,14 @@ struct TypedMoney
 };
 TypedMoney readTypedMoney(std::string_view text);
 
+// price × quantity, rounded once to four decimals, ties to even, exact for every price and quantity; nullopt when
+// the quantity is not finite or the product leaves the money range.
+std::optional<Currency> multiplyMoney(Currency price, double quantity);
+
+// Two decimals (rounded half away from zero) with `decimalPoint` as the separator, no grouping, no currency sign:
+// how every amount is shown ("." on the wire and in documents, the system's separator on screen).
+std::string formatMoney(Currency v, std::string_view decimalPoint = ".");
+
 // The VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even, exact for every sum.
 Currency IncludedVat12(Currency sum);
 

@@ -8,7 +8,7 @@ set(ZIMVARO_RECORDS_SOURCES
     RegistrationRecords.cpp RegistrationRecords.h
     OperatorRecords.h
     CashBoxRecords.cpp CashBoxRecords.h
-    TicketRecords.h
+    TicketRecords.cpp TicketRecords.h
     ReportRecords.h
     ResponseRecords.cpp ResponseRecords.h
     MeasureUnits.cpp MeasureUnits.h

@@ -151,3 +151,19 @@ constexpr auto fieldsOf(const TSimpleTicketRequest*)
                            zj::field("operator", &T::operator_), ZJ_F(domain), ZJ_F(items), ZJ_F(payments),
                            ZJ_F(taxes), ZJ_F(amounts), ZJ_F(customer_iin_or_bin), ZJ_F(auxiliary));
 }
+
+// The totals of a ticket, summed in 64 bits with every step checked: the positions added one by one, then the
+// ticket's own discount or markup applied. A sum that would leave the money range marks the totals out of
+// range (and is left as it was), so that such a ticket is never sent.
+struct TicketTotals
+{
+    Currency itemsSum;      // the positions' sums, never below 0
+    Currency itemsDiscount; // their own discounts
+    Currency itemsMarkup;   // their own markups
+    Currency toPay;         // after every discount and markup, never below 0
+    bool inRange = true;
+
+    void addItem(const TSimpleItem& item);
+    // The ticket's modifier: `kind` 0 discount, 1 markup, anything else none.
+    void finish(int kind, Currency modifier);
+};

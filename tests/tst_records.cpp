@@ -532,6 +532,47 @@ private slots:
         QCOMPARE(m.value.raw, raw);
     }
 
+    // The rest of the money rules, all in the records library: price × quantity, formatting, ticket totals.
+    void moneyRules()
+    {
+        // price × quantity is rounded once, half to even, and refuses what leaves the range.
+        QCOMPARE(multiplyMoney(*Currency::Parse("2450"), 1.25)->raw, qint64(30625000));
+        QCOMPARE(multiplyMoney(*Currency::Parse("0.0001"), 0.5)->raw, qint64(0));   // a tie, to even
+        QCOMPARE(multiplyMoney(*Currency::Parse("0.0003"), 0.5)->raw, qint64(2));   // a tie, to even
+        QVERIFY(!multiplyMoney(*Currency::Parse("922337203685477.5807"), 2.0));
+        QVERIFY(!multiplyMoney(*Currency::Parse("1"), std::nan("")));
+        // Two decimals, half away from zero, with the separator asked for.
+        QCOMPARE(formatMoney(*Currency::Parse("1500.505")), std::string("1500.51"));
+        QCOMPARE(formatMoney(*Currency::Parse("-0.004"), ","), std::string("0,00"));
+        QCOMPARE(formatMoney(*Currency::Parse("107.1429"), ","), std::string("107,14"));
+
+        // Totals: the positions' sums less their discounts plus their markups, then the ticket's modifier.
+        auto item = [](const char* sum, const char* discount, const char* markup) {
+            TSimpleItem i;
+            i.commodity.sum = *Currency::Parse(sum);
+            i.discount.sum = *Currency::Parse(discount);
+            i.markup.sum = *Currency::Parse(markup);
+            return i;
+        };
+        TicketTotals t;
+        t.addItem(item("100", "20", "0"));
+        t.addItem(item("50", "0", "5.5"));
+        t.finish(0, *Currency::Parse("30"));
+        QVERIFY(t.inRange);
+        QCOMPARE(t.itemsSum.raw, qint64(1500000));
+        QCOMPARE(t.toPay.raw, qint64(1055000)); // 150 − 20 + 5.5 − 30
+        TicketTotals low;
+        low.addItem(item("100", "0", "0"));
+        low.finish(0, *Currency::Parse("250"));
+        QCOMPARE(low.toPay.raw, qint64(0)); // never below zero
+        TicketTotals huge;
+        huge.addItem(item("922337203685477.5807", "0", "0"));
+        huge.addItem(item("1", "0", "0"));
+        huge.finish(1, Currency{});
+        QVERIFY(!huge.inRange); // flagged, never wrapped
+        QCOMPARE(huge.itemsSum.raw, std::numeric_limits<qint64>::max());
+    }
+
     // Whether a command whose answer was lost went through, judged from the cash box before and after.
     void operationCheck_data()
     {
