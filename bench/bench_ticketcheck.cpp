@@ -3,6 +3,7 @@
 // process with N cash boxes (100 by default). Medians of R runs.
 //
 //   bench_ticketcheck [cash boxes=100] [runs=30]
+#include "BenchData.h"
 #include "DevServer.h"
 #include "DevService.h"
 #include "FormSetup.h"
@@ -17,46 +18,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-// The demo data with `n` cash boxes, each with its own ofd_id.
-std::string DataWith(int n)
-{
-    rapidjson::Document d;
-    const std::string demo = ReadFile(ZIMVARO_DEMO_DATA);
-    d.Parse(demo.data(), demo.size());
-    auto& a = d.GetAllocator();
-    rapidjson::Value& boxes = d["cash_boxes"];
-    rapidjson::Value seed(boxes, a);
-    for (int i = static_cast<int>(seed.Size()); i < n; ++i) {
-        rapidjson::Value k(seed[static_cast<rapidjson::SizeType>(i % seed.Size())], a);
-        k["ofd_id"].SetInt(400000 + i);
-        k["ID"].SetInt(i + 1);
-        boxes.PushBack(k, a);
-    }
-    rapidjson::StringBuffer sb;
-    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-    d.Accept(w);
-    return sb.GetString();
-}
 
 double Median(std::vector<double> v)
 {
@@ -79,7 +46,7 @@ int main(int argc, char** argv)
     QDir::setCurrent(dir.path());
     DevService service;
     std::string error;
-    if (!service.LoadSeed(DataWith(n), error))
+    if (!service.LoadSeed(MakeData(n), error))
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     DevServer::Options o;
     o.port = 0;
@@ -122,7 +89,7 @@ int main(int argc, char** argv)
         t.restart();
         OperationGuard::Command c;
         c.request = request();
-        c.cashBox = 100213;
+        c.cashBox = 300000; // the first of MakeData's cash boxes
         guard.send(std::move(c), [&](const OperationGuard::Outcome&) {
             done = true;
             loop.quit();
