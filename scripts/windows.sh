@@ -154,7 +154,8 @@ step_app() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt;$cache" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DRAPIDJSON_INCLUDE_DIR="$cache/include" -DZIMVARO_WERROR=ON -DZIMVARO_DEV_TOOLS=OFF "${extra[@]}" >/dev/null
+        -DRAPIDJSON_INCLUDE_DIR="$cache/include" -DZIMVARO_WERROR=ON -DZIMVARO_DEV_TOOLS=OFF \
+        -DZIMVARO_WINDOWS_TESTS=ON "${extra[@]}" >/dev/null
     cmake --build "$build" -j "$jobs"
 }
 
@@ -186,21 +187,7 @@ step_package() {
     local stage="$build/package/ZimvaroConfig" version
     rm -rf "$build/package"
     cmake --install "$build" --prefix "$stage" >/dev/null
-    mkdir -p "$stage/plugins"
-    local p
-    for p in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico \
-             imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
-        if [ -f "$qt/plugins/$p.dll" ]; then
-            mkdir -p "$stage/plugins/$(dirname "$p")"
-            cp "$qt/plugins/$p.dll" "$stage/plugins/$p.dll"
-        fi
-    done
-    # Qt looks for its plugins in "plugins" beside the program through qt.conf.
-    printf '[Paths]\nPlugins = plugins\n' > "$stage/qt.conf"
-    copy_dlls "$stage" "$stage"/bin/*.exe "$stage"/bin/*.dll $(find "$stage/plugins" -name '*.dll')
-    mv "$stage"/*.dll "$stage/bin/" 2>/dev/null || true
-    mv "$stage/qt.conf" "$stage/bin/"
-    mv "$stage/plugins" "$stage/bin/"
+    deploy_into "$stage/bin" "$stage"/bin/*.exe "$stage"/bin/*.dll
     version=$(sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
     (cd "$build/package" && rm -f "ZimvaroConfig-$version-win64.zip" && zip -qr9 "ZimvaroConfig-$version-win64.zip" ZimvaroConfig)
     log "package: $build/package/ZimvaroConfig-$version-win64.zip ($(du -h "$build/package/ZimvaroConfig-$version-win64.zip" | cut -f1); unpacked $(du -sh "$stage" | cut -f1))"
@@ -270,6 +257,48 @@ step_transport() {
     (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https")
     stop_services
     trap - EXIT
+}
+
+# Qt's DLLs and the plugins a run needs, with qt.conf pointing at them, into a folder beside the executables.
+deploy_into() {
+    local dir="$1"; shift
+    local p
+    mkdir -p "$dir/plugins"
+    for p in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif \
+             imageformats/qico imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
+        if [ -f "$qt/plugins/$p.dll" ]; then
+            mkdir -p "$dir/plugins/$(dirname "$p")"
+            cp -u "$qt/plugins/$p.dll" "$dir/plugins/$p.dll"
+        fi
+    done
+    printf '[Paths]\nPlugins = plugins\n' > "$dir/qt.conf"
+    copy_dlls "$dir" "$@" $(find "$dir/plugins" -name '*.dll')
+}
+
+# The Windows test executables under Wine (offscreen), then the HTTP module's check against the Linux
+# development service. Ends with one "N passed, N failed" line over the executables.
+step_test() {
+    local dir="$build/wine-tests" t passed=0 failed=0 failures=()
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$build"/tst_*.exe "$build/app/ZimvaroConfig.exe" "$build/service/zimvaro_transport.dll" "$dir/"
+    deploy_into "$dir" "$dir"/*.exe "$dir"/*.dll
+    wine_env
+    for t in "$dir"/tst_*.exe; do
+        local name work
+        name=$(basename "$t" .exe)
+        work=$(mktemp -d)
+        if (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 600 "$wine" "$t" > "$dir/$name.log" 2>&1); then
+            passed=$((passed + 1)); log "$name: passed ($(grep -m1 '^Totals' "$dir/$name.log"))"
+        else
+            failed=$((failed + 1)); failures+=("$name"); log "$name: FAILED (log: $dir/$name.log)"
+        fi
+        rm -rf "$work"
+    done
+    step_transport && passed=$((passed + 1)) || { failed=$((failed + 1)); failures+=(transport_check); }
+    [ ${#failures[@]} -gt 0 ] && log "failed: ${failures[*]}"
+    echo "windows tests: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
 }
 
 case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
