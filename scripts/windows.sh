@@ -254,7 +254,14 @@ step_transport() {
     trap stop_services EXIT
     start_service http --test-hooks
     start_service https --cert "$out/tls/cert.pem" --key "$out/tls/key.pem"
-    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https")
+    # A server that offers TLS 1.1 and nothing newer: the module must refuse it.
+    local tls11
+    tls11=$(free_port)
+    openssl s_server -quiet -accept "$tls11" -cert "$out/tls/cert.pem" -key "$out/tls/key.pem" -tls1_1 \
+        -cipher 'DEFAULT:@SECLEVEL=0' -www >/dev/null 2>&1 &
+    service_pids+=($!)
+    for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$tls11") 2>/dev/null && break; sleep 0.1; done
+    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11")
     stop_services
     trap - EXIT
 }

@@ -1,7 +1,8 @@
 // Checks the Windows HTTP module (zimvaro_transport.dll, WinHTTP) as the program loads it, against the
 // development service running on the Linux side with its fault switches (--test-hooks). Run under Wine by
-// scripts/windows.sh: transport_check.exe MODULE HTTP_PORT HTTPS_PORT
-// The HTTPS service presents a self-signed certificate for dev.zimvaro.local.
+// scripts/windows.sh: transport_check.exe MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT]
+// The HTTPS service presents a self-signed certificate for dev.zimvaro.local; the optional last port is a
+// server that speaks TLS 1.1 only (with the same certificate).
 #include "HttpTransport.h"
 
 #include <windows.h>
@@ -64,8 +65,8 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: transport_check MODULE HTTP_PORT HTTPS_PORT\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: transport_check MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT]\n");
         return 2;
     }
     HMODULE module = LoadLibraryA(argv[1]);
@@ -120,6 +121,11 @@ int main(int argc, char** argv)
     a = Post(http + "GetKKMList", "{}");
     Check(a.headers.Status_Code == 200 && a.body.size() == 300000, "under the cap", Describe(a));
     Post(http + "_test/clear", "{}");
+
+    if (argc == 5) {
+        a = Post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
+        Check(a.headers.Status_Code == 0 && !a.headers.Status_Text.empty(), "TLS 1.1 refused", Describe(a));
+    }
 
     a = Post("http://127.0.0.1:1/GetVersionInfo", "{}");
     Check(a.headers.Status_Code == 0 && a.ms < 3000, "refused connection", Describe(a));
