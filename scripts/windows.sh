@@ -308,6 +308,42 @@ step_test() {
     [ "$failed" -eq 0 ]
 }
 
+# The packaged program under Wine on a virtual display, against the Linux development service over HTTP and
+# over HTTPS (self-signed certificate, trusted by its suffix): a picture of each window after start-up, into
+# $build/wine-run/. With WINE_RUN_WAIT=seconds it stays open that long for a look from outside
+# (DISPLAY=:$display), for example to connect with PIN 1111 by hand or with xdotool.
+step_run() {
+    local exe="$build/package/ZimvaroConfig/bin/ZimvaroConfig.exe" out="$build/wine-run" display xvfb scheme
+    [ -f "$exe" ] || { log "no package: run the package step first"; exit 1; }
+    wine_env
+    mkdir -p "$out"
+    make_cert "$out/tls"
+    local http https
+    trap 'stop_services; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+    start_service http
+    start_service https --cert "$out/tls/cert.pem" --key "$out/tls/key.pem"
+    display=$((90 + RANDOM % 100))
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    for scheme in http https; do
+        local work="$out/$scheme" port
+        [ "$scheme" = http ] && port=$http || port=$https
+        rm -rf "$work"; mkdir -p "$work"
+        printf '{"host":"127.0.0.1","port":%s,"HTTPScheme":"%s://","TrustedCertSuffix":".zimvaro.local","ShowCashierPages":true}\n' \
+            "$port" "$scheme" > "$work/ZimvaroConfig.conf"
+        (cd "$work" && DISPLAY=":$display" "$wine" "$exe" > "$work/wine.log" 2>&1) &
+        local app=$!
+        sleep "${WINE_RUN_START:-15}"
+        DISPLAY=":$display" import -window root "$out/$scheme-start.png"
+        log "$scheme: $out/$scheme-start.png"
+        [ -n "${WINE_RUN_WAIT:-}" ] && { log "DISPLAY=:$display, service port $port"; sleep "$WINE_RUN_WAIT"; }
+        kill "$app" 2>/dev/null || true
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    done
+}
+
 case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
