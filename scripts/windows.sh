@@ -261,7 +261,14 @@ step_transport() {
         -cipher 'DEFAULT:@SECLEVEL=0' -www >/dev/null 2>&1 &
     service_pids+=($!)
     for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$tls11") 2>/dev/null && break; sleep 0.1; done
-    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11")
+    # A proxy that wants credentials, and a port that never completes a connection.
+    local peers="$out/peers.ports" proxy silent
+    rm -f "$peers"
+    python3 "$root/scripts/windows/peers.py" > "$peers" &
+    service_pids+=($!)
+    for _ in $(seq 1 50); do [ -s "$peers" ] && break; sleep 0.1; done
+    read -r proxy silent < "$peers"
+    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11" "$proxy" "$silent")
     stop_services
     trap - EXIT
 }

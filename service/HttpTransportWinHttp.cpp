@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -112,15 +113,24 @@ struct HandleCloser
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// One session for the process: it holds the proxy configuration and the TLS versions, and keeps connections.
-HINTERNET Session(std::string& error)
+// TLS 1.2 and 1.3 only: older versions are broken. A system that does not know 1.3 refuses the flag.
+void LimitProtocols(HINTERNET session)
+{
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+        WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+    }
+}
+
+// One session for the process, with the system's proxy configuration (its automatic configuration too, where
+// Windows offers that; older systems only know the machine-wide WinHTTP setting). It keeps connections.
+HINTERNET SystemSession(std::string& error)
 {
     static std::once_flag once;
     static HINTERNET session = nullptr;
     static DWORD openError = 0;
     std::call_once(once, [] {
-        // The system's proxy configuration (its automatic configuration too, where Windows offers that);
-        // older systems only know the machine-wide WinHTTP setting.
         session = WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session)
@@ -130,12 +140,7 @@ HINTERNET Session(std::string& error)
             openError = GetLastError();
             return;
         }
-        // TLS 1.2 and 1.3 only: older versions are broken. A system that does not know 1.3 refuses the flag.
-        DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-        if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-            protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-            WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-        }
+        LimitProtocols(session);
     });
     if (!session)
         error = "WinHttpOpen failed: " + ErrorText(openError);
@@ -358,10 +363,25 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         return result;
     };
     try {
-        std::string error;
-        HINTERNET session = Session(error);
-        if (!session)
-            return fail(error);
+        // A proxy named in the settings gets a session of its own (a proxy set on the request alone is not
+        // honoured everywhere: Wine ignores it); otherwise the system's proxy configuration applies.
+        Handle namedSession;
+        HINTERNET session = nullptr;
+        if (!req.proxyHost.empty()) {
+            const std::wstring proxyName =
+                Wide(req.proxyHost + ":" + std::to_string(req.proxyPort ? req.proxyPort : 1080));
+            namedSession.reset(WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyName.c_str(),
+                                           WINHTTP_NO_PROXY_BYPASS, 0));
+            if (!namedSession)
+                return fail("WinHttpOpen failed: " + ErrorText(GetLastError()));
+            LimitProtocols(namedSession.get());
+            session = namedSession.get();
+        } else {
+            std::string error;
+            session = SystemSession(error);
+            if (!session)
+                return fail(error);
+        }
 
         std::string target = req.url;
         if (req.get && !req.query.empty()) {
@@ -410,15 +430,6 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         DWORD disable = WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable);
 
-        std::wstring proxyName;
-        if (!req.proxyHost.empty()) {
-            proxyName = Wide(req.proxyHost + ":" + std::to_string(req.proxyPort ? req.proxyPort : 1080));
-            WINHTTP_PROXY_INFO proxy{};
-            proxy.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-            proxy.lpszProxy = proxyName.data();
-            WinHttpSetOption(h, WINHTTP_OPTION_PROXY, &proxy, sizeof proxy);
-        }
-
         // With a trusted suffix (or an address in place of the name) WinHTTP lets every certificate through
         // the handshake and the certificate is judged below, before anything but the request line and
         // headers has gone out; otherwise WinHTTP judges it itself, by the system's rules.
@@ -437,9 +448,14 @@ HttpResponseHeaders Perform(const TransportRequest& req)
 
         bool proxyAuthTried = false;
         for (;;) {
+            // The body goes with the request unless the certificate is still to be judged; WinHTTP then also
+            // has it for sending again by itself after an authentication demand (Wine relies on that).
             const DWORD bodySize = req.get ? 0 : static_cast<DWORD>(req.body.size());
-            if (!WinHttpSendRequest(h, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, bodySize,
-                                    0)) {
+            const bool bodyLater = judgeHere && bodySize > 0;
+            LPVOID optional = bodyLater || bodySize == 0 ? WINHTTP_NO_REQUEST_DATA
+                                                        : const_cast<char*>(req.body.data());
+            if (!WinHttpSendRequest(h, headers.c_str(), static_cast<DWORD>(-1L), optional, bodyLater ? 0 : bodySize,
+                                    bodySize, 0)) {
                 const DWORD e = GetLastError();
                 if (IsTimeout(e))
                     return fail("Connection timed out after " + std::to_string(elapsedMs()) + " milliseconds");
@@ -453,7 +469,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
                 if (!verdict.empty())
                     return fail(verdict);
             }
-            for (DWORD written = 0; written < bodySize;) {
+            for (DWORD written = 0; bodyLater && written < bodySize;) {
                 DWORD n = 0;
                 if (!WinHttpWriteData(h, req.body.data() + written, bodySize - written, &n))
                     return fail("Send failure: " + ErrorText(GetLastError()));
@@ -469,6 +485,12 @@ HttpResponseHeaders Perform(const TransportRequest& req)
             if (QueryNumber(h, WINHTTP_QUERY_STATUS_CODE) == HTTP_STATUS_PROXY_AUTH_REQ && !proxyAuthTried &&
                 SetProxyCredentials(h, req)) {
                 proxyAuthTried = true;
+                // The refusal's body is read away before the request goes out again (Wine insists).
+                DWORD available = 0, n = 0;
+                char sink[4096];
+                while (WinHttpQueryDataAvailable(h, &available) && available > 0 &&
+                       WinHttpReadData(h, sink, std::min<DWORD>(available, sizeof sink), &n) && n > 0) {
+                }
                 continue;
             }
             break;

@@ -1,8 +1,9 @@
 // Checks the Windows HTTP module (zimvaro_transport.dll, WinHTTP) as the program loads it, against the
 // development service running on the Linux side with its fault switches (--test-hooks). Run under Wine by
-// scripts/windows.sh: transport_check.exe MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT]
-// The HTTPS service presents a self-signed certificate for dev.zimvaro.local; the optional last port is a
-// server that speaks TLS 1.1 only (with the same certificate).
+// scripts/windows.sh: transport_check.exe MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT PROXY_PORT SILENT_PORT]
+// The HTTPS service presents a self-signed certificate for dev.zimvaro.local; the optional ports are a server
+// that speaks TLS 1.1 only (with the same certificate), a proxy that wants Basic credentials zuser:zpass and
+// a port that never completes a connection (scripts/windows/peers.py).
 #include "HttpTransport.h"
 
 #include <windows.h>
@@ -31,18 +32,20 @@ struct Answer
     long long ms = 0;
 };
 
-Answer Post(const std::string& url, const std::string& body, int responseTimeout = 20000, int64_t maxBody = 64LL << 20,
-            const std::string& suffix = {}, const std::vector<std::string>& resolve = {})
+TransportRequest Request(const std::string& url, const std::string& body)
 {
     TransportRequest req;
     req.url = url;
     req.body = body;
-    req.trustedCertSuffix = suffix;
-    req.resolve = resolve;
     req.connectionTimeout = 5000;
-    req.responseTimeout = responseTimeout;
+    req.responseTimeout = 20000;
     req.totalTimeout = 600000;
-    req.maxBody = maxBody;
+    req.maxBody = 64LL << 20;
+    return req;
+}
+
+Answer Run(TransportRequest req)
+{
     std::ostringstream out;
     req.dest = &out;
     const auto t0 = std::chrono::steady_clock::now();
@@ -51,6 +54,17 @@ Answer Post(const std::string& url, const std::string& body, int responseTimeout
     a.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     a.body = out.str();
     return a;
+}
+
+Answer Post(const std::string& url, const std::string& body, int responseTimeout = 20000, int64_t maxBody = 64LL << 20,
+            const std::string& suffix = {}, const std::vector<std::string>& resolve = {})
+{
+    TransportRequest req = Request(url, body);
+    req.trustedCertSuffix = suffix;
+    req.resolve = resolve;
+    req.responseTimeout = responseTimeout;
+    req.maxBody = maxBody;
+    return Run(req);
 }
 
 std::string Describe(const Answer& a)
@@ -65,8 +79,8 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: transport_check MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT]\n");
+    if (argc != 4 && argc != 7) {
+        std::fprintf(stderr, "usage: transport_check MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT PROXY_PORT SILENT_PORT]\n");
         return 2;
     }
     HMODULE module = LoadLibraryA(argv[1]);
@@ -122,9 +136,30 @@ int main(int argc, char** argv)
     Check(a.headers.Status_Code == 200 && a.body.size() == 300000, "under the cap", Describe(a));
     Post(http + "_test/clear", "{}");
 
-    if (argc == 5) {
+    if (argc == 7) {
         a = Post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
         Check(a.headers.Status_Code == 0 && !a.headers.Status_Text.empty(), "TLS 1.1 refused", Describe(a));
+
+        // The proxy from the settings, with its credentials, instead of a direct connection.
+        TransportRequest req = Request("http://service.invalid:9/GetVersionInfo", "{}");
+        req.proxyHost = "127.0.0.1";
+        req.proxyPort = static_cast<uint16_t>(std::atoi(argv[5]));
+        a = Run(req);
+        Check(a.headers.Status_Code == 407, "proxy without credentials", Describe(a));
+        req.proxyUsername = "zuser";
+        req.proxyPassword = "zpass";
+        a = Run(req);
+        Check(a.headers.Status_Code == 200 && Contains(a.body, "\"via\": \"proxy\"") &&
+                  Contains(a.body, "http://service.invalid:9/GetVersionInfo"),
+              "proxy with credentials", Describe(a) + " " + a.body);
+
+        // The connection time-out: a peer that never completes the connection, 1 s allowed.
+        req = Request(std::string("http://127.0.0.1:") + argv[6] + "/GetVersionInfo", "{}");
+        req.connectionTimeout = 1000;
+        a = Run(req);
+        Check(a.headers.Status_Code == 0 && Contains(a.headers.Status_Text, "timed out") && a.ms >= 900 &&
+                  a.ms < 3000,
+              "connection time-out", Describe(a));
     }
 
     a = Post("http://127.0.0.1:1/GetVersionInfo", "{}");
