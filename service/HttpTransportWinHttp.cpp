@@ -446,6 +446,10 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         for (const std::string& line : req.headers)
             headers += Wide(line) + L"\r\n";
 
+        // WinHTTP calls back only as data arrives, where libcurl also calls about once a second while it
+        // waits: a transfer stopped before it starts is at least never sent.
+        if (req.progress && req.progress(-1, 0))
+            return fail("Callback aborted");
         bool proxyAuthTried = false;
         for (;;) {
             // The body goes with the request unless the certificate is still to be judged; WinHTTP then also
