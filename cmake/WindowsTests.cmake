@@ -18,3 +18,9 @@ zimvaro_windows_test(tst_positioneditor zimvaro_forms)
 zimvaro_windows_test(tst_commandline Qt6::Core)
 target_compile_definitions(tst_commandline PRIVATE ZIMVARO_CONFIG_EXE="ZimvaroConfig.exe")
 add_dependencies(tst_commandline ZimvaroConfig)
+
+# One session in the real main window against a development service running elsewhere (the Linux one, when
+# this runs under Wine): not a CTest test, scripts/windows.sh runs it with the service's port.
+add_executable(wine_session ${PROJECT_SOURCE_DIR}/scripts/windows/wine_session.cpp)
+target_link_libraries(wine_session PRIVATE zimvaro_app Qt6::Test)
+target_include_directories(wine_session PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

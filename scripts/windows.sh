@@ -3,7 +3,7 @@
 # from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
 # zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt app test package (default: deps qt app package)
+#   scripts/windows.sh [step...]     steps: deps qt app package test run transport (default: deps qt app package)
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
@@ -315,40 +315,56 @@ step_test() {
     [ "$failed" -eq 0 ]
 }
 
-# The packaged program under Wine on a virtual display, against the Linux development service over HTTP and
-# over HTTPS (self-signed certificate, trusted by its suffix): a picture of each window after start-up, into
-# $build/wine-run/. With WINE_RUN_WAIT=seconds it stays open that long for a look from outside
-# (DISPLAY=:$display), for example to connect with PIN 1111 by hand or with xdotool.
+# The Windows program under Wine on a virtual display (the windows platform, as on a desktop), against the
+# Linux development service over HTTP and over HTTPS (a self-signed certificate trusted by its suffix):
+# wine_session connects with the PIN, lists the cash boxes, sends a ticket and shows its receipt, saving
+# pictures of each step; then the unpacked zip starts under a fresh Wine prefix. Pictures: $build/wine-run/.
 step_run() {
-    local exe="$build/package/ZimvaroConfig/bin/ZimvaroConfig.exe" out="$build/wine-run" display xvfb scheme
-    [ -f "$exe" ] || { log "no package: run the package step first"; exit 1; }
+    local out="$build/wine-run" dir="$build/wine-tests" display xvfb scheme rc=0
+    [ -f "$build/wine_session.exe" ] || { log "no wine_session.exe: run the app step first"; exit 1; }
+    rm -rf "$out"; mkdir -p "$out" "$dir"
+    cp "$build/wine_session.exe" "$build/service/zimvaro_transport.dll" "$dir/"
+    deploy_into "$dir" "$dir"/*.exe "$dir"/*.dll
     wine_env
-    mkdir -p "$out"
-    make_cert "$out/tls"
+    make_cert "$build/tls"
     local http https
-    trap 'stop_services; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-    start_service http
-    start_service https --cert "$out/tls/cert.pem" --key "$out/tls/key.pem"
     display=$((90 + RANDOM % 100))
     Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
+    trap 'stop_services; kill "$xvfb" 2>/dev/null || true' EXIT
+    start_service http
+    start_service https --cert "$build/tls/cert.pem" --key "$build/tls/key.pem"
     sleep 1
     for scheme in http https; do
-        local work="$out/$scheme" port
-        [ "$scheme" = http ] && port=$http || port=$https
-        rm -rf "$work"; mkdir -p "$work"
-        printf '{"host":"127.0.0.1","port":%s,"HTTPScheme":"%s://","TrustedCertSuffix":".zimvaro.local","ShowCashierPages":true}\n' \
-            "$port" "$scheme" > "$work/ZimvaroConfig.conf"
-        (cd "$work" && DISPLAY=":$display" "$wine" "$exe" > "$work/wine.log" 2>&1) &
-        local app=$!
-        sleep "${WINE_RUN_START:-15}"
-        DISPLAY=":$display" import -window root "$out/$scheme-start.png"
-        log "$scheme: $out/$scheme-start.png"
-        [ -n "${WINE_RUN_WAIT:-}" ] && { log "DISPLAY=:$display, service port $port"; sleep "$WINE_RUN_WAIT"; }
-        kill "$app" 2>/dev/null || true
-        /usr/lib/wine/wineserver -k 2>/dev/null || true
-        wait "$app" 2>/dev/null || true
+        local port; [ "$scheme" = http ] && port=$http || port=$https
+        if (cd "$dir" && DISPLAY=":$display" ZIMVARO_SCHEME=$scheme ZIMVARO_PORT=$port ZIMVARO_SHOTS="$out" \
+                timeout 300 "$wine" wine_session.exe > "$out/$scheme.log" 2>&1); then
+            log "$scheme: session passed"
+        else
+            log "$scheme: session FAILED (log: $out/$scheme.log)"; rc=1
+        fi
+        /usr/lib/wine/wineserver -w
     done
+    # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
+    local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
+    if [ -n "$zip" ]; then
+        local clean="$out/clean"
+        mkdir -p "$clean/unpacked" "$clean/work"
+        unzip -q "$zip" -d "$clean/unpacked"
+        printf '{"host":"127.0.0.1","port":%s,"HTTPScheme":"http://","ShowCashierPages":true}\n' "$http" > "$clean/work/ZimvaroConfig.conf"
+        (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
+         cd "$clean/work" && DISPLAY=":$display" "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
+             > "$clean/wine.log" 2>&1 & app=$!
+         sleep "${WINE_RUN_START:-20}"
+         DISPLAY=":$display" import -window root "$out/zip-clean-prefix.png"
+         "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
+         /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
+        log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
+    fi
+    stop_services
+    kill "$xvfb" 2>/dev/null || true
+    trap - EXIT
+    return $rc
 }
 
 case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
