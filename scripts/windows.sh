@@ -351,7 +351,6 @@ step_run() {
         local clean="$out/clean"
         mkdir -p "$clean/unpacked" "$clean/work"
         unzip -q "$zip" -d "$clean/unpacked"
-        printf '{"host":"127.0.0.1","port":%s,"HTTPScheme":"http://","ShowCashierPages":true}\n' "$http" > "$clean/work/ZimvaroConfig.conf"
         (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
          cd "$clean/work" && DISPLAY=":$display" "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
              > "$clean/wine.log" 2>&1 & app=$!
@@ -360,6 +359,15 @@ step_run() {
          "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
          /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
         log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
+        # The settings file of a first start, byte for byte as the Linux program writes it.
+        local linux_work="$out/linux-first-start"
+        mkdir -p "$linux_work"
+        (cd "$linux_work" && QT_QPA_PLATFORM=offscreen timeout 5 "$linux_build/app/ZimvaroConfig" >/dev/null 2>&1 || true)
+        if cmp "$linux_work/ZimvaroConfig.conf" "$clean/work/ZimvaroConfig.conf"; then
+            log "first-start settings file: the same bytes as on Linux"
+        else
+            log "first-start settings file differs from Linux's"; rc=1
+        fi
     fi
     stop_services
     kill "$xvfb" 2>/dev/null || true
