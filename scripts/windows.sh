@@ -134,6 +134,11 @@ if(NOT TARGET Qt6::Svg)
 endif()
 set(Qt6Svg_FOUND TRUE)
 EOT
+    cat > "$d/lib/cmake/Qt6Svg/Qt6SvgConfigVersion.cmake" <<EOT
+set(PACKAGE_VERSION $qt_version)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+set(PACKAGE_VERSION_EXACT TRUE)
+EOT
     echo "$d/lib/cmake/Qt6Svg"
 }
 
