@@ -91,11 +91,28 @@ step_qt() {
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
         -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
-    log "building qtbase (log: $cache/build-qtbase)"
-    cmake --build "$cache/build-qtbase" -j "$jobs"
-    cmake --install "$cache/build-qtbase"
+    # Only what the program and its tests use: a quarter less to compile than the whole of qtbase (Qt Network
+    # and its plugins, OpenGL widgets, the minimal platform and others stay unbuilt), installed directory by
+    # directory, since `cmake --install` of the whole tree wants every target built.
+    local b="$cache/build-qtbase"
+    log "building qtbase's modules for the program (log: this output)"
+    cmake --build "$b" -j "$jobs" --target Core Gui Widgets PrintSupport Test EntryPointImplementation \
+        QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QWindowsVistaStylePlugin QGifPlugin QICOPlugin QJpegPlugin
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/cmake_install.cmake"
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/src/cmake_install.cmake"
+    local d
+    for d in src/entrypoint src/3rdparty/pcre2 src/3rdparty/zlib src/3rdparty src/corelib src/gui src/widgets src/testlib src/printsupport \
+             src/plugins/platforms/windows src/plugins/platforms/offscreen src/plugins/styles/windowsvista \
+             src/plugins/imageformats/gif src/plugins/imageformats/ico src/plugins/imageformats/jpeg; do
+        [ -f "$b/$d/cmake_install.cmake" ] && cmake -P "$b/$d/cmake_install.cmake" >/dev/null
+    done
     log "qtbase: $(took "$t0")"
     log "configuring qtsvg"
+    if [ ! -d "$cache/src/qtsvg" ]; then
+        touch "$qt/.zimvaro-complete"
+        log "Qt for Windows built in $(took "$t0") without Qt SVG (no source): $qt"
+        return
+    fi
     "$qt/bin/qt-cmake" -S "$cache/src/qtsvg" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
     cmake --build "$cache/build-qtsvg" -j "$jobs"
