@@ -370,22 +370,34 @@ step_run() {
     # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
     local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
     if [ -n "$zip" ]; then
+        # Unpacked under a folder whose name is Cyrillic with a space, and started in another such folder.
         local clean="$out/clean"
-        mkdir -p "$clean/unpacked" "$clean/work"
-        unzip -q "$zip" -d "$clean/unpacked"
+        local unpacked="$clean/Программы Зимваро" work="$clean/Рабочая папка"
+        mkdir -p "$unpacked" "$work"
+        unzip -q "$zip" -d "$unpacked"
         (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
-         cd "$clean/work" && DISPLAY=":$display" "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
+         cd "$work" && DISPLAY=":$display" "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
              > "$clean/wine.log" 2>&1 & app=$!
          sleep "${WINE_RUN_START:-20}"
          DISPLAY=":$display" import -window root "$out/zip-clean-prefix.png"
-         "$wine" "$clean/unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
+         "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
          /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
         log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
+        # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
+        cp "$build/wine_session.exe" "$unpacked/ZimvaroConfig/bin/"
+        if (export WINEPREFIX="$clean/prefix"; cd "$unpacked/ZimvaroConfig/bin" && DISPLAY=":$display" \
+                ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="$out/zip" timeout 300 "$wine" wine_session.exe \
+                > "$out/zip-session.log" 2>&1); then
+            log "session from the unpacked zip under a fresh prefix: passed"
+        else
+            log "session from the unpacked zip: FAILED (log: $out/zip-session.log)"; rc=1
+        fi
+        rm -f "$unpacked/ZimvaroConfig/bin/wine_session.exe"
         # The settings file of a first start, byte for byte as the Linux program writes it.
         local linux_work="$out/linux-first-start"
         mkdir -p "$linux_work"
         (cd "$linux_work" && QT_QPA_PLATFORM=offscreen timeout 5 "$linux_build/app/ZimvaroConfig" >/dev/null 2>&1 || true)
-        if cmp "$linux_work/ZimvaroConfig.conf" "$clean/work/ZimvaroConfig.conf"; then
+        if cmp "$linux_work/ZimvaroConfig.conf" "$work/ZimvaroConfig.conf"; then
             log "first-start settings file: the same bytes as on Linux"
         else
             log "first-start settings file differs from Linux's"; rc=1
