@@ -384,7 +384,7 @@ step_run() {
          /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
         log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
         # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
-        cp "$build/wine_session.exe" "$unpacked/ZimvaroConfig/bin/"
+        cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$unpacked/ZimvaroConfig/bin/"
         if (export WINEPREFIX="$clean/prefix"; cd "$unpacked/ZimvaroConfig/bin" && DISPLAY=":$display" \
                 ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="$out/zip" timeout 300 "$wine" wine_session.exe \
                 > "$out/zip-session.log" 2>&1); then
@@ -392,7 +392,7 @@ step_run() {
         else
             log "session from the unpacked zip: FAILED (log: $out/zip-session.log)"; rc=1
         fi
-        rm -f "$unpacked/ZimvaroConfig/bin/wine_session.exe"
+        rm -f "$unpacked/ZimvaroConfig/bin/wine_session.exe" "$unpacked/ZimvaroConfig/bin/Qt6Test.dll"
         # The settings file of a first start, byte for byte as the Linux program writes it.
         local linux_work="$out/linux-first-start"
         mkdir -p "$linux_work"
