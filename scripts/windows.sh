@@ -101,7 +101,7 @@ step_qt() {
     cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/cmake_install.cmake"
     cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/src/cmake_install.cmake"
     local d
-    for d in src/entrypoint src/3rdparty/pcre2 src/3rdparty/zlib src/3rdparty src/corelib src/gui src/widgets src/testlib src/printsupport \
+    for d in src/entrypoint src/3rdparty/pcre2 src/3rdparty/zlib src/3rdparty src/corelib src/gui src/opengl src/widgets src/testlib src/printsupport \
              src/plugins/platforms/windows src/plugins/platforms/offscreen src/plugins/styles/windowsvista \
              src/plugins/imageformats/gif src/plugins/imageformats/ico src/plugins/imageformats/jpeg; do
         [ -f "$b/$d/cmake_install.cmake" ] && cmake -P "$b/$d/cmake_install.cmake" >/dev/null
