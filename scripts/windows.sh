@@ -177,7 +177,8 @@ step_app() {
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt;$cache" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DRAPIDJSON_INCLUDE_DIR="$cache/include" -DZIMVARO_WERROR=ON -DZIMVARO_DEV_TOOLS=OFF \
-        -DZIMVARO_WINDOWS_TESTS=ON "${extra[@]}" >/dev/null
+        -DZIMVARO_WINDOWS_TESTS=ON "${extra[@]}" \
+        -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null # the Linux rcc compresses with zstd, which this Qt lacks
     cmake --build "$build" -j "$jobs"
 }
 
