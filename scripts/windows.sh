@@ -360,7 +360,7 @@ step_run() {
     sleep 1
     for scheme in http https; do
         local port; [ "$scheme" = http ] && port=$http || port=$https
-        if (cd "$dir" && DISPLAY=":$display" ZIMVARO_SCHEME=$scheme ZIMVARO_PORT=$port ZIMVARO_SHOTS="$out" \
+        if (cd "$dir" && DISPLAY=":$display" ZIMVARO_SCHEME=$scheme ZIMVARO_PORT=$port ZIMVARO_SHOTS="Z:$out" \
                 timeout 300 "$wine" wine_session.exe > "$out/$scheme.log" 2>&1); then
             log "$scheme: session passed"
         else
@@ -387,7 +387,7 @@ step_run() {
         # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
         cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$unpacked/ZimvaroConfig/bin/"
         if (export WINEPREFIX="$clean/prefix"; cd "$unpacked/ZimvaroConfig/bin" && DISPLAY=":$display" \
-                ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="$out/zip" timeout 300 "$wine" wine_session.exe \
+                ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="Z:$out/zip" timeout 300 "$wine" wine_session.exe \
                 > "$out/zip-session.log" 2>&1); then
             log "session from the unpacked zip under a fresh prefix: passed"
         else
