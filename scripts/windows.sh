@@ -325,8 +325,10 @@ step_test() {
         local name work
         name=$(basename "$t" .exe)
         work=$(mktemp -d)
-        if (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 600 "$wine" "$t" > "$dir/$name.log" 2>&1); then
-            passed=$((passed + 1)); log "$name: passed ($(grep -m1 '^Totals' "$dir/$name.log"))"
+        # QtTest's own output file: what a program without a console writes to stdout is lost under Wine.
+        if (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 600 "$wine" "$t" -o "Z:$dir/$name.log,txt" \
+                > "$dir/$name.out" 2>&1); then
+            passed=$((passed + 1)); log "$name: passed ($(tr -d '\r' < "$dir/$name.log" | grep -m1 '^Totals'))"
         else
             failed=$((failed + 1)); failures+=("$name"); log "$name: FAILED (log: $dir/$name.log)"
         fi
