@@ -5,6 +5,8 @@
 #include <string_view>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -51,6 +53,14 @@ void UseParentConsole()
     freopen_s(&stream, "CONOUT$", "w", stdout);
     freopen_s(&stream, "CONOUT$", "w", stderr);
     SetConsoleOutputCP(CP_UTF8);
+}
+
+// The same bytes as on other systems, whatever reads them: the C runtime's text mode would turn every line end
+// into CR LF, which a script comparing the answer does not expect (a console shows either alike).
+void WriteLineEndsAsIs()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 #endif
 
@@ -108,6 +118,7 @@ int CommandLine::Answer() const
 {
 #ifdef _WIN32
     UseParentConsole();
+    WriteLineEndsAsIs();
 #endif
     switch (action) {
     case Action::Help:

@@ -1,7 +1,8 @@
 #pragma once
-// The part of the HTTP client that speaks on the wire, through libcurl and OpenSSL. It is built as a module of
-// its own and loaded with the first request: those libraries and theirs take longer to load than the rest of
-// the program's libraries together, and the window has no need of them before it shows.
+// The part of the HTTP client that speaks on the wire, through libcurl and OpenSSL (HttpTransport.cpp), or on
+// Windows through WinHTTP (HttpTransportWinHttp.cpp). It is built as a module of its own and loaded with the
+// first request: those libraries and theirs take longer to load than the rest of the program's libraries
+// together, and the window has no need of them before it shows.
 #include "HttpClient.h"
 
 #include <cstdint>

@@ -1,0 +1,425 @@
+#!/usr/bin/env bash
+# Builds ZimvaroConfig for 64-bit Windows on Debian: MinGW-w64 cross compiler, Qt 6.4.2 for Windows built
+# from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
+# zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
+#
+#   scripts/windows.sh [step...]     steps: deps qt app package test run transport (default: deps qt app package)
+#
+# Environment:
+#   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
+#   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
+#   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
+#   JOBS                parallel jobs                              (default 2)
+#   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cache="${ZIMVARO_WIN_CACHE:-/var/cache/zimvaro-windows}"
+qt="${ZIMVARO_WIN_QT:-$cache/qt-6.4.2}"
+build="${WIN_BUILD_DIR:-$root/build-windows}"
+jobs="${JOBS:-2}"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+triple=x86_64-w64-mingw32
+qt_version=6.4.2
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+log() { printf 'windows: %s\n' "$*" >&2; }
+stamp() { date +%s; }
+took() { local s=$(( $(stamp) - $1 )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+
+step_deps() {
+    "$root/scripts/setup.sh"
+    local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools mingw-w64-x86-64-dev
+                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils)
+    local missing=() p
+    for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+    if [ ${#missing[@]} -gt 0 ]; then
+        log "installing ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        $SUDO apt-get update -q
+        $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=900 --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Debian's source packages of the Qt modules, for the suite the machine's binary packages come from.
+fetch_sources() {
+    local src="$cache/src"
+    mkdir -p "$src"
+    if [ ! -f "$src/.sources-ready" ]; then
+        if ! apt-get source --download-only --print-uris qt6-base >/dev/null 2>&1; then
+            local list=/etc/apt/sources.list.d/zimvaro-qt-src.sources uri suite
+            uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+            suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+            log "adding a deb-src entry for $suite ($list)"
+            printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+                "${uri:-http://deb.debian.org/debian}" "$suite" | $SUDO tee "$list" >/dev/null
+            $SUDO apt-get update -q
+        fi
+        (cd "$src" && apt-get source --download-only qt6-base)
+        # Some mirrors of the archive lack this one's source files (seen: 404 for 6.4.2-2); then Qt SVG is
+        # built from the source of the installed Linux package's version if it lies in the cache by hand.
+        (cd "$src" && apt-get source --download-only qt6-svg) || log "qt6-svg: no source from the archive"
+        touch "$src/.sources-ready"
+    fi
+    local pkg dir
+    for pkg in qt6-base qt6-svg; do
+        case $pkg in qt6-base) dir=qtbase ;; qt6-svg) dir=qtsvg ;; esac
+        if [ ! -d "$src/$dir" ] && ls "$src"/${pkg}_${qt_version}*.orig.tar.xz >/dev/null 2>&1; then
+            log "unpacking $pkg"
+            mkdir -p "$src/$dir.tmp"
+            tar -xJf "$(ls "$src"/${pkg}_${qt_version}*.orig.tar.xz | head -n1)" -C "$src/$dir.tmp" --strip-components=1
+            mv "$src/$dir.tmp" "$src/$dir"
+        fi
+    done
+}
+
+# Qt for Windows: qtbase (without what this source cannot build for Windows or the program does not use)
+# and qtsvg, with the Linux Qt of the same version as host tools (moc, rcc, uic).
+step_qt() {
+    if [ -f "$qt/.zimvaro-complete" ]; then
+        log "Qt for Windows: cached in $qt"
+        return
+    fi
+    fetch_sources
+    local t0; t0=$(stamp)
+    local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt"
+                  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+                  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF)
+    log "configuring qtbase"
+    cmake -S "$cache/src/qtbase" -B "$cache/build-qtbase" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DFEATURE_tabletevent=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
+    # Only what the program and its tests use: a quarter less to compile than the whole of qtbase (Qt Network
+    # and its plugins, OpenGL widgets, the minimal platform and others stay unbuilt), installed directory by
+    # directory, since `cmake --install` of the whole tree wants every target built.
+    local b="$cache/build-qtbase"
+    log "building qtbase's modules for the program (log: this output)"
+    cmake --build "$b" -j "$jobs" --target Core Gui Widgets PrintSupport Test EntryPointImplementation \
+        QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QWindowsVistaStylePlugin QGifPlugin QICOPlugin QJpegPlugin
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/cmake_install.cmake"
+    cmake -DCMAKE_INSTALL_LOCAL_ONLY=ON -P "$b/src/cmake_install.cmake"
+    local d
+    for d in src/entrypoint src/3rdparty/pcre2 src/3rdparty/zlib src/3rdparty src/corelib src/gui src/opengl src/widgets src/testlib src/printsupport \
+             src/plugins/platforms/windows src/plugins/platforms/offscreen src/plugins/styles/windowsvista \
+             src/plugins/imageformats/gif src/plugins/imageformats/ico src/plugins/imageformats/jpeg; do
+        [ -f "$b/$d/cmake_install.cmake" ] && cmake -P "$b/$d/cmake_install.cmake" >/dev/null
+    done
+    log "qtbase: $(took "$t0")"
+    log "configuring qtsvg"
+    if [ ! -d "$cache/src/qtsvg" ]; then
+        touch "$qt/.zimvaro-complete"
+        log "Qt for Windows built in $(took "$t0") without Qt SVG (no source): $qt"
+        return
+    fi
+    "$qt/bin/qt-cmake" -S "$cache/src/qtsvg" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    cmake --build "$cache/build-qtsvg" -j "$jobs"
+    cmake --install "$cache/build-qtsvg"
+    touch "$qt/.zimvaro-complete"
+    log "Qt for Windows built in $(took "$t0"): $qt"
+}
+
+# Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) a stand-in that
+# draws nothing, so that the rest can still be built and run: icons drawn from SVG stay empty then.
+svg_standin() {
+    local d="$cache/svg-standin"
+    mkdir -p "$d/include" "$d/lib/cmake/Qt6Svg"
+    cat > "$d/include/QSvgRenderer" <<'EOT'
+#pragma once
+// Stand-in for Qt SVG in a Windows build made without its source: renders nothing.
+#include <QByteArray>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+class QSvgRenderer
+{
+public:
+    explicit QSvgRenderer(const QByteArray&) {}
+    explicit QSvgRenderer(const QString&) {}
+    bool isValid() const { return false; }
+    void render(QPainter*, const QRectF& = QRectF()) {}
+};
+EOT
+    cat > "$d/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" <<'EOT'
+if(NOT TARGET Qt6::Svg)
+    add_library(Qt6::Svg INTERFACE IMPORTED)
+    set_target_properties(Qt6::Svg PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include"
+        INTERFACE_LINK_LIBRARIES Qt6::Gui)
+endif()
+set(Qt6Svg_FOUND TRUE)
+EOT
+    cat > "$d/lib/cmake/Qt6Svg/Qt6SvgConfigVersion.cmake" <<EOT
+set(PACKAGE_VERSION $qt_version)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+set(PACKAGE_VERSION_EXACT TRUE)
+EOT
+    echo "$d/lib/cmake/Qt6Svg"
+}
+
+# The program for Windows, with warnings as errors, against the Qt above.
+step_app() {
+    [ -f "$qt/.zimvaro-complete" ] || { log "no Qt for Windows in $qt: run the qt step first"; exit 1; }
+    mkdir -p "$cache/include"
+    ln -sfn /usr/include/rapidjson "$cache/include/rapidjson" # header-only: the Linux package serves
+    local extra=()
+    if [ ! -f "$qt/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
+        log "Qt SVG missing from $qt: building with a stand-in that draws no SVG"
+        extra+=(-DQt6Svg_DIR="$(svg_standin)")
+    fi
+    if command -v ccache >/dev/null; then
+        extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+    fi
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt;$cache" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DRAPIDJSON_INCLUDE_DIR="$cache/include" -DZIMVARO_WERROR=ON -DZIMVARO_DEV_TOOLS=OFF \
+        -DZIMVARO_WINDOWS_TESTS=ON "${extra[@]}" \
+        -DCMAKE_AUTORCC_OPTIONS=--no-zstd >/dev/null # the Linux rcc compresses with zstd, which this Qt lacks
+    cmake --build "$build" -j "$jobs"
+}
+
+# The DLLs a Windows binary imports that come with Qt or MinGW, transitively.
+dll_dirs() {
+    echo "$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib
+}
+copy_dlls() {
+    local dest="$1"; shift
+    local queue=("$@") seen=" " f dll dir
+    while [ ${#queue[@]} -gt 0 ]; do
+        f="${queue[0]}"; queue=("${queue[@]:1}")
+        for dll in $($triple-objdump -p "$f" | awk '/DLL Name:/ {print $3}'); do
+            case "$seen" in *" ${dll,,} "*) continue ;; esac
+            seen+="${dll,,} "
+            for dir in $(dll_dirs); do
+                if [ -f "$dir/$dll" ]; then
+                    cp -u "$dir/$dll" "$dest/"
+                    queue+=("$dir/$dll")
+                    break
+                fi
+            done
+        done
+    done
+}
+
+# The folder a Windows user unpacks: the program, its HTTP module, Qt's DLLs and plugins, MinGW's runtime.
+step_package() {
+    local stage="$build/package/ZimvaroConfig" version
+    rm -rf "$build/package"
+    cmake --install "$build" --prefix "$stage" >/dev/null
+    deploy_into "$stage/bin" "$stage"/bin/*.exe "$stage"/bin/*.dll
+    version=$(sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    (cd "$build/package" && rm -f "ZimvaroConfig-$version-win64.zip" && zip -qr9 "ZimvaroConfig-$version-win64.zip" ZimvaroConfig)
+    log "package: $build/package/ZimvaroConfig-$version-win64.zip ($(du -h "$build/package/ZimvaroConfig-$version-win64.zip" | cut -f1); unpacked $(du -sh "$stage" | cut -f1))"
+}
+
+# Wine for the run and check steps: its own prefix in the cache, made once.
+wine_env() {
+    export WINEPREFIX="${WINEPREFIX:-$cache/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+    wine=/usr/lib/wine/wine64 # the "wine" wrapper wants the 32-bit part, which is not installed
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        log "making the Wine prefix $WINEPREFIX"
+        "$wine" wineboot -i >/dev/null 2>&1 || true
+        /usr/lib/wine/wineserver -w
+    fi
+}
+
+# The Linux development service (from the Linux build, $LINUX_BUILD_DIR or build/) on a free loopback port,
+# over HTTP or, with a certificate, HTTPS; its port goes to the named variable.
+linux_build="${LINUX_BUILD_DIR:-$root/build}"
+service_pids=()
+stop_services() {
+    local p
+    for p in "${service_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${service_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    service_pids=()
+}
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+start_service() {
+    local var="$1"; shift
+    local exe="$linux_build/devservice/zimvaro-devservice" port
+    [ -x "$exe" ] || { log "no Linux development service in $linux_build: BUILD_DIR=build scripts/build.sh"; exit 1; }
+    port=$(free_port)
+    "$exe" --host 127.0.0.1 --port "$port" --quiet "$@" &
+    service_pids+=($!)
+    for _ in $(seq 1 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+        sleep 0.1
+    done
+    printf -v "$var" '%s' "$port"
+}
+# A self-signed certificate for dev.zimvaro.local, as the tests' HTTPS service presents.
+make_cert() {
+    local dir="$1"
+    [ -f "$dir/cert.pem" ] && return
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 3650 \
+        -subj /CN=dev.zimvaro.local -addext subjectAltName=DNS:dev.zimvaro.local 2>/dev/null
+}
+
+# The WinHTTP module alone, built straight from its source and driven under Wine against the Linux
+# development service (HTTP, and HTTPS with a self-signed certificate): no Qt needed.
+step_transport() {
+    local out="$build/transport-check"
+    mkdir -p "$out" "$cache/include"
+    ln -sfn /usr/include/rapidjson "$cache/include/rapidjson"
+    local flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -Wno-restrict -DNOMINMAX -DWIN32_LEAN_AND_MEAN
+                 -I"$root/service" -I"$root/records" -isystem "$cache/include")
+    $triple-g++-posix "${flags[@]}" -shared -static -o "$out/zimvaro_transport.dll" \
+        "$root/service/HttpTransportWinHttp.cpp" -lwinhttp -lcrypt32
+    $triple-g++-posix "${flags[@]}" -static -o "$out/transport_check.exe" "$root/scripts/windows/transport_check.cpp"
+    wine_env
+    make_cert "$out/tls"
+    local http https
+    trap stop_services EXIT
+    start_service http --test-hooks
+    start_service https --cert "$out/tls/cert.pem" --key "$out/tls/key.pem"
+    # A server that offers TLS 1.1 and nothing newer: the module must refuse it.
+    local tls11
+    tls11=$(free_port)
+    openssl s_server -quiet -accept "$tls11" -cert "$out/tls/cert.pem" -key "$out/tls/key.pem" -tls1_1 \
+        -cipher 'DEFAULT:@SECLEVEL=0' -www >/dev/null 2>&1 &
+    service_pids+=($!)
+    for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$tls11") 2>/dev/null && break; sleep 0.1; done
+    # A proxy that wants credentials, and a port that never completes a connection.
+    local peers="$out/peers.ports" proxy silent
+    rm -f "$peers"
+    python3 "$root/scripts/windows/peers.py" > "$peers" &
+    service_pids+=($!)
+    for _ in $(seq 1 50); do [ -s "$peers" ] && break; sleep 0.1; done
+    read -r proxy silent < "$peers"
+    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11" "$proxy" "$silent")
+    stop_services
+    trap - EXIT
+}
+
+# Qt's DLLs and the plugins a run needs, with qt.conf pointing at them, into a folder beside the executables.
+deploy_into() {
+    local dir="$1"; shift
+    local p
+    mkdir -p "$dir/plugins"
+    for p in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif \
+             imageformats/qico imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
+        if [ -f "$qt/plugins/$p.dll" ]; then
+            mkdir -p "$dir/plugins/$(dirname "$p")"
+            cp -u "$qt/plugins/$p.dll" "$dir/plugins/$p.dll"
+        fi
+    done
+    printf '[Paths]\nPlugins = plugins\n' > "$dir/qt.conf"
+    copy_dlls "$dir" "$@" $(find "$dir/plugins" -name '*.dll')
+}
+
+# The Windows test executables under Wine (offscreen), then the HTTP module's check against the Linux
+# development service. Ends with one "N passed, N failed" line over the executables.
+step_test() {
+    local dir="$build/wine-tests" t passed=0 failed=0 failures=()
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$build"/tst_*.exe "$build/app/ZimvaroConfig.exe" "$build/service/zimvaro_transport.dll" "$dir/"
+    deploy_into "$dir" "$dir"/*.exe "$dir"/*.dll
+    wine_env
+    for t in "$dir"/tst_*.exe; do
+        local name work
+        name=$(basename "$t" .exe)
+        work=$(mktemp -d)
+        # QtTest's own output file: what a program without a console writes to stdout is lost under Wine.
+        if (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 600 "$wine" "$t" -o "Z:$dir/$name.log,txt" \
+                > "$dir/$name.out" 2>&1); then
+            passed=$((passed + 1)); log "$name: passed ($(tr -d '\r' < "$dir/$name.log" | grep -m1 '^Totals'))"
+        else
+            failed=$((failed + 1)); failures+=("$name"); log "$name: FAILED (log: $dir/$name.log)"
+        fi
+        rm -rf "$work"
+    done
+    step_transport && passed=$((passed + 1)) || { failed=$((failed + 1)); failures+=(transport_check); }
+    [ ${#failures[@]} -gt 0 ] && log "failed: ${failures[*]}"
+    echo "windows tests: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# The Windows program under Wine on a virtual display (the windows platform, as on a desktop), against the
+# Linux development service over HTTP and over HTTPS (a self-signed certificate trusted by its suffix):
+# wine_session connects with the PIN, lists the cash boxes, sends a ticket and shows its receipt, saving
+# pictures of each step; then the unpacked zip starts under a fresh Wine prefix. Pictures: $build/wine-run/.
+step_run() {
+    local out="$build/wine-run" dir="$build/wine-tests" display xvfb scheme rc=0
+    [ -f "$build/wine_session.exe" ] || { log "no wine_session.exe: run the app step first"; exit 1; }
+    rm -rf "$out"; mkdir -p "$out" "$dir"
+    cp "$build/wine_session.exe" "$build/service/zimvaro_transport.dll" "$dir/"
+    deploy_into "$dir" "$dir"/*.exe "$dir"/*.dll
+    wine_env
+    make_cert "$build/tls"
+    local http https
+    display=$((90 + RANDOM % 100))
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'stop_services; kill "$xvfb" 2>/dev/null || true' EXIT
+    start_service http
+    start_service https --cert "$build/tls/cert.pem" --key "$build/tls/key.pem"
+    sleep 1
+    for scheme in http https; do
+        local port; [ "$scheme" = http ] && port=$http || port=$https
+        if (cd "$dir" && DISPLAY=":$display" ZIMVARO_SCHEME=$scheme ZIMVARO_PORT=$port ZIMVARO_SHOTS="Z:$out" \
+                timeout 300 "$wine" wine_session.exe > "$out/$scheme.log" 2>&1); then
+            log "$scheme: session passed"
+        else
+            log "$scheme: session FAILED (log: $out/$scheme.log)"; rc=1
+        fi
+        /usr/lib/wine/wineserver -w
+    done
+    # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
+    local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
+    if [ -n "$zip" ]; then
+        # Unpacked under a folder whose name is Cyrillic with a space, and started in another such folder.
+        local clean="$out/clean"
+        local unpacked="$clean/Программы Зимваро" work="$clean/Рабочая папка"
+        mkdir -p "$unpacked" "$work"
+        unzip -q "$zip" -d "$unpacked"
+        (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
+         cd "$work" && DISPLAY=":$display" "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
+             > "$clean/wine.log" 2>&1 & app=$!
+         sleep "${WINE_RUN_START:-20}"
+         DISPLAY=":$display" import -window root "$out/zip-clean-prefix.png"
+         "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
+         /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
+        log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
+        # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
+        cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$unpacked/ZimvaroConfig/bin/"
+        if (export WINEPREFIX="$clean/prefix"; cd "$unpacked/ZimvaroConfig/bin" && DISPLAY=":$display" \
+                ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="Z:$out/zip" timeout 300 "$wine" wine_session.exe \
+                > "$out/zip-session.log" 2>&1); then
+            log "session from the unpacked zip under a fresh prefix: passed"
+        else
+            log "session from the unpacked zip: FAILED (log: $out/zip-session.log)"; rc=1
+        fi
+        rm -f "$unpacked/ZimvaroConfig/bin/wine_session.exe" "$unpacked/ZimvaroConfig/bin/Qt6Test.dll"
+        # The settings file of a first start, byte for byte as the Linux program writes it.
+        local linux_work="$out/linux-first-start"
+        mkdir -p "$linux_work"
+        (cd "$linux_work" && QT_QPA_PLATFORM=offscreen timeout 5 "$linux_build/app/ZimvaroConfig" >/dev/null 2>&1 || true)
+        if cmp "$linux_work/ZimvaroConfig.conf" "$work/ZimvaroConfig.conf"; then
+            log "first-start settings file: the same bytes as on Linux"
+        else
+            log "first-start settings file differs from Linux's"; rc=1
+        fi
+    fi
+    stop_services
+    kill "$xvfb" 2>/dev/null || true
+    trap - EXIT
+    return $rc
+}
+
+case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+steps=("$@")
+[ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
+for s in "${steps[@]}"; do
+    declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
+done
+for s in "${steps[@]}"; do
+    t=$(stamp)
+    "step_$s"
+    log "step $s: $(took "$t")"
+done
