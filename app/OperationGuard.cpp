@@ -45,11 +45,6 @@ std::optional<CashBoxCounters> findCounters(const rapidjson::Value& data, uint32
     }
     return std::nullopt;
 }
-
-WaitOverlay* waitLayout(QWidget* form)
-{
-    return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
-}
 } // namespace
 
 OperationGuard::OperationGuard(QWidget* page) : QObject(page), m_page(page) {}
@@ -139,10 +134,10 @@ void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<voi
 void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_ptr<void> hold, size_t attempt)
 {
     const std::vector<int>& delays = checkDelays();
-    if (WaitOverlay* wait = waitLayout(form()); wait && attempt == 0)
+    if (WaitOverlay* wait = FormWaitLayout(form()); wait && attempt == 0)
         wait->Show(CheckingOperationText);
     auto finish = [this] {
-        if (WaitOverlay* wait = waitLayout(form()))
+        if (WaitOverlay* wait = FormWaitLayout(form()))
             wait->Hide();
     };
     auto read = [this, sent, done, hold, attempt, finish] {
@@ -204,12 +199,12 @@ void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCo
 void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> hold)
 {
     const Sent pending = *m_unresolved;
-    if (WaitOverlay* wait = waitLayout(form()))
+    if (WaitOverlay* wait = FormWaitLayout(form()))
         wait->Show(CheckingOperationText);
     readCounters(pending.command.cashBox, false, false,
                  [this, pending, command = std::move(command), done = std::move(done),
                   hold = std::move(hold)](std::optional<CashBoxCounters> after) mutable {
-                     if (WaitOverlay* wait = waitLayout(form()))
+                     if (WaitOverlay* wait = FormWaitLayout(form()))
                          wait->Hide();
                      const CheckVerdict verdict = after ? judgeChange(pending.before, *after, pending.command.expected)
                                                         : CheckVerdict::Unknown;

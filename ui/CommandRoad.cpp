@@ -33,10 +33,6 @@ QThreadPool& RequestPool()
     return *pool;
 }
 
-WaitOverlay* FormWaitLayout(QWidget* form)
-{
-    return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
-}
 
 // The verdict is worked out wherever the body is parsed (on the worker for the command road) and acted upon
 // on the UI thread.
@@ -100,6 +96,11 @@ void AddInFlight(QObject* holder, int delta)
 }
 
 } // namespace
+
+WaitOverlay* FormWaitLayout(QWidget* form)
+{
+    return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 bool IsStateChangingCommand(const std::string& command)
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QWidget;
+class WaitOverlay;
 
 struct ServiceRequest
 {
@@ -97,6 +98,9 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
                 onSuccess(*static_cast<T*>(converted));
         });
 }
+
+// The form's own wait overlay ("WaitLayout"), or nullptr.
+WaitOverlay* FormWaitLayout(QWidget* form);
 
 // Commands that change something at the service: adding, saving, deleting, money placement, reports, tickets.
 bool IsStateChangingCommand(const std::string& command);
