@@ -1,7 +1,7 @@
 #include "AboutPage.h"
 #include "ui_AboutPage.h"
 
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 
@@ -22,7 +22,7 @@ void AboutPage::ShowVersions()
 
 void AboutPage::GetZimvaroVersionInfo()
 {
-    if (CurrentOperator.id == 0)
+    if (const Session* s = Session::of(this); !s || !s->isConnected())
         return; // not connected: nothing is asked
     ServiceRequest req;
     req.command = "GetVersionInfo";

@@ -255,7 +255,6 @@ void CashBoxPage::RefreshKKMList()
 {
     ServiceRequest req;
     req.command = "GetKKMList";
-    req.params = {{"pin", Settings_PinCode()}};
     // Records are read and the entries made on the worker (an entry not yet in a list is a plain object);
     // the UI thread only adds them to the list.
     RunServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
@@ -291,7 +290,6 @@ void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<
 {
     ServiceRequest req;
     req.command = "GetKKMList";
-    req.params = {{"pin", Settings_PinCode()}};
     // The entries are made on the worker; the UI thread puts them into the combo in one go. An answer that
     // holds no list leaves the combo as it was.
     struct Loaded
@@ -398,7 +396,7 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
 
     ServiceRequest req;
     req.command = "GetOFDList";
-    req.params = {{"pin", Settings_PinCode()}, {"uid", k.ofd_uid}};
+    req.params = {{"uid", k.ofd_uid}};
     RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         // An answer that is no list cannot name the OFD: reported as unreadable, the label stays as it is.
         if (!data.IsArray())
@@ -443,7 +441,6 @@ void CashBoxPage::btnSaveCashBoxSettingsClick()
     ServiceRequest req;
     req.command = "SaveKKM";
     req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
-    req.params = {{"pin", Settings_PinCode()}};
     RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
         QPointer<CashBoxPage> self(this);
         ShowDialog(window(), SavedTitle, SavedText, {}, DialogKind::dkOK, [self](int) {
@@ -469,7 +466,6 @@ void CashBoxPage::btnDeleteCashBoxClick()
         ServiceRequest req;
         req.command = "DeleteKKM"; // names the command for the road; the address comes from makeUrl
         req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
-        req.params = {{"pin", Settings_PinCode()}};
         req.makeUrl = [base]() -> std::string {
             if (!base)
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");

@@ -4,7 +4,7 @@
 #include "Settings.h"
 #include "ErrorCatalogue.h"
 #include "Dialogs.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 
@@ -55,9 +55,10 @@ void ConnectionPage::LoadFromSettings()
 {
     // Filling the fields must not write the settings back (a file without "port" keeps its port 0).
     m_loading = true;
-    m_ui->edZimvaroHost->setText(QString::fromStdString(AppSettings->Host()));
-    m_ui->edZimvaroPort->setText(QString::number(AppSettings->Port()));
-    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(AppSettings->HTTPScheme())));
+    const Settings& settings = Session::of(this)->settings();
+    m_ui->edZimvaroHost->setText(QString::fromStdString(settings.Host()));
+    m_ui->edZimvaroPort->setText(QString::number(settings.Port()));
+    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(settings.HTTPScheme())));
     m_loading = false;
     UpdateConnectButton();
 }
@@ -75,8 +76,9 @@ void ConnectionPage::cbHTTPSchemeChange()
     UpdateConnectButton();
     if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
         return;
-    AppSettings->setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
-    AppSettings->SaveSettings();
+    Settings& settings = Session::of(this)->settings();
+    settings.setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
+    settings.SaveSettings();
 }
 
 void ConnectionPage::edZimvaroHostChangeTracking()
@@ -84,8 +86,9 @@ void ConnectionPage::edZimvaroHostChangeTracking()
     UpdateConnectButton();
     if (m_loading)
         return;
-    AppSettings->setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
-    AppSettings->SaveSettings();
+    Settings& settings = Session::of(this)->settings();
+    settings.setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
+    settings.SaveSettings();
 }
 
 void ConnectionPage::edZimvaroPortChangeTracking()
@@ -95,8 +98,9 @@ void ConnectionPage::edZimvaroPortChangeTracking()
         return;
     bool ok = false;
     const int port = TrimmedText(m_ui->edZimvaroPort->text()).toInt(&ok);
-    AppSettings->setPort(ok ? port : 8080);
-    AppSettings->SaveSettings();
+    Settings& settings = Session::of(this)->settings();
+    settings.setPort(ok ? port : 8080);
+    settings.SaveSettings();
 }
 
 void ConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
@@ -116,12 +120,10 @@ void ConnectionPage::btnCheckConnectionToZimvaroClick()
             // the PIN and the navigation stay as they were.
             if (!data.IsArray() || (data.Size() > 0 && !data[0].IsObject()))
                 throw std::runtime_error("the operator list is not a list of operators");
-            if (data.Size() > 0) {
-                TKKMOperator op;
-                zj::ReadValue(data[0], op);
-                CurrentOperator = op;
-            }
-            AppSettings->setPinCode(pin);
+            std::optional<TKKMOperator> op;
+            if (data.Size() > 0)
+                zj::ReadValue(data[0], op.emplace());
+            Session::of(this)->setConnection(op ? &*op : nullptr, pin);
             emit connectionEstablished();
             ShowDialog(form, ConnectedTitle, ConnectedText, {}, DialogKind::dkOK);
         });
@@ -136,7 +138,7 @@ void ConnectionPage::btnHelpConnectionSettingsClick()
 void ConnectionPage::btnHelpAccessPinClick()
 {
     // The factory PIN is part of the installation's configuration, never of the program.
-    const QString pin = QString::fromStdString(AppSettings->ServiceDefaultPin());
+    const QString pin = QString::fromStdString(Session::of(this)->settings().ServiceDefaultPin());
     QString text = HelpPinText;
     if (!pin.isEmpty())
         text += FormatText(HelpPinDefault, {pin});

@@ -11,7 +11,7 @@
 #include "ReportsPage.h"
 
 #include "Settings.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
 #include "JsonMapping.h"
@@ -102,8 +102,14 @@ private:
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>())
+MainWindow::MainWindow(QWidget* parent) : MainWindow(nullptr, parent) {}
+
+MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>())
 {
+    m_session = session ? session.release() : new Session;
+    m_session->setParent(this);
+    m_session->attachTo(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -131,7 +137,7 @@ MainWindow::~MainWindow() = default; // the wait overlay goes with its parent
 
 void MainWindow::FormCreate()
 {
-    AppSettings->LoadSettings();
+    m_session->settings().LoadSettings();
     m_waitLayout = new WaitOverlay(this);
     BuildNavBar();
     InitPages();
@@ -200,9 +206,10 @@ void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool sele
     const bool operatorInfo = id == NavItem::OperatorInfo;
     QString text = name, role;
     if (operatorInfo) {
-        const bool connected = CurrentOperator.id != 0;
-        text = connected ? QString::fromStdString(CurrentOperator.name) : QStringLiteral("Оператор не авторизован");
-        role = connected ? GetOperatorRoleName(CurrentOperator.role) : QStringLiteral("Отсутствует подключение");
+        const TKKMOperator& op = m_session->connectedOperator();
+        const bool connected = m_session->isConnected();
+        text = connected ? QString::fromStdString(op.name) : QStringLiteral("Оператор не авторизован");
+        role = connected ? operatorRoleName(op.role) : QStringLiteral("Отсутствует подключение");
     }
     QListWidget* list = type == 0 ? m_ui->lbxNavBar : m_ui->lbxNavBarFooter;
     auto* item = new QListWidgetItem(list);
@@ -229,9 +236,9 @@ void MainWindow::BuildNavBar()
         zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsArray())
             return;
-        const bool connected = CurrentOperator.id != 0;
-        const TKKMOperatorRole role = CurrentOperator.role;
-        const bool showCashierPages = AppSettings && AppSettings->ShowCashierPages();
+        const bool connected = m_session->isConnected();
+        const TKKMOperatorRole role = m_session->connectedOperator().role;
+        const bool showCashierPages = m_session->settings().ShowCashierPages();
         int footerItems = 0;
         for (const auto& it : d.GetArray()) {
             auto str = [&](const char* k) {

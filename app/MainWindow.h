@@ -17,6 +17,7 @@ class OperatorPage;
 class MoneyPlacementPage;
 class TicketPage;
 class ReportsPage;
+class Session;
 
 // The main window: navigation column and the page stack. Each page is a class of its own.
 class MainWindow : public QWidget
@@ -26,11 +27,15 @@ public:
     // Page indexes of tcMain.
     enum Page { tiConnection, tiCashBox, tiOperators, tiReports, tiMoneyPlacement, tiTicket, tiLang, tiAbout };
 
+    // A session for "ZimvaroConfig.conf" in the working directory.
     explicit MainWindow(QWidget* parent = nullptr);
+    // The window's session is `session` (its settings are read again from their file).
+    explicit MainWindow(std::unique_ptr<Session> session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void BuildNavBar();
     WaitOverlay* WaitLayout() const { return m_waitLayout; }
+    Session& session() const { return *m_session; }
 
 private slots:
     void NavBarItemClick(QListWidgetItem* item);
@@ -50,6 +55,7 @@ private:
     OperatorPage* Operators();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+    Session* m_session = nullptr; // a child of the window
     WaitOverlay* m_waitLayout = nullptr;
     ConnectionPage* m_connectionPage = nullptr;
     AboutPage* m_aboutPage = nullptr;

@@ -4,6 +4,7 @@
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
+#include "Session.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "OperationGuard.h"
@@ -91,7 +92,7 @@ void MoneyPlacementPage::btnMoneyPlacementClick()
     // Everything is taken now, on the click.
     const bool withdrawal = m_ui->rbMoneyPlacementWithDrawal->isChecked();
     TSimpleMoneyPlacementRequest m;
-    m.pin = Settings_PinCode();
+    m.pin = Session::pinOf(this);
     m.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbMoneyPlacementCashBoxList->currentData(TagRole).toULongLong());
     m.operation = withdrawal ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
                              : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT;

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "ReportRecords.h"
+#include "Session.h"
 #include "WaitOverlay.h"
 
 #include <QTimer>
@@ -62,7 +63,6 @@ void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
 {
     ServiceRequest req;
     req.command = "GetKKMList";
-    req.params = {{"pin", Settings_PinCode()}};
     req.overlayByCaller = !overlay;
     if (report) {
         // The usual dialogs for a failed read; nothing goes out after one.
@@ -187,7 +187,7 @@ void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCo
     if (!after || after->document == 0)
         return;
     TSimpleReprintRequest last;
-    last.pin = Settings_PinCode();
+    last.pin = Session::pinOf(this);
     last.kkm_ofd_id = sent.command.cashBox;
     last.fr_shift_number = static_cast<int32_t>(after->shift);
     last.shift_document_number = static_cast<int32_t>(after->document);

@@ -4,7 +4,7 @@
 #include "AddOperatorDialog.h"
 #include "BindingCheckList.h"
 #include "CommandRoad.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "TwoLineItemDelegate.h"
@@ -51,7 +51,7 @@ const char* EmptyIconSvg =
 
 QString OperatorDetail(const TKKMOperator& op)
 {
-    return FormatText("Код:%d·%s", {QString::number(op.id), GetOperatorRoleName(op.role)});
+    return FormatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
 }
 
 // A list entry that keeps its operator as a record and writes the tag string (the record's compact JSON)
@@ -239,7 +239,6 @@ void OperatorPage::RefreshOperatorList()
 {
     ServiceRequest req;
     req.command = "GetOperatorList";
-    req.params = {{"pin", Settings_PinCode()}};
     // The records are read and the entries made on the worker; the UI thread only adds them.
     RunServiceCommand<OperatorEntries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
@@ -332,7 +331,7 @@ void OperatorPage::lbxOperatorListItemClick(QListWidgetItem* item)
     m_ui->lbOperatorTabHeader->setText(QString::fromStdString(op.name));
     m_ui->btnOperatorInfo->setText(QString::fromStdString(op.name));
     SetSubPage(tiOperatorInfo);
-    m_ui->lbOperatorRole->setText(GetOperatorRoleName(op.role));
+    m_ui->lbOperatorRole->setText(operatorRoleName(op.role));
 }
 
 void OperatorPage::btnOperatorSettingsClick()
@@ -352,7 +351,6 @@ void OperatorPage::btnOperatorSettingsClick()
 
     ServiceRequest req;
     req.command = "GetKKMList";
-    req.params = {{"pin", Settings_PinCode()}};
     // The entries are made (and checked) on the worker; the UI thread only adds them.
     RunServiceCommand<BindingCheckList::Entries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
@@ -405,7 +403,6 @@ void OperatorPage::btnSaveOperatorClick()
     ServiceRequest req;
     req.command = "SaveOperator";
     req.body = zj::ToJSON(op);
-    req.params = {{"pin", Settings_PinCode()}};
     RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
         zj::ReadValue(data, saved);
@@ -439,7 +436,6 @@ void OperatorPage::btnDeleteOperatorClick()
         ServiceRequest req;
         req.command = "DeleteOperator";
         req.body.assign(buf.GetString(), buf.GetSize());
-        req.params = {{"pin", Settings_PinCode()}};
         QWidget* form = self->window();
         QPointer<QWidget> formGuard(form);
         RunServiceRequest(form, self, std::move(req), [self, formGuard](const HttpResponse& r) {

@@ -4,6 +4,7 @@
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
+#include "Session.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "FormSetup.h"
@@ -112,7 +113,7 @@ void ReportsPage::btnDocumentCopyClick()
     const uint32_t shift = copyShiftNumber();
     const uint32_t document = copyDocumentNumber();
     TSimpleReprintRequest reprint;
-    reprint.pin = Settings_PinCode();
+    reprint.pin = Session::pinOf(this);
     reprint.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbReportCashBoxList->currentData(TagRole).toULongLong());
     reprint.fr_shift_number = static_cast<int32_t>(shift);
     reprint.shift_document_number = static_cast<int32_t>(document);
@@ -147,7 +148,7 @@ void ReportsPage::RequestZXReport()
         return;
     // Everything is taken now, on the click: the report type, its caption and the cash box.
     TSimpleReportRequest r;
-    r.pin = Settings_PinCode();
+    r.pin = Session::pinOf(this);
     r.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbReportCashBoxList->currentData(TagRole).toULongLong());
     r.is_printable = true;
     r.image_width = 0;
@@ -212,7 +213,7 @@ void ReportsPage::ShowReport(const QString& caption, uint32_t ofdId, int32_t shi
     if (!note.isEmpty())
         ShowDialog(window(), ReportDoneTitle, note, {}, DialogKind::dkOK);
     TSimpleReprintRequest reprint;
-    reprint.pin = Settings_PinCode();
+    reprint.pin = Session::pinOf(this);
     reprint.kkm_ofd_id = ofdId;
     reprint.fr_shift_number = shift;
     reprint.shift_document_number = document;

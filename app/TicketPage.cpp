@@ -4,6 +4,7 @@
 #include "CashBoxPage.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
+#include "Session.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "FormSetup.h"
@@ -135,7 +136,8 @@ void TicketPage::Enter()
     // A ticket on its way keeps its draft and its choices: its answer may still need them.
     if (DraftLocked())
         return;
-    const uint32_t stored = AppSettings ? AppSettings->DefaultTicketFieldsValue().KKMId : 0;
+    const Session* session = Session::of(this);
+    const uint32_t stored = session ? session->settings().DefaultTicketFieldsValue().KKMId : 0;
     CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
     ResetTicket();
 }
@@ -167,7 +169,8 @@ uint32_t TicketPage::SelectedCashBox() const
 
 void TicketPage::ResetTicket()
 {
-    const TicketFields defaults = AppSettings ? AppSettings->DefaultTicketFieldsValue() : TicketFields{};
+    const Session* session = Session::of(this);
+    const TicketFields defaults = session ? session->settings().DefaultTicketFieldsValue() : TicketFields{};
     auto inRange = [](int index, const QComboBox* c) { return index >= 0 && index < c->count() ? index : -1; };
     m_ui->cbOperationType->setCurrentIndex(inRange(defaults.OperationType, m_ui->cbOperationType));
     m_ui->cbTaxationType->setCurrentIndex(inRange(defaults.TaxationType, m_ui->cbTaxationType));
@@ -359,8 +362,8 @@ void TicketPage::btnAddItemClick()
         if (!self || result != QDialog::Accepted || !editor->Result())
             return;
         const TSimpleItem record = *editor->Result();
-        if (AppSettings)
-            AppSettings->DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+        if (Session* session = Session::of(self))
+            session->settings().DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
         self->AddPosition(record, editor->MeasureShortName());
     });
     editor->open();
@@ -380,8 +383,8 @@ void TicketPage::EditItemButtonClick()
         if (!self || result != QDialog::Accepted || !editor->Result())
             return;
         const TSimpleItem record = *editor->Result();
-        if (AppSettings)
-            AppSettings->DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+        if (Session* session = Session::of(self))
+            session->settings().DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
         self->ChangePosition(self->RowOf(id), record, editor->MeasureShortName());
     });
     editor->open();
@@ -436,7 +439,7 @@ std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* erro
         return fail(TotalOutOfRangeText);
 
     TSimpleTicketRequest t;
-    t.pin = Settings_PinCode();
+    t.pin = Session::pinOf(this);
     t.operation = static_cast<TOperationTypeEnum>(m_ui->cbOperationType->currentIndex());
     t.is_printable = false;
     t.kkm_ofd_id = SelectedCashBox();
@@ -520,7 +523,6 @@ void TicketPage::btnCompleteTIcketClick()
     command.expected.operation = sent.operation;
     command.expected.amount = ticket->amounts.total;
     command.request.command = "TradeOperation";
-    command.request.params = {{"pin", Settings_PinCode()}};
     command.request.SetBody(*ticket);
     QPointer<TicketPage> self(this);
     m_guard->send(std::move(command), [self, sent](const OperationGuard::Outcome& o) {
@@ -538,13 +540,14 @@ void TicketPage::btnCompleteTIcketClick()
 
 void TicketPage::StoreTicketDefaults(const SentChoices& sent)
 {
-    if (!AppSettings)
+    Session* session = Session::of(this);
+    if (!session)
         return;
-    TicketFields& d = AppSettings->DefaultTicketFieldsValue();
+    TicketFields& d = session->settings().DefaultTicketFieldsValue();
     d.KKMId = sent.cashBox;
     d.OperationType = sent.operation;
     d.TaxationType = sent.taxation;
-    AppSettings->SaveSettings();
+    session->settings().SaveSettings();
 }
 
 void TicketPage::TicketAnswered(const HttpResponse& r, const SentChoices& sent)
@@ -604,7 +607,7 @@ void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t docume
         ShowDialog(window(), RegisteredTitle, note, {}, DialogKind::dkOK);
     TSimpleReprintRequest reprint;
     reprint.kkm_ofd_id = sent.cashBox;
-    reprint.pin = Settings_PinCode();
+    reprint.pin = Session::pinOf(this);
     reprint.fr_shift_number = shift;
     reprint.shift_document_number = document;
     reprint.is_original = true;

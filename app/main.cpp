@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include "CommandLine.h"
-#include "Settings.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 
@@ -15,8 +14,6 @@ int main(int argc, char** argv)
     if (commandLine.action != CommandLine::Action::Run)
         return commandLine.Answer();
 
-    // The settings exist before any window.
-    CreateSettings();
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/zimvaroconfig.svg")));
     InitZimvaroUi();
@@ -27,6 +24,5 @@ int main(int argc, char** argv)
         w.show();
         rc = app.exec();
     }
-    AppSettings.reset();
     return rc;
 }

@@ -61,9 +61,6 @@ private:
 
 int main(int argc, char** argv)
 {
-#ifdef ZIMVARO_REAL_WINDOW
-    CreateSettings();
-#endif
     QApplication app(argc, argv);
     FirstFrame first;
 #ifdef ZIMVARO_REAL_WINDOW
@@ -85,7 +82,6 @@ int main(int argc, char** argv)
         w.show();
         rc = app.exec();
     }
-    AppSettings.reset();
     return rc;
 #else
     QWidget w;

@@ -9,7 +9,7 @@
 // Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
 #include "BenchData.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DevServer.h"
 #include "DevService.h"
 #include "FormSetup.h"
@@ -223,10 +223,12 @@ public:
 
 bool RunOnce(const Scenario& s, int n, Result& out)
 {
-    CurrentOperator = {};
-    CurrentOperator.id = 1;
-    CurrentOperator.role = TKKMOperatorRole::lrAdministrator;
-    MainWindow win;
+    auto session = std::make_unique<Session>();
+    TKKMOperator op;
+    op.id = 1;
+    op.role = TKKMOperatorRole::lrAdministrator;
+    session->setConnection(&op, "1111");
+    MainWindow win(std::move(session));
     win.show();
     if (!QTest::qWaitForWindowExposed(&win))
         return false;
@@ -359,8 +361,6 @@ int main(int argc, char** argv)
                 .arg(server.Port())
                 .toUtf8());
         settings.close();
-        CreateSettings();
-        AppSettings->setPinCode("1111");
 
         for (size_t si = 0; si < scenarios.size(); ++si) {
             std::vector<Result> rs;
@@ -391,7 +391,6 @@ int main(int argc, char** argv)
                         median[si].back().stallMs, stalls.back());
             std::fflush(stdout);
         }
-        AppSettings.reset();
     }
     // One table row per scenario and size, for scripts/bench.sh.
     for (size_t si = 0; si < scenarios.size(); ++si)

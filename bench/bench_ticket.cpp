@@ -67,7 +67,6 @@ int main(int argc, char** argv)
     InitZimvaroUi();
     const int positions = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
-    CreateSettings();
 
     TicketPage page;
     page.resize(900, 800);

@@ -8,6 +8,7 @@
 #include "DevService.h"
 #include "FormSetup.h"
 #include "OperationGuard.h"
+#include "Session.h"
 #include "Settings.h"
 #include "WaitOverlay.h"
 
@@ -54,11 +55,12 @@ int main(int argc, char** argv)
     DevServer server(service, o);
     if (server.Start(error) <= 0)
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    CreateSettings();
-    AppSettings->setPort(static_cast<uint16_t>(server.Port()));
-    AppSettings->setPinCode("1111");
+    Session session;
+    session.settings().setPort(static_cast<uint16_t>(server.Port()));
+    session.settings().setPinCode("1111");
 
     QWidget form;
+    session.attachTo(&form);
     form.resize(800, 600);
     new WaitOverlay(&form);
     auto* page = new QWidget(&form);

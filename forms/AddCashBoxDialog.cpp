@@ -143,7 +143,6 @@ void AddCashBoxDialog::btnSaveKKMClick()
     ServiceRequest req;
     req.command = "SaveKKM";
     req.body = std::move(body);
-    req.params = {{"pin", Settings_PinCode()}};
     RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm,
                       [this](const rapidjson::Value&) { accept(); });
 }

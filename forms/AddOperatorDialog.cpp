@@ -79,7 +79,6 @@ void AddOperatorDialog::FormShow()
 {
     ServiceRequest req;
     req.command = "GetKKMList";
-    req.params = {{"pin", Settings_PinCode()}};
     // The form is the receiver: closed before the answer, it drops the answer. The entries are made on the
     // worker; the UI thread only adds them.
     RunServiceCommand<BindingCheckList::Entries>(
@@ -132,7 +131,6 @@ void AddOperatorDialog::btnSaveOperatorClick()
     ServiceRequest req;
     req.command = "SaveOperator";
     req.body = zj::ToJSON(op);
-    req.params = {{"pin", Settings_PinCode()}};
     RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
         zj::ReadValue(data, saved);

@@ -3,6 +3,7 @@
 
 #include "ChoiceList.h"
 #include "CommandRoad.h"
+#include "Session.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "Settings.h"
@@ -238,7 +239,8 @@ void DocumentImageWindow::FillPrinters()
         cb->clear();
         if (Printers.names)
             cb->addItems(Printers.names());
-        const QString saved = AppSettings ? QString::fromStdString(AppSettings->PrinterName()) : QString();
+        const Session* session = Session::of(this);
+        const QString saved = session ? QString::fromStdString(session->settings().PrinterName()) : QString();
         cb->setCurrentIndex(saved.isEmpty() ? -1 : cb->findText(saved, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     cbPrinterIdChange();
@@ -343,8 +345,8 @@ void DocumentImageWindow::printFinished(const QString& name, const PrintOutcome&
             ShowDialog(this, ErrorTitle, PrintRefusedText, {name, outcome.reason}, DialogKind::dkOK);
         return;
     }
-    if (AppSettings) {
-        AppSettings->setPrinterName(name.toStdString());
-        AppSettings->SaveSettings();
+    if (Session* session = Session::of(this)) {
+        session->settings().setPrinterName(name.toStdString());
+        session->settings().SaveSettings();
     }
 }

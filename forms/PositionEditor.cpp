@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "MeasureUnits.h"
-#include "Settings.h"
+#include "Session.h"
 
 #include <QDoubleSpinBox>
 #include <QJsonArray>
@@ -159,9 +159,9 @@ void PositionEditor::FormCreate()
     ModifierHandling();
     // 4. The section last used on a ticket.
     SetupChoiceList(m_ui->cbSectionCode, SectionPrompt);
-    const QString lastSection = AppSettings
-                                    ? QString::fromStdString(AppSettings->DefaultTicketFieldsValue().SectionCode)
-                                    : QString();
+    const Session* session = Session::of(this);
+    const QString lastSection =
+        session ? QString::fromStdString(session->settings().DefaultTicketFieldsValue().SectionCode) : QString();
     m_ui->cbSectionCode->setCurrentIndex(lastSection.isEmpty() ? -1 : m_ui->cbSectionCode->findText(lastSection));
 
     for (QWidget* w : {static_cast<QWidget*>(m_ui->cbSectionCode), static_cast<QWidget*>(m_ui->cbMeasure),

@@ -42,7 +42,7 @@ void VendorIdDialog::GetVendorId()
         return;
     ServiceRequest req;
     req.command = "GetVendorId";
-    req.params = {{"pin", Settings_PinCode()}, {"ofd_uid", ofd_uid.toStdString()}};
+    req.params = {{"ofd_uid", ofd_uid.toStdString()}};
     RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         // An answer that is no object holds no number: reported as unreadable, the labels stay as they are.
         if (!data.IsObject())

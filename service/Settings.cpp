@@ -16,13 +16,6 @@
 #include <cstdio>
 #include <limits>
 
-std::unique_ptr<Settings> AppSettings;
-
-void CreateSettings()
-{
-    AppSettings = std::make_unique<Settings>(QDir::current().filePath(Settings::FileName).toStdString());
-}
-
 Settings::Settings(std::string AFileName) : FFileName(std::move(AFileName)) {}
 
 const std::string& Settings::BuiltInServiceDefaultPin()

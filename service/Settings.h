@@ -72,8 +72,3 @@ private:
     std::string FServiceDefaultPin; // from the file only; empty when the key is absent
     std::optional<bool> FShowCashierPages; // from the file only; unset when the key is absent
 };
-
-// The one settings object of the process; created at start-up before any window.
-extern std::unique_ptr<Settings> AppSettings;
-// Creates `Settings` for "ZimvaroConfig.conf" in the current working directory.
-void CreateSettings();

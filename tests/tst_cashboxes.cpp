@@ -7,7 +7,7 @@
 #include "SelectOfdDialog.h"
 #include "MainWindow.h"
 #include "Settings.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "ChoiceList.h"
 #include "CashBoxRecords.h"
 
@@ -153,8 +153,7 @@ private slots:
         m_dev.stop();
         QVERIFY(m_dev.start());
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(UseConnectedSettings(*m_dir, m_dev.port()));
-        m_win = std::make_unique<MainWindow>();
+        m_win = std::make_unique<MainWindow>(ConnectedSession(*m_dir, m_dev.port()));
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
         openCashBoxes();
@@ -162,7 +161,6 @@ private slots:
     void cleanup()
     {
         m_win.reset();
-        AppSettings.reset();
     }
 
     void listAndSearch()

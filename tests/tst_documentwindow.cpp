@@ -5,6 +5,7 @@
 #include "DocumentImageWindow.h"
 #include "HttpClient.h"
 #include "ResponseRecords.h"
+#include "Session.h"
 #include "Settings.h"
 
 #include <QBuffer>
@@ -74,6 +75,7 @@ class TestDocumentWindow : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    std::unique_ptr<Session> m_session; // the settings the windows of this test work with
     DevServiceFixture m_dev;
     PrintServerFixture m_printServer;
     QString m_noPrintServer; // why the print server of this test is not running, or empty
@@ -83,6 +85,7 @@ class TestDocumentWindow : public QObject
     std::unique_ptr<DocumentImageWindow> OpenWindow(FakePrinters& printers, TSimpleReprintRequest request)
     {
         auto w = std::make_unique<DocumentImageWindow>();
+        m_session->attachTo(w.get());
         w->Printers = printers.source();
         w->SimpleReprintRequest = request;
         w->setWindowTitle("Чек");
@@ -103,12 +106,12 @@ private slots:
         m_noPrintServer = m_printServer.start();
         InitZimvaroUi();
         QDir::setCurrent(m_dir.path());
-        CreateSettings();
-        AppSettings->setPinCode("1111");
+        m_session = std::make_unique<Session>();
+        m_session->settings().setPinCode("1111");
         QVERIFY(m_dev.start());
-        AppSettings->setPort(m_dev.port());
+        m_session->settings().setPort(m_dev.port());
 
-        HttpClient c(AppSettings->URL() + "ZXReport", HttpRequestMethod::rmPOST);
+        HttpClient c(m_session->settings().URL() + "ZXReport", HttpRequestMethod::rmPOST);
         c.RequestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
         const HttpResponse r = c.Send();
         QCOMPARE(r.Status_Code, 200);
@@ -139,7 +142,7 @@ private slots:
         m_asked = 0;
         m_dev.server->ClearFaults();
         m_dev.server->ClearRequests();
-        AppSettings->setPrinterName("");
+        m_session->settings().setPrinterName("");
     }
 
     void printLayout_data()
@@ -228,7 +231,7 @@ private slots:
     {
         QFETCH(QString, saved);
         QFETCH(int, selected);
-        AppSettings->setPrinterName(saved.toStdString());
+        m_session->settings().setPrinterName(saved.toStdString());
         FakePrinters printers{{"Kitchen", "Receipt-80", "Office"}, m_dir.path()};
         auto w = OpenWindow(printers, m_document);
         QComboBox* cb = Combo(w.get());
@@ -315,6 +318,7 @@ private slots:
         QWidget owner;
         owner.resize(800, 700);
         owner.show();
+        m_session->attachTo(&owner);
         QPointer<DocumentImageWindow> freed = DocumentImageWindow::ShowDocument(&owner, "Чек", m_document);
         QVERIFY(freed);
         ++m_asked;
@@ -332,7 +336,7 @@ private slots:
     void printingBeforeTheImageArrived()
     {
         m_dev.server->SetFault("GetDocumentImage", {500, "", true, 0, -1});
-        AppSettings->setPrinterName("Office");
+        m_session->settings().setPrinterName("Office");
         FakePrinters printers{{"Receipt-80"}, m_dir.path()};
         auto w = OpenWindow(printers, m_document);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
@@ -342,7 +346,7 @@ private slots:
         QCOMPARE(DialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
         QCOMPARE(printers.printed.load(), 0);
         QVERIFY(!QFile::exists(m_dir.path() + "/Receipt-80.pdf"));
-        QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+        QCOMPARE(m_session->settings().PrinterName(), std::string("Office"));
     }
 
     void printingOnePageAndSavingThePrinter()
@@ -360,8 +364,8 @@ private slots:
         QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogTitle(w.get()), QString());
         QCOMPARE(PdfReading::pageCount(out.path() + "/Receipt-80.pdf"), 1);
-        QCOMPARE(AppSettings->PrinterName(), std::string("Receipt-80"));
-        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QCOMPARE(m_session->settings().PrinterName(), std::string("Receipt-80"));
+        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Receipt-80\""));
     }
@@ -376,7 +380,7 @@ private slots:
     void printingFailureKeepsTheSavedPrinter()
     {
         QFETCH(QString, folder);
-        AppSettings->setPrinterName("Office");
+        m_session->settings().setPrinterName("Office");
         FakePrinters printers{{"Receipt-80"}, folder};
         auto w = OpenWindow(printers, m_document);
         QTRY_VERIFY(!w->Bitmap().isNull());
@@ -387,7 +391,7 @@ private slots:
         QTRY_COMPARE(DialogTitle(w.get()), QString("Ошибка"));
         QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
-        QCOMPARE(AppSettings->PrinterName(), std::string("Office"));
+        QCOMPARE(m_session->settings().PrinterName(), std::string("Office"));
         QVERIFY(PrintButton(w.get())->isEnabled()); // to try again
     }
 
@@ -395,6 +399,7 @@ private slots:
     std::unique_ptr<DocumentImageWindow> OpenOnPrintServer(const QString& printer)
     {
         auto w = std::make_unique<DocumentImageWindow>();
+        m_session->attachTo(w.get());
         w->SimpleReprintRequest = m_document;
         w->setWindowTitle("Чек");
         w->show();
@@ -417,18 +422,18 @@ private slots:
         QFETCH(QString, printer);
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
-        AppSettings->setPrinterName(printer.toStdString());
+        m_session->settings().setPrinterName(printer.toStdString());
         auto w = OpenOnPrintServer(QString());
         QComboBox* cb = Combo(w.get());
         QCOMPARE(cb->count(), 4);
         QCOMPARE(cb->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
-        AppSettings->setPrinterName("");
+        m_session->settings().setPrinterName("");
         const qsizetype before = m_printServer.jobs(printer).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), printer.toStdString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().PrinterName(), printer.toStdString(), 20000);
         QCOMPARE(DialogTitle(w.get()), QString());
-        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"" + printer.toUtf8() + "\""));
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(printer).size(), before + 1, 20000);
@@ -484,7 +489,7 @@ private slots:
         const double height = rows * MmPerInch / 203;
         QVERIFY2(std::abs(printedHeight - height) <= 1,
                  qPrintable(QString("%1 mm printed of %2 mm").arg(printedHeight).arg(height)));
-        QTRY_COMPARE_WITH_TIMEOUT(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
     }
 
     // A copy of a document prints through the same queue at the same size; the service marks it "КОПИЯ".
@@ -498,6 +503,7 @@ private slots:
         original.reset();
 
         auto w = std::make_unique<DocumentImageWindow>();
+        m_session->attachTo(w.get());
         w->SimpleReprintRequest = m_document;
         w->SimpleReprintRequest.is_original = false;
         w->setWindowTitle(QString("Копия документа №%1 (смена %2)")
@@ -539,8 +545,8 @@ private slots:
         QFETCH(QString, words);
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
-        AppSettings->setPrinterName(PrintServerFixture::DriverQueue.toStdString());
-        AppSettings->SaveSettings();
+        m_session->settings().setPrinterName(PrintServerFixture::DriverQueue.toStdString());
+        m_session->settings().SaveSettings();
         auto w = OpenOnPrintServer(printer);
         QCOMPARE(Combo(w.get())->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
@@ -550,8 +556,8 @@ private slots:
         const QString opening = "Не удалось распечатать документ на принтере «" + printer + "».\nСистема печати ответила: ";
         QVERIFY2(text.startsWith(opening), qPrintable(text));
         QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
-        QCOMPARE(AppSettings->PrinterName(), PrintServerFixture::DriverQueue.toStdString());
-        QFile conf(QString::fromStdString(AppSettings->FilePath()));
+        QCOMPARE(m_session->settings().PrinterName(), PrintServerFixture::DriverQueue.toStdString());
+        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
         QVERIFY(PrintButton(w.get())->isEnabled());

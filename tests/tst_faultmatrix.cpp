@@ -6,7 +6,7 @@
 #include "CashBoxPage.h"
 #include "CommandRoad.h"
 #include "ConnectedSettings.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DevServiceFixture.h"
 #include "DocumentImageWindow.h"
 #include "ErrorCatalogue.h"
@@ -84,6 +84,7 @@ struct Bench
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<MainWindow> win;
     std::unique_ptr<QWidget> form; // a separate window, when the command is sent from one
+    std::unique_ptr<Session> session; // of a separate window opened on its own
     DocumentImageWindow::PrinterSource printers;
     size_t heldFrom = 0; // requests of the held-back command before it was held back
 
@@ -103,9 +104,10 @@ struct Bench
     bool openWindow(bool cashierPages = false)
     {
         dir = std::make_unique<QTemporaryDir>();
-        if (!UseConnectedSettings(*dir, static_cast<quint16>(dev.port()), cashierPages))
+        auto connected = ConnectedSession(*dir, static_cast<quint16>(dev.port()), cashierPages);
+        if (!connected)
             return false;
-        win = std::make_unique<MainWindow>();
+        win = std::make_unique<MainWindow>(std::move(connected));
         win->resize(1200, 760);
         win->show();
         return QTest::qWaitForWindowExposed(win.get());
@@ -114,10 +116,8 @@ struct Bench
     bool settingsOnly()
     {
         dir = std::make_unique<QTemporaryDir>();
-        if (!UseConnectedSettings(*dir, static_cast<quint16>(dev.port())))
-            return false;
-        AppSettings->LoadSettings(); // the main window would have read them
-        return true;
+        session = ConnectedSession(*dir, static_cast<quint16>(dev.port()));
+        return session != nullptr;
     }
 
     bool idle(QWidget* w)
@@ -263,9 +263,9 @@ const std::vector<CommandRow>& Commands()
          [](Bench& b) {
              return QString("%1 pin «%2» host «%3» operator %4 navigation %5 stored pin %6")
                  .arg(b.page(), b.find<QLineEdit>("edAccessPin")->text(), b.find<QLineEdit>("edZimvaroHost")->text())
-                 .arg(CurrentOperator.id)
+                 .arg(b.win->session().connectedOperator().id)
                  .arg(Bench::texts(b.find<QListWidget>("lbxNavBar")))
-                 .arg(QString::fromStdString(AppSettings->PinCode()));
+                 .arg(QString::fromStdString(b.win->session().pin()));
          }},
         {"GetVersionInfo", RoadVariant::MainWindow, false,
          R"({"response_code":0,"response_data":{"current":{"versionName":5}}})", UnreadableAnswerText,
@@ -328,6 +328,7 @@ const std::vector<CommandRow>& Commands()
                  return false;
              auto* f = new VendorIdDialog;
              b.form.reset(f);
+             b.session->attachTo(f);
              f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
              f->SetOfdName("ОФД «Тумар Транзит»");
              f->show();
@@ -445,6 +446,7 @@ const std::vector<CommandRow>& Commands()
                  return false;
              auto* f = new DocumentImageWindow;
              b.form.reset(f);
+             b.session->attachTo(f);
              b.printers.names = [] { return QStringList{"Receipt-80"}; };
              b.printers.print = [](const QString&, const QImage&, const QString&) { return PrintOutcome{}; };
              f->Printers = b.printers;
@@ -454,7 +456,7 @@ const std::vector<CommandRow>& Commands()
              f->SimpleReprintRequest.shift_document_number = 1;
              f->SimpleReprintRequest.is_original = true; // a copy's failures are told, an original's are not
              f->setWindowTitle("Чек");
-             AppSettings->setPrinterName("Receipt-80");
+             b.session->settings().setPrinterName("Receipt-80");
              return true;
          },
          [](Bench& b) { b.form->show(); }, FormHost,
@@ -749,8 +751,6 @@ private slots:
             m_bench->dev.stop();
         }
         m_bench.reset();
-        AppSettings.reset();
-        CurrentOperator = {};
     }
 
     // The switch as a test outside this process reaches it: each way of failing, as the client meets it.

@@ -117,7 +117,6 @@ private slots:
     void cleanup()
     {
         m_win.reset();
-        AppSettings.reset();
         m_dev.stop();
     }
 
@@ -277,8 +276,8 @@ private slots:
         find<QComboBox>("cbOperationType")->setCurrentIndex(0);
         QTRY_COMPARE(documents().size(), 1);
         QCOMPARE(documents().first()->SimpleReprintRequest.kkm_ofd_id, CashBox);
-        QCOMPARE(AppSettings->DefaultTicketFieldsValue().KKMId, CashBox);
-        QCOMPARE(AppSettings->DefaultTicketFieldsValue().OperationType, 2);
+        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().KKMId, CashBox);
+        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().OperationType, 2);
         QVERIFY(find("btnAddItem")->isEnabled());
     }
 

@@ -6,7 +6,7 @@
 #include "ChoiceList.h"
 #include "AddOperatorDialog.h"
 #include "BindingCheckList.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
 #include "OperatorPage.h"
@@ -361,25 +361,29 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(QStringList, order);
-        AppSettings->LoadSettings();
-        AppSettings->setPinCode("1111");
+        // Each window on its own, over a window whose session is connected.
+        Session session;
+        session.settings().LoadSettings();
+        session.settings().setPinCode("1111");
+        QWidget host;
+        session.attachTo(&host);
         std::unique_ptr<QDialog> form;
         if (window == "PositionEditor")
-            form = std::make_unique<PositionEditor>();
+            form = std::make_unique<PositionEditor>(&host);
         else if (window == "VendorIdDialog")
-            form = std::make_unique<VendorIdDialog>();
+            form = std::make_unique<VendorIdDialog>(&host);
         else if (window == "DocumentImageWindow") {
-            auto w = std::make_unique<DocumentImageWindow>();
+            auto w = std::make_unique<DocumentImageWindow>(&host);
             // An original: a copy that cannot be had says so in a dialog, which would take the focus.
             w->SimpleReprintRequest.is_original = true;
             form = std::move(w);
         }
         else if (window == "AddCashBoxDialog")
-            form = std::make_unique<AddCashBoxDialog>();
+            form = std::make_unique<AddCashBoxDialog>(&host);
         else if (window == "SelectOfdDialog")
-            form = std::make_unique<SelectOfdDialog>();
+            form = std::make_unique<SelectOfdDialog>(&host);
         else if (window == "AddOperatorDialog")
-            form = std::make_unique<AddOperatorDialog>();
+            form = std::make_unique<AddOperatorDialog>(&host);
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));

@@ -2,7 +2,7 @@
 #include "UiTestHelpers.h"
 #include "MainWindow.h"
 #include "NavItem.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "Settings.h"
 #include "ErrorCatalogue.h"
 
@@ -50,8 +50,6 @@ class TestMainWindow : public QObject
                         .arg(moreSettings)
                         .toUtf8());
         }
-        CurrentOperator = {};
-        CreateSettings();
         m_win = std::make_unique<MainWindow>();
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
@@ -89,7 +87,6 @@ private slots:
     {
         m_dev.server->ClearFaults();
         m_win.reset();
-        AppSettings.reset();
     }
 
     void firstStart()
@@ -146,8 +143,8 @@ private slots:
         QCOMPARE(navIds(), ids);
         for (NavItem id : navIds())
             QVERIFY(!HiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
-        QCOMPARE(QString::fromStdString(CurrentOperator.name), name);
-        QCOMPARE(AppSettings->PinCode(), pin.trimmed().toStdString());
+        QCOMPARE(QString::fromStdString(m_win->session().connectedOperator().name), name);
+        QCOMPARE(m_win->session().settings().PinCode(), pin.trimmed().toStdString());
         QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);
         // The PIN went as the trimmed "pin" member and never reaches the settings file.
         QFile f(Settings::FileName);
@@ -239,15 +236,15 @@ private slots:
         connectWith(pin);
         QCOMPARE(DialogTitle(m_win.get()), title);
         QCOMPARE(DialogText(m_win.get()), text);
-        QCOMPARE(CurrentOperator.id, 0u);
-        QVERIFY(AppSettings->PinCode().empty());
+        QCOMPARE(m_win->session().connectedOperator().id, 0u);
+        QVERIFY(m_win->session().settings().PinCode().empty());
         QCOMPARE(nav(), QStringList{"Подключение"});
     }
 
     void serviceStopped()
     {
         open();
-        AppSettings->setPort(1); // nothing listens there
+        m_win->session().settings().setPort(1); // nothing listens there
         find<QLineEdit>("edZimvaroPort")->setText("1");
         connectWith("1111");
         QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка соединения"));
@@ -259,11 +256,11 @@ private slots:
     {
         open();
         find<QLineEdit>("edZimvaroHost")->setText("  localhost\t");
-        QCOMPARE(AppSettings->Host(), std::string("localhost"));
+        QCOMPARE(m_win->session().settings().Host(), std::string("localhost"));
         find<QLineEdit>("edZimvaroPort")->setText("");
-        QCOMPARE(AppSettings->Port(), 8080);
+        QCOMPARE(m_win->session().settings().Port(), 8080);
         find<QComboBox>("cbHTTPScheme")->setCurrentIndex(0);
-        Settings reread(AppSettings->FilePath());
+        Settings reread(m_win->session().settings().FilePath());
         reread.LoadSettings();
         QCOMPARE(reread.HTTPScheme(), std::string("https://"));
         QCOMPARE(reread.Host(), std::string("localhost"));
@@ -284,10 +281,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("{\"host\":\"h\",\"port\":5,\"HTTPScheme\":\"ftp://\"}");
         f.close();
-        CreateSettings();
         m_win = std::make_unique<MainWindow>();
         QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentIndex(), -1);
-        QCOMPARE(AppSettings->URL(), std::string("ftp://h:5/"));
+        QCOMPARE(m_win->session().settings().URL(), std::string("ftp://h:5/"));
     }
 
     void connectButtonRule_data()
@@ -326,7 +322,7 @@ private slots:
         // Out of the box: the PIN the build was configured with.
         QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции. "
                                                   "По умолчанию " ZIMVARO_DEFAULT_SERVICE_PIN));
-        AppSettings->setServiceDefaultPin("4321");
+        m_win->session().settings().setServiceDefaultPin("4321");
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
         QCOMPARE(DialogTitle(m_win.get()), QString("ПИН-код"));
         QCOMPARE(DialogText(m_win.get()),
@@ -339,9 +335,10 @@ private slots:
         m_dev.server->SetFault("GetOperatorList", {200, {}, false, 800, -1});
         find<QLineEdit>("edAccessPin")->setText("1111");
         QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
+        QPointer<Session> session(&m_win->session());
         m_win.reset();
-        QTest::qWait(1300); // the answer arrives for a window that is gone
-        QCOMPARE(CurrentOperator.id, 0u);
+        QTest::qWait(1300); // the answer arrives for a window that is gone, and nothing is left to connect
+        QVERIFY(!session);
     }
 };
 

@@ -2,7 +2,7 @@
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
 #include "MainWindow.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "ErrorCatalogue.h"
 #include "ReportRecords.h"
 #include "Settings.h"
@@ -91,7 +91,6 @@ private slots:
     {
         m_dev.server->ClearFaults();
         m_win.reset();
-        AppSettings.reset();
     }
 
     void firstLook()
@@ -236,7 +235,7 @@ private slots:
         pickCashBox(100213);
         QTest::mouseClick(deposit(), Qt::LeftButton);
         QTest::keyClicks(sum(), "7");
-        AppSettings->setPort(1); // nobody listens there
+        m_win->session().settings().setPort(1); // nobody listens there
         QTest::mouseClick(confirm(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка соединения"), 8000);
         QCOMPARE(DialogText(m_win.get()), QString("Не удается установить соединение с сервером"));

@@ -6,7 +6,7 @@
 #include "UiTestHelpers.h"
 #include "MainWindow.h"
 #include "Settings.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "ErrorCatalogue.h"
 #include "TwoLineItemDelegate.h"
 #include "OperatorRecords.h"
@@ -155,15 +155,13 @@ private slots:
         m_dev.stop();
         QVERIFY(m_dev.start());
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(UseConnectedSettings(*m_dir, m_dev.port()));
-        m_win = std::make_unique<MainWindow>();
+        m_win = std::make_unique<MainWindow>(ConnectedSession(*m_dir, m_dev.port()));
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
     }
     void cleanup()
     {
         m_win.reset(); // open forms go with it
-        AppSettings.reset();
     }
 
     // A revealed PIN is masked again when another operator's settings are filled and when the page is left.

@@ -1,5 +1,6 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
+#include "Session.h"
 #include "Settings.h"
 #include "CommandRoad.h"
 #include "ReportRecords.h"
@@ -63,14 +64,15 @@ class TestOverlays : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    std::unique_ptr<Session> m_session; // attached to every form of this test that sends a command
 
 private slots:
     void initTestCase()
     {
         InitZimvaroUi();
         QDir::setCurrent(m_dir.path());
-        CreateSettings();
-        AppSettings->setPinCode("1111");
+        m_session = std::make_unique<Session>();
+        m_session->settings().setPinCode("1111");
     }
 
     void waitOverlayVeilClickHides()
@@ -374,7 +376,7 @@ private slots:
         QFETCH(bool, closed);
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         std::unique_ptr<QDialog> f;
         QString main;
         if (form == "AddCashBoxDialog") {
@@ -387,6 +389,7 @@ private slots:
             f = std::make_unique<VendorIdDialog>(); // no OFD given: its main button asks nothing
             main = "btnGetVendorID";
         }
+        m_session->attachTo(f.get());
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         if (auto* ofd = f->findChild<QComboBox*>("cbOfdList")) {
@@ -440,8 +443,9 @@ private slots:
         // does not press the window's main button.
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         AddCashBoxDialog f;
+        m_session->attachTo(&f);
         f.show();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         auto* ofd = f.findChild<QComboBox*>("cbOfdList");
@@ -504,9 +508,10 @@ private slots:
         DevServiceFixture dev;
         QVERIFY(dev.start());
         dev.server->SetFault("GetKKMList", {200, {}, false, 700, -1});
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         bool called = false;
         auto* form = new QWidget;
+        m_session->attachTo(form);
         form->resize(300, 200);
         new WaitOverlay(form);
         form->show();
@@ -520,6 +525,7 @@ private slots:
 
         // The same request with the form kept: the answer arrives and the overlay goes.
         QWidget kept;
+        m_session->attachTo(&kept);
         new WaitOverlay(&kept);
         kept.show();
         RunServiceCommand(&kept, &kept, req, RoadVariant::MainWindow, [&](const rapidjson::Value& data) {
@@ -545,7 +551,7 @@ private slots:
         DevServiceFixture dev;
         QVERIFY(dev.start());
         dev.server->SetFault("GetKKMList", {200, {}, false, 300, -1});
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         // Counts the converted results alive, so that a dropped one is seen to be freed.
         struct Names
         {
@@ -558,6 +564,7 @@ private slots:
         };
         auto alive = std::make_shared<int>(0);
         QPointer<QWidget> form = new QWidget;
+        m_session->attachTo(form);
         form->resize(500, 400);
         new WaitOverlay(form);
         form->show();
@@ -627,8 +634,9 @@ private slots:
         QFETCH(QString, text);
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         QWidget form;
+        m_session->attachTo(&form);
         form.resize(500, 400);
         new WaitOverlay(&form);
         form.show();
@@ -675,11 +683,12 @@ private slots:
         QFETCH(bool, changes);
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        AppSettings->setPort(dev.port());
-        AppSettings->setPinCode("1111");
+        m_session->settings().setPort(dev.port());
+        m_session->settings().setPinCode("1111");
         dev.server->SetFault(command.toStdString(), {200, {}, false, 800, -1});
         QWidget form, other;
         for (QWidget* w : {&form, &other}) {
+            m_session->attachTo(w);
             w->resize(500, 400);
             new WaitOverlay(w);
             w->show();
@@ -690,7 +699,6 @@ private slots:
         ServiceRequest req;
         req.command = command.toStdString();
         req.body = body.toStdString();
-        req.params = {{"pin", Settings_PinCode()}};
         int answers = 0;
         auto count = [&answers](const HttpResponse&) { ++answers; };
         RunServiceRequest(&form, &form, req, count);
@@ -719,9 +727,10 @@ private slots:
     {
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        AppSettings->setPort(dev.port());
+        m_session->settings().setPort(dev.port());
         dev.server->SetFault("SaveKKM", {200, {}, false, 300, -1});
         QWidget form;
+        m_session->attachTo(&form);
         new WaitOverlay(&form);
         auto* receiver = new QObject;
         ServiceRequest req;

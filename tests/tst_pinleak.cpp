@@ -1,7 +1,7 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
 #include "PositionEditor.h"
@@ -86,6 +86,7 @@ class TestPinLeak : public QObject
     Q_OBJECT
     DevServiceFixture m_dev;
     std::unique_ptr<MainWindow> m_win;
+    std::string m_usedPin; // the session's PIN, read before its window goes
 
     template <class T>
     T* find(const char* name)
@@ -164,6 +165,7 @@ class TestPinLeak : public QObject
         const QString printed = Root->path() + "/printed";
         QDir().mkpath(printed);
         auto window = std::make_unique<DocumentImageWindow>();
+        m_win->session().attachTo(window.get());
         window->Printers.names = [] { return QStringList{"Receipt-80"}; };
         window->Printers.print = [printed](const QString& name, const QImage& image, const QString& title) {
             const QByteArray pdf = printPdf(image, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), title);
@@ -180,8 +182,9 @@ class TestPinLeak : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(printed + "/Receipt-80.pdf").size() > 0, 8000);
         window.reset();
 
+        m_win->session().settings().SaveSettings();
+        m_usedPin = m_win->session().pin();
         m_win.reset();
-        AppSettings->SaveSettings();
     }
 
 private slots:
@@ -233,7 +236,7 @@ private slots:
         QVERIFY2(!QTest::currentTestFailed(), "the session did not run to its end");
 
         // The session really used the PIN, and really wrote its files and its print.
-        QCOMPARE(QString::fromStdString(AppSettings->PinCode()), QString::fromLatin1(Pin));
+        QCOMPARE(QString::fromStdString(m_usedPin), QString::fromLatin1(Pin));
         QVERIFY(QFileInfo(Root->path() + "/work/" + Settings::FileName).size() > 0);
         QVERIFY(QFileInfo(Root->path() + "/printed/Receipt-80.pdf").size() > 0);
 

@@ -1,4 +1,5 @@
 #include "PositionEditor.h"
+#include "Session.h"
 #include "Settings.h"
 #include "TwoLineItemDelegate.h"
 #include "UiTestHelpers.h"
@@ -72,11 +73,9 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         m_dir = std::make_unique<QTemporaryDir>();
-        AppSettings = std::make_unique<Settings>(m_dir->filePath("ZimvaroConfig.conf").toStdString());
     }
     void cleanup()
     {
-        AppSettings.reset();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -93,8 +92,12 @@ private slots:
     {
         QFETCH(QString, storedSection);
         QFETCH(int, section);
-        AppSettings->DefaultTicketFieldsValue().SectionCode = storedSection.toStdString();
-        PositionEditor e;
+        // The section last used comes from the session of the window the editor opens over.
+        QWidget owner;
+        Session session(std::make_unique<Settings>(m_dir->filePath("ZimvaroConfig.conf").toStdString()));
+        session.attachTo(&owner);
+        session.settings().DefaultTicketFieldsValue().SectionCode = storedSection.toStdString();
+        PositionEditor e(&owner);
         QCOMPARE(e.size(), QSize(480, 568));
         QCOMPARE(e.windowTitle(), QString("Добавить позицию"));
         QCOMPARE(Text(&e, "lbTitleAddTicket"), QString("Добавить позицию"));

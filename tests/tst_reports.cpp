@@ -3,7 +3,7 @@
 #include "CashierWindow.h"
 #include "MainWindow.h"
 #include "CommandRoad.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DocumentImageWindow.h"
 #include "ErrorCatalogue.h"
 #include "ReportRecords.h"
@@ -97,7 +97,6 @@ private slots:
         for (DocumentImageWindow* w : documentWindows())
             delete w;
         m_win.reset();
-        AppSettings.reset();
         m_dev.stop();
     }
 
@@ -262,7 +261,7 @@ private slots:
         q.image_width = 0;
         q.image_scale = 0;
         q.image_pixel_draw_threshold = 0;
-        QCOMPARE(q, (TSimpleReprintRequest{Settings_PinCode(), 200455u, false, 0, 0.0f, 0, 77, 9, true}));
+        QCOMPARE(q, (TSimpleReprintRequest{m_win->session().pin(), 200455u, false, 0, 0.0f, 0, 77, 9, true}));
     }
 
     void cancellingZSendsNothing()
@@ -300,7 +299,7 @@ private slots:
         pickCashBox(ofdId);
         QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
         if (offline)
-            AppSettings->setPort(1); // nobody listens there
+            m_win->session().settings().setPort(1); // nobody listens there
         QTest::mouseClick(build(), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), title, 8000);
@@ -398,7 +397,7 @@ private slots:
         TSimpleReprintRequest q = w->SimpleReprintRequest;
         q.image_width = 0;
         q.image_scale = 0;
-        QCOMPARE(q, (TSimpleReprintRequest{Settings_PinCode(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));
+        QCOMPARE(q, (TSimpleReprintRequest{m_win->session().pin(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
         TSimpleReprintRequest sent;
         QVERIFY(zj::FromJSON(m_dev.bodies("GetDocumentImage").front(), sent));
@@ -430,7 +429,7 @@ private slots:
         pickCashBox(100213);
         retype(copyDocument(), "99");
         if (offline)
-            AppSettings->setPort(1); // nobody listens there
+            m_win->session().settings().setPort(1); // nobody listens there
         QTest::mouseClick(copyButton(), Qt::LeftButton);
         QTRY_COMPARE(documentWindows().size(), qsizetype(1));
         DocumentImageWindow* w = documentWindows().front();

@@ -38,9 +38,10 @@ private slots:
 
     void firstStartWritesDefaults()
     {
-        CreateSettings();
-        QCOMPARE(QString::fromStdString(AppSettings->FilePath()), m_path);
-        AppSettings->LoadSettings();
+        // A program starts with the settings file of its working folder.
+        Settings settings(QDir::current().filePath(Settings::FileName).toStdString());
+        QCOMPARE(QString::fromStdString(settings.FilePath()), m_path);
+        settings.LoadSettings();
         const QByteArray text = ReadAll(m_path);
         rapidjson::Document d;
         d.Parse(text.constData());
@@ -60,8 +61,7 @@ private slots:
         QCOMPARE(t["SectionCode"].GetString(), "");
         QCOMPARE(d["PrinterName"].GetString(), "");
         QVERIFY(text.contains('\n')); // indented
-        QCOMPARE(AppSettings->URL(), std::string("http://127.0.0.1:8080/"));
-        AppSettings.reset();
+        QCOMPARE(settings.URL(), std::string("http://127.0.0.1:8080/"));
     }
 
     void loading_data()

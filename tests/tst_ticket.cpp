@@ -1,7 +1,7 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DocumentImageWindow.h"
 #include "ErrorCatalogue.h"
 #include "MainWindow.h"
@@ -139,7 +139,6 @@ private slots:
     {
         m_dev.server->ClearFaults();
         m_win.reset();
-        AppSettings.reset();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -353,8 +352,8 @@ private slots:
     // "Очистить весь чек" restores the stored choices, keeps the cash box and empties the rest.
     void clearTicket()
     {
-        AppSettings->DefaultTicketFieldsValue().OperationType = 3;
-        AppSettings->DefaultTicketFieldsValue().TaxationType = 2;
+        m_win->session().settings().DefaultTicketFieldsValue().OperationType = 3;
+        m_win->session().settings().DefaultTicketFieldsValue().TaxationType = 2;
         pickCashBox(100213);
         combo("cbOperationType")->setCurrentIndex(0);
         add({});
@@ -382,14 +381,14 @@ private slots:
         add({});
         ClickNavItem(m_win.get(), "Пробить чек");
         QCOMPARE(count(), (int)(1));
-        AppSettings->DefaultTicketFieldsValue().KKMId = 100213;
+        m_win->session().settings().DefaultTicketFieldsValue().KKMId = 100213;
         ClickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         enterPage();
         QVERIFY(count() == 0);
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
         // A stored cash box the service no longer lists leaves the choice empty.
-        AppSettings->DefaultTicketFieldsValue().KKMId = 42;
+        m_win->session().settings().DefaultTicketFieldsValue().KKMId = 42;
         ClickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         enterPage();
@@ -519,7 +518,7 @@ private slots:
         QCOMPARE(text("lbChangeSum"), QString("0.00 ₸"));
         QVERIFY(edit("edCash")->text().isEmpty());
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
-        QCOMPARE(AppSettings->DefaultTicketFieldsValue().OperationType, 2);
+        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().OperationType, 2);
         QCOMPARE(combo("cbOperationType")->currentIndex(), 2);
     }
 

@@ -72,10 +72,12 @@ int main(int argc, char** argv)
 
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    CreateSettings();
-    AppSettings->setPort(server.Port());
-    AppSettings->setShowCashierPages(true);
-    AppSettings->SaveSettings();
+    {
+        Settings settings(QDir::current().filePath(Settings::FileName).toStdString());
+        settings.setPort(server.Port());
+        settings.setShowCashierPages(true);
+        settings.SaveSettings();
+    }
 
     auto* win = new MainWindow;
     win->show();

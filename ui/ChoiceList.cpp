@@ -73,7 +73,6 @@ void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after)
 {
     ServiceRequest req;
     req.command = "GetOFDList";
-    req.params = {{"pin", Settings_PinCode()}};
     QPointer<QComboBox> guard(list);
     RunServiceCommand(form, list, std::move(req), RoadVariant::SeparateForm,
                       [guard, after](const rapidjson::Value& data) {

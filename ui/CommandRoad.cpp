@@ -1,5 +1,6 @@
 #include "CommandRoad.h"
 
+#include "Session.h"
 #include "Settings.h"
 #include "ErrorCatalogue.h"
 #include "Dialogs.h"
@@ -102,6 +103,14 @@ WaitOverlay* FormWaitLayout(QWidget* form)
     return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+bool CarriesPin(const std::string& command)
+{
+    static const std::set<std::string> carrying{"GetOperatorList", "GetKKMList",   "SaveKKM",
+                                                "DeleteKKM",       "GetOFDList",   "GetVendorId",
+                                                "SaveOperator",    "DeleteOperator", "TradeOperation"};
+    return carrying.count(command) > 0;
+}
+
 bool IsStateChangingCommand(const std::string& command)
 {
     static const std::set<std::string> changing{"SaveKKM",        "DeleteKKM",      "SaveOperator", "DeleteOperator",
@@ -137,8 +146,6 @@ StateChangeSignals* StateChangeNotifier()
     return notifier;
 }
 
-std::string Settings_PinCode() { return AppSettings ? AppSettings->PinCode() : std::string(); }
-
 void ShutdownServiceRequests()
 {
     g_abortAll = true;
@@ -162,8 +169,12 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         return;
     }
     // Everything the worker needs is copied here, on the UI thread.
-    const std::string base = AppSettings ? AppSettings->URL() : std::string();
-    const std::string suffix = AppSettings ? AppSettings->TrustedCertSuffix() : std::string();
+    const Session* session = Session::of(form ? static_cast<const QObject*>(form) : receiver);
+    const std::string base = session ? session->settings().URL() : std::string();
+    const std::string suffix = session ? session->settings().TrustedCertSuffix() : std::string();
+    if (CarriesPin(request.command) &&
+        std::none_of(request.params.begin(), request.params.end(), [](const auto& p) { return p.first == "pin"; }))
+        request.params.insert(request.params.begin(), {"pin", session ? session->pin() : std::string()});
     if (request.url.empty() && !request.makeUrl)
         request.url = base + request.command;
     // The button that sent a state-changing command looks disabled until the answer.

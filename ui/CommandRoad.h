@@ -24,7 +24,7 @@ class WaitOverlay;
 
 struct ServiceRequest
 {
-    // Full URL, or empty to use `command` on the settings' base URL.
+    // Full URL, or empty to use `command` on the session's base URL.
     std::string url;
     std::string command;
     std::string body; // JSON text; empty means {}
@@ -102,6 +102,9 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
 // The form's own wait overlay ("WaitLayout"), or nullptr.
 WaitOverlay* FormWaitLayout(QWidget* form);
 
+// Commands that carry the session's PIN as the "pin" parameter; the road adds it unless the request names one
+// itself (the connection check sends the PIN typed on the page).
+bool CarriesPin(const std::string& command);
 // Commands that change something at the service: adding, saving, deleting, money placement, reports, tickets.
 bool IsStateChangingCommand(const std::string& command);
 // Who is held while a state-changing command is on its way: the receiver when it is a widget (a page of the
@@ -126,8 +129,6 @@ signals:
 };
 StateChangeSignals* StateChangeNotifier();
 
-// The PIN of the last successful connection check, for the "pin" parameter.
-std::string Settings_PinCode();
 
 // Ends requests still in flight quickly when the program quits (they are aborted, not awaited for long).
 void ShutdownServiceRequests();

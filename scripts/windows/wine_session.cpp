@@ -3,7 +3,7 @@
 // ticket of one position and see its receipt. Pictures of the screen at each step go to ZIMVARO_SHOTS.
 // Environment: ZIMVARO_SCHEME (http or https), ZIMVARO_PORT, ZIMVARO_SHOTS (a directory, optional).
 #include "UiTestHelpers.h"
-#include "CurrentOperator.h"
+#include "Session.h"
 #include "DocumentImageWindow.h"
 #include "MainWindow.h"
 #include "PositionEditor.h"
@@ -83,8 +83,6 @@ private slots:
                     .arg(qEnvironmentVariable("ZIMVARO_PORT"), m_scheme)
                     .toUtf8());
         f.close();
-        CurrentOperator = {};
-        CreateSettings();
         InitZimvaroUi();
     }
 
@@ -165,7 +163,6 @@ private slots:
     void cleanupTestCase()
     {
         m_win.reset();
-        AppSettings.reset();
     }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // A main window connected as the administrator through its connection page (PIN 1111), against a development
 // service on `port`, with the cashier's pages offered. Settings live in `dir`, which becomes the working folder.
-#include "CurrentOperator.h"
 #include "MainWindow.h"
+#include "Session.h"
 #include "Settings.h"
 #include "UiTestHelpers.h"
 
@@ -15,7 +15,7 @@
 #include <memory>
 
 // Makes `dirPath` the working folder with settings for the service on `port` and the cashier's pages offered,
-// and loads them; no operator is connected yet.
+// for a window to load; no operator is connected yet.
 inline bool UseCashierSettings(const QString& dirPath, int port)
 {
     QDir::setCurrent(dirPath);
@@ -28,8 +28,6 @@ inline bool UseCashierSettings(const QString& dirPath, int port)
                 .arg(port)
                 .toUtf8());
     f.close();
-    CurrentOperator = {};
-    CreateSettings();
     return true;
 }
 

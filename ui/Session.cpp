@@ -1,0 +1,61 @@
+#include "Session.h"
+
+#include <QDir>
+#include <QVariant>
+
+namespace {
+const char* const SessionProperty = "zimvaroSession";
+}
+
+Session::Session(QObject* parent)
+    : Session(std::make_unique<Settings>(QDir::current().filePath(Settings::FileName).toStdString()), parent)
+{
+}
+
+Session::Session(std::unique_ptr<Settings> settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings))
+{
+    if (!m_settings)
+        m_settings = std::make_unique<Settings>(QDir::current().filePath(Settings::FileName).toStdString());
+}
+
+Session::~Session() = default;
+
+void Session::setConnection(const TKKMOperator* op, const std::string& pin)
+{
+    if (op)
+        m_operator = *op;
+    m_settings->setPinCode(pin);
+}
+
+void Session::attachTo(QObject* window)
+{
+    if (window)
+        window->setProperty(SessionProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+Session* Session::of(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent()) {
+        const QVariant v = o->property(SessionProperty);
+        if (v.isValid())
+            return qobject_cast<Session*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
+std::string Session::pinOf(const QObject* object)
+{
+    const Session* s = of(object);
+    return s ? s->pin() : std::string();
+}
+
+QString operatorRoleName(TKKMOperatorRole role)
+{
+    switch (role) {
+    case TKKMOperatorRole::lrAdministrator: return "Администратор";
+    case TKKMOperatorRole::lrSeniorCashier: return "Старший кассир";
+    case TKKMOperatorRole::lrCashier: return "Кассир";
+    default: return {};
+    }
+}
