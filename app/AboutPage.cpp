@@ -26,7 +26,7 @@ void AboutPage::GetZimvaroVersionInfo()
         return; // not connected: nothing is asked
     ServiceRequest req;
     req.command = "GetVersionInfo";
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         const zj::Value* current = zj::FindMember(data, "current");
         const zj::Value* name = current ? zj::FindMember(*current, "versionName") : nullptr;
         // Without a version name the answer says nothing readable: reported, the label stays as it is.

@@ -40,7 +40,7 @@ const char* EmptyIconSvg =
 
 QString Detail(const TKKMObject& k)
 {
-    return k.reg_info.isAssigned() ? FormatText("ID:%d РНМ:%s", {QString::number(k.ofd_id),
+    return k.reg_info.isAssigned() ? formatText("ID:%d РНМ:%s", {QString::number(k.ofd_id),
                                                                  QString::fromStdString(k.reg_info.kkm.fns_kkm_id)})
                                    : QString();
 }
@@ -111,18 +111,18 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     }
     m_ui->lbxCashBoxList->setItemDelegate(new TwoLineItemDelegate(m_ui->lbxCashBoxList));
     m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    AttachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
+    attachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
 
     // The hidden printer group stands between the options and the VAT group.
     m_ui->CashBoxSettings->insertAfterOptions(m_ui->PrinterGroup);
-    BlockMouseWheel(m_ui->edPrinterId);
+    blockMouseWheel(m_ui->edPrinterId);
     m_ui->lbCashBoxTabHeader->installEventFilter(this);
     m_ui->sbCashBox->viewport()->installEventFilter(this);
     for (QWidget* view : {m_ui->tiCashBoxInfo, m_ui->tiCashBoxSettings})
         view->installEventFilter(this);
 
     connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &CashBoxPage::lbxCashBoxListItemClick);
-    ClickOnKeys(m_ui->lbxCashBoxList);
+    clickOnKeys(m_ui->lbxCashBoxList);
     connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
     connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxInfoClick);
     connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::sbCashBoxListChangeTracking);
@@ -134,7 +134,7 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
                                                            {m_ui->Button4, m_ui->lbFnsKkmId},
                                                            {m_ui->Button5, m_ui->lbKKMId}};
     for (auto [button, label] : copies)
-        AttachCopyButton(button, label);
+        attachCopyButton(button, label);
     // Long values wrap instead of widening the page past the window.
     for (QLabel* l : m_ui->tiCashBoxInfo->findChildren<QLabel*>())
         l->setWordWrap(true);
@@ -187,7 +187,7 @@ void CashBoxPage::UpdateHeaderHeight()
 {
     // The header is as tall as its wrapped title.
     const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
-    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
+    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, calcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
 }
 
 void CashBoxPage::FitStackToView()
@@ -257,7 +257,7 @@ void CashBoxPage::RefreshKKMList()
     req.command = "GetKKMList";
     // Records are read and the entries made on the worker (an entry not yet in a list is a plain object);
     // the UI thread only adds them to the list.
-    RunServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
+    runServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [](const rapidjson::Value& data) {
             if (!data.IsArray())
@@ -298,7 +298,7 @@ void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<
         ChoiceEntries entries;
     };
     QPointer<QComboBox> guard(list);
-    RunServiceCommand<Loaded>(
+    runServiceCommand<Loaded>(
         list->window(), list, std::move(req), RoadVariant::MainWindow,
         [kkmID](const rapidjson::Value& data) {
             Loaded out;
@@ -326,7 +326,7 @@ void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<
         [guard, after](Loaded& loaded) {
             if (!guard || !loaded.isList)
                 return;
-            FillChoiceList(guard, loaded.entries);
+            fillChoiceList(guard, loaded.entries);
             if (after)
                 after();
         });
@@ -397,7 +397,7 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
     ServiceRequest req;
     req.command = "GetOFDList";
     req.params = {{"uid", k.ofd_uid}};
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         // An answer that is no list cannot name the OFD: reported as unreadable, the label stays as it is.
         if (!data.IsArray())
             throw std::runtime_error("the OFD list is not a list");
@@ -441,9 +441,9 @@ void CashBoxPage::btnSaveCashBoxSettingsClick()
     ServiceRequest req;
     req.command = "SaveKKM";
     req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
+    runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
         QPointer<CashBoxPage> self(this);
-        ShowDialog(window(), SavedTitle, SavedText, {}, DialogKind::dkOK, [self](int) {
+        showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
             if (self)
                 self->RefreshKKMList();
         });
@@ -456,7 +456,7 @@ void CashBoxPage::btnDeleteCashBoxClick()
     if (json.empty())
         return;
     QPointer<CashBoxPage> self(this);
-    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, json](int button) {
+    showDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::Delete, [self, json](int button) {
         if (!self || button != 1)
             return;
         // The address as the user typed it, taken on the UI thread when the deletion is confirmed.
@@ -471,7 +471,7 @@ void CashBoxPage::btnDeleteCashBoxClick()
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");
             return *base + "DeleteKKM";
         };
-        RunServiceCommand(self->window(), self, std::move(req), RoadVariant::MainWindow,
+        runServiceCommand(self->window(), self, std::move(req), RoadVariant::MainWindow,
                           [self](const rapidjson::Value&) {
                               if (self)
                                   self->RefreshKKMList();

@@ -28,10 +28,10 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::mak
 {
     m_ui->setupUi(this);
     m_ui->edZimvaroPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
-    BlockMouseWheel(m_ui->cbHTTPScheme);
-    m_hostClear = AttachClearButton(m_ui->edZimvaroHost, "btnZimvaroHostClear");
-    m_portClear = AttachClearButton(m_ui->edZimvaroPort, "btnZimvaroPortClear");
-    m_pinShow = AttachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, "Показать ПИН-код");
+    blockMouseWheel(m_ui->cbHTTPScheme);
+    m_hostClear = attachClearButton(m_ui->edZimvaroHost, "btnZimvaroHostClear");
+    m_portClear = attachClearButton(m_ui->edZimvaroPort, "btnZimvaroPortClear");
+    m_pinShow = attachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, "Показать ПИН-код");
     m_pinShow->setIcon(QIcon(":/icons/eye.svg"));
     m_pinShow->setCheckable(true);
     connect(m_pinShow, &QToolButton::toggled, this, [this](bool on) {
@@ -56,9 +56,9 @@ void ConnectionPage::LoadFromSettings()
     // Filling the fields must not write the settings back (a file without "port" keeps its port 0).
     m_loading = true;
     const Settings& settings = Session::of(this)->settings();
-    m_ui->edZimvaroHost->setText(QString::fromStdString(settings.Host()));
-    m_ui->edZimvaroPort->setText(QString::number(settings.Port()));
-    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(settings.HTTPScheme())));
+    m_ui->edZimvaroHost->setText(QString::fromStdString(settings.host()));
+    m_ui->edZimvaroPort->setText(QString::number(settings.port()));
+    m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(settings.httpScheme())));
     m_loading = false;
     UpdateConnectButton();
 }
@@ -77,8 +77,8 @@ void ConnectionPage::cbHTTPSchemeChange()
     if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
         return;
     Settings& settings = Session::of(this)->settings();
-    settings.setHTTPScheme(m_ui->cbHTTPScheme->currentText().toStdString());
-    settings.SaveSettings();
+    settings.setHttpScheme(m_ui->cbHTTPScheme->currentText().toStdString());
+    settings.save();
 }
 
 void ConnectionPage::edZimvaroHostChangeTracking()
@@ -87,8 +87,8 @@ void ConnectionPage::edZimvaroHostChangeTracking()
     if (m_loading)
         return;
     Settings& settings = Session::of(this)->settings();
-    settings.setHost(TrimmedText(m_ui->edZimvaroHost->text()).toStdString());
-    settings.SaveSettings();
+    settings.setHost(trimmedText(m_ui->edZimvaroHost->text()).toStdString());
+    settings.save();
 }
 
 void ConnectionPage::edZimvaroPortChangeTracking()
@@ -97,25 +97,25 @@ void ConnectionPage::edZimvaroPortChangeTracking()
     if (m_loading)
         return;
     bool ok = false;
-    const int port = TrimmedText(m_ui->edZimvaroPort->text()).toInt(&ok);
+    const int port = trimmedText(m_ui->edZimvaroPort->text()).toInt(&ok);
     Settings& settings = Session::of(this)->settings();
     settings.setPort(ok ? port : 8080);
-    settings.SaveSettings();
+    settings.save();
 }
 
 void ConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
 
 void ConnectionPage::btnCheckConnectionToZimvaroClick()
 {
-    const std::string pin = TrimmedText(m_ui->edAccessPin->text()).toStdString();
+    const std::string pin = trimmedText(m_ui->edAccessPin->text()).toStdString();
     ServiceRequest req;
     req.command = "GetOperatorList";
     req.params = {{"pin", pin}};
     QWidget* form = window();
-    RunServiceRequest(form, this, std::move(req), [this, form, pin](const HttpResponse& r) {
+    runServiceRequest(form, this, std::move(req), [this, form, pin](const HttpResponse& r) {
         // A refused PIN comes back as 200 with a non-zero code: that is an error, not a connection,
         // and it changes neither the operator, nor the PIN, nor the navigation.
-        ClassifyResponse(form, r, RoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
+        classifyResponse(form, r, RoadVariant::MainWindow, [this, form, pin](const rapidjson::Value& data) {
             // An answer that is no list of operators names nobody: reported as unreadable, and the operator,
             // the PIN and the navigation stay as they were.
             if (!data.IsArray() || (data.Size() > 0 && !data[0].IsObject()))
@@ -125,24 +125,24 @@ void ConnectionPage::btnCheckConnectionToZimvaroClick()
                 zj::ReadValue(data[0], op.emplace());
             Session::of(this)->setConnection(op ? &*op : nullptr, pin);
             emit connectionEstablished();
-            ShowDialog(form, ConnectedTitle, ConnectedText, {}, DialogKind::dkOK);
+            showDialog(form, ConnectedTitle, ConnectedText, {}, DialogKind::Ok);
         });
     });
 }
 
 void ConnectionPage::btnHelpConnectionSettingsClick()
 {
-    ShowHelpDialog(window(), HelpSettingsTitle, HelpSettingsText);
+    showHelpDialog(window(), HelpSettingsTitle, HelpSettingsText);
 }
 
 void ConnectionPage::btnHelpAccessPinClick()
 {
     // The factory PIN is part of the installation's configuration, never of the program.
-    const QString pin = QString::fromStdString(Session::of(this)->settings().ServiceDefaultPin());
+    const QString pin = QString::fromStdString(Session::of(this)->settings().serviceDefaultPin());
     QString text = HelpPinText;
     if (!pin.isEmpty())
-        text += FormatText(HelpPinDefault, {pin});
-    ShowHelpDialog(window(), HelpPinTitle, text);
+        text += formatText(HelpPinDefault, {pin});
+    showHelpDialog(window(), HelpPinTitle, text);
 }
 
 std::optional<std::string> ConnectionPage::TypedServiceAddress() const

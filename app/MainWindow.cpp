@@ -137,11 +137,11 @@ MainWindow::~MainWindow() = default; // the wait overlay goes with its parent
 
 void MainWindow::FormCreate()
 {
-    m_session->settings().LoadSettings();
+    m_session->settings().load();
     m_waitLayout = new WaitOverlay(this);
     BuildNavBar();
     InitPages();
-    ApplyFormFont(this);
+    applyFormFont(this);
 }
 
 void MainWindow::InitPages()
@@ -169,7 +169,7 @@ QWidget* MainWindow::MakePage(Page p)
     m_made[p] = true;
     if (page == m_connectionPage)
         return page;
-    ApplyFormFont(page);
+    applyFormFont(page);
     QWidget* holder = m_ui->tcMain->widget(p);
     m_ui->tcMain->insertWidget(p, page);
     m_ui->tcMain->removeWidget(holder);
@@ -219,7 +219,7 @@ void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool sele
     item->setFlags(selectable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
     item->setSizeHint(QSize(0, operatorInfo ? 52 : 44));
     auto* w = new NavBarItem(id, text, role, path, pathFill, operatorInfo);
-    ApplyFormFont(w);
+    applyFormFont(w);
     list->setItemWidget(item, w);
 }
 
@@ -238,7 +238,7 @@ void MainWindow::BuildNavBar()
             return;
         const bool connected = m_session->isConnected();
         const TKKMOperatorRole role = m_session->connectedOperator().role;
-        const bool showCashierPages = m_session->settings().ShowCashierPages();
+        const bool showCashierPages = m_session->settings().showCashierPages();
         int footerItems = 0;
         for (const auto& it : d.GetArray()) {
             auto str = [&](const char* k) {
@@ -270,8 +270,8 @@ void MainWindow::BuildNavBar()
         if (!m_clickHandlersSet) {
             connect(m_ui->lbxNavBar, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
             connect(m_ui->lbxNavBarFooter, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
-            ClickOnKeys(m_ui->lbxNavBar);
-            ClickOnKeys(m_ui->lbxNavBarFooter);
+            clickOnKeys(m_ui->lbxNavBar);
+            clickOnKeys(m_ui->lbxNavBarFooter);
             m_clickHandlersSet = true;
         }
     } catch (...) {

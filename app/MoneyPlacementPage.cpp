@@ -31,7 +31,7 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MoneyPlacementPage>())
 {
     m_ui->setupUi(this);
-    SetupChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
+    setupChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
     // The two operations exclude each other and nothing else on any page.
     m_operation = new QButtonGroup(this);
     m_operation->setExclusive(true);
@@ -39,7 +39,7 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
     m_operation->addButton(m_ui->rbMoneyPlacementWithDrawal);
     m_ui->edMoneyPlacementSum->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_ui->edMoneyPlacementSum));
-    AttachClearButton(m_ui->edMoneyPlacementSum, "btnMoneyPlacementSumClear");
+    attachClearButton(m_ui->edMoneyPlacementSum, "btnMoneyPlacementSumClear");
 
     connect(m_ui->btnMoneyPlacement, &QPushButton::clicked, this, &MoneyPlacementPage::btnMoneyPlacementClick);
     connect(m_ui->rbMoneyPlacementDeposit, &QRadioButton::toggled, this,
@@ -54,14 +54,14 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
             &MoneyPlacementPage::btnHelpMoneyPlacementSumClick);
     // The button follows the window's operation in flight: disabled until its answer has come.
     m_guard = new OperationGuard(this);
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+    connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
             UpdateConfirmButton();
     });
     UpdateConfirmButton();
 }
 
-MoneyPlacementPage::~MoneyPlacementPage() { disconnect(StateChangeNotifier(), nullptr, this, nullptr); }
+MoneyPlacementPage::~MoneyPlacementPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }
 
 void MoneyPlacementPage::Enter()
 {
@@ -74,7 +74,7 @@ void MoneyPlacementPage::UpdateConfirmButton()
     m_ui->btnMoneyPlacement->setEnabled(m_ui->cbMoneyPlacementCashBoxList->currentIndex() >= 0 &&
                                         m_operation->checkedButton() != nullptr &&
                                         !m_ui->edMoneyPlacementSum->text().isEmpty() &&
-                                        !StateChangeInFlight(this));
+                                        !stateChangeInFlight(this));
 }
 
 void MoneyPlacementPage::rbMoneyPlacementDepositChange() { UpdateConfirmButton(); }
@@ -82,7 +82,7 @@ void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { UpdateConfirmButto
 void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { UpdateConfirmButton(); }
 void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange() { UpdateConfirmButton(); }
 
-void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { ShowHelpDialog(window(), SumHelpTitle, SumHelpText); }
+void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { showHelpDialog(window(), SumHelpTitle, SumHelpText); }
 
 void MoneyPlacementPage::btnMoneyPlacementClick()
 {
@@ -105,19 +105,19 @@ void MoneyPlacementPage::btnMoneyPlacementClick()
     command.expected.kind = ExpectedChange::Kind::MoneyPlacement;
     command.expected.amount = withdrawal ? -sum : sum;
     command.request.command = "MoneyPlacement";
-    command.request.SetBody(m);
+    command.request.setBody(m);
     QPointer<MoneyPlacementPage> self(this);
     m_guard->send(std::move(command), [self, withdrawal](const OperationGuard::Outcome& o) {
         if (!self)
             return;
         const QString done = withdrawal ? WithdrawalDoneText : DepositDoneText;
         if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
-            ShowDialog(self->window(), DoneTitle, done + "\n" + ConfirmedByCashBoxText, {}, DialogKind::dkOK);
+            showDialog(self->window(), DoneTitle, done + "\n" + ConfirmedByCashBoxText, {}, DialogKind::Ok);
             return;
         }
-        ClassifyResponse(self->window(), o.response, RoadVariant::MainWindow, [self, done](const rapidjson::Value&) {
+        classifyResponse(self->window(), o.response, RoadVariant::MainWindow, [self, done](const rapidjson::Value&) {
             if (self)
-                ShowDialog(self->window(), DoneTitle, done, {}, DialogKind::dkOK);
+                showDialog(self->window(), DoneTitle, done, {}, DialogKind::Ok);
         });
     });
 }

@@ -66,12 +66,12 @@ void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
     req.overlayByCaller = !overlay;
     if (report) {
         // The usual dialogs for a failed read; nothing goes out after one.
-        RunServiceCommand<std::optional<CashBoxCounters>>(
+        runServiceCommand<std::optional<CashBoxCounters>>(
             form(), this, std::move(req), RoadVariant::MainWindow,
             [cashBox](const rapidjson::Value& data) { return findCounters(data, cashBox); },
             [this, done](std::optional<CashBoxCounters>& counters) {
                 if (!counters)
-                    ShowDialog(form(), ErrorTitle, CashBoxMissingText, {}, DialogKind::dkOK);
+                    showDialog(form(), ErrorTitle, CashBoxMissingText, {}, DialogKind::Ok);
                 else
                     done(counters);
             });
@@ -81,21 +81,21 @@ void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
     auto result = std::make_shared<std::optional<CashBoxCounters>>();
     req.onWorkerAnswer = [result, cashBox](HttpResponse& r) {
         AnswerVerdict v;
-        ClassifyAnswer(r, RoadVariant::MainWindow, v);
+        classifyAnswer(r, RoadVariant::MainWindow, v);
         if (v.outcome != AnswerOutcome::Success)
             return;
         try {
-            *result = findCounters(v.Data(), cashBox);
+            *result = findCounters(v.data(), cashBox);
         } catch (...) {
         }
     };
-    RunServiceRequest(form(), this, std::move(req), [result, done](const HttpResponse&) { done(*result); });
+    runServiceRequest(form(), this, std::move(req), [result, done](const HttpResponse&) { done(*result); });
 }
 
 void OperationGuard::send(Command command, Done done)
 {
     // The page stays held from the press until the command's fate is known.
-    auto hold = HoldStateChanges(m_page);
+    auto hold = holdStateChanges(m_page);
     if (m_unresolved && m_unresolved->command.cashBox == command.cashBox &&
         m_unresolved->command.request.body == command.request.body) {
         recheck(std::move(command), std::move(done), std::move(hold));
@@ -115,10 +115,10 @@ void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<voi
                      ServiceRequest req = sent->command.request;
                      // The guard's own hold keeps the page from sending again; the road must not refuse this one.
                      req.changesState = false;
-                     RunServiceRequest(form(), this, std::move(req),
+                     runServiceRequest(form(), this, std::move(req),
                                        [this, sent, done, hold](const HttpResponse& r) {
                                            AnswerVerdict v;
-                                           ClassifyAnswer(r, RoadVariant::MainWindow, v);
+                                           classifyAnswer(r, RoadVariant::MainWindow, v);
                                            if (v.outcome == AnswerOutcome::NoConnection ||
                                                v.outcome == AnswerOutcome::Unreadable) {
                                                resolve(sent, done, hold, 0);
@@ -134,11 +134,11 @@ void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<voi
 void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_ptr<void> hold, size_t attempt)
 {
     const std::vector<int>& delays = checkDelays();
-    if (WaitOverlay* wait = FormWaitLayout(form()); wait && attempt == 0)
-        wait->Show(CheckingOperationText);
+    if (WaitOverlay* wait = formWaitLayout(form()); wait && attempt == 0)
+        wait->reveal(CheckingOperationText);
     auto finish = [this] {
-        if (WaitOverlay* wait = FormWaitLayout(form()))
-            wait->Hide();
+        if (WaitOverlay* wait = formWaitLayout(form()))
+            wait->dismiss();
     };
     auto read = [this, sent, done, hold, attempt, finish] {
         readCounters(sent->command.cashBox, false, false,
@@ -165,7 +165,7 @@ void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_
                          if (last) {
                              finish();
                              if (verdict == CheckVerdict::NotRegistered)
-                                 ShowDialog(form(), NotRegisteredTitle, NotRegisteredText, {}, DialogKind::dkOK);
+                                 showDialog(form(), NotRegisteredTitle, NotRegisteredText, {}, DialogKind::Ok);
                              else
                                  showUnknown(*sent, after);
                              return;
@@ -183,7 +183,7 @@ void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_
 void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCounters>& after)
 {
     m_unresolved = sent;
-    ShowDialog(form(), UnknownTitle, UnknownText, {}, DialogKind::dkOK);
+    showDialog(form(), UnknownTitle, UnknownText, {}, DialogKind::Ok);
     if (!after || after->document == 0)
         return;
     TSimpleReprintRequest last;
@@ -199,13 +199,13 @@ void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCo
 void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> hold)
 {
     const Sent pending = *m_unresolved;
-    if (WaitOverlay* wait = FormWaitLayout(form()))
-        wait->Show(CheckingOperationText);
+    if (WaitOverlay* wait = formWaitLayout(form()))
+        wait->reveal(CheckingOperationText);
     readCounters(pending.command.cashBox, false, false,
                  [this, pending, command = std::move(command), done = std::move(done),
                   hold = std::move(hold)](std::optional<CashBoxCounters> after) mutable {
-                     if (WaitOverlay* wait = FormWaitLayout(form()))
-                         wait->Hide();
+                     if (WaitOverlay* wait = formWaitLayout(form()))
+                         wait->dismiss();
                      const CheckVerdict verdict = after ? judgeChange(pending.before, *after, pending.command.expected)
                                                         : CheckVerdict::Unknown;
                      if (verdict == CheckVerdict::Registered) {
@@ -226,13 +226,13 @@ void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> h
                      hold.reset();
                      QPointer<OperationGuard> self(this);
                      auto shared = std::make_shared<std::pair<Command, Done>>(std::move(command), std::move(done));
-                     ShowDialogLayout(form(), UnknownTitle, StillUnknownText, {CancelButton, SendAgainButton},
+                     showDialogLayout(form(), UnknownTitle, StillUnknownText, {CancelButton, SendAgainButton},
                                       {"ButtonstyleSecondary", "ButtonstyleDestructive"}, [self, shared](int button) {
-                                          if (!self || button != 1 || StateChangeInFlight(self->m_page))
+                                          if (!self || button != 1 || stateChangeInFlight(self->m_page))
                                               return;
                                           self->m_unresolved.reset();
                                           self->sendChecked(std::move(shared->first), std::move(shared->second),
-                                                            HoldStateChanges(self->m_page));
+                                                            holdStateChanges(self->m_page));
                                       });
                  });
 }

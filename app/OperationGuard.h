@@ -39,7 +39,7 @@ public:
     };
     using Done = std::function<void(const Outcome&)>;
 
-    // `page` is held (StateChangeInFlight) from the press until the command's fate is known.
+    // `page` is held (stateChangeInFlight) from the press until the command's fate is known.
     explicit OperationGuard(QWidget* page);
 
     // Runs `command` for a press on the page; `done` runs on the UI thread unless the page is gone. Lost

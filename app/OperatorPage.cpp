@@ -51,7 +51,7 @@ const char* EmptyIconSvg =
 
 QString OperatorDetail(const TKKMOperator& op)
 {
-    return FormatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
+    return formatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
 }
 
 // A list entry that keeps its operator as a record and writes the tag string (the record's compact JSON)
@@ -86,7 +86,7 @@ bool ParseOperator(const QString& json, TKKMOperator& op)
 void RemoveWaitOverlayAtOnce(QWidget* form)
 {
     if (auto* wait = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr)
-        wait->FinishHiding();
+        wait->finishDismissing();
 }
 
 } // namespace
@@ -119,13 +119,13 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     BindingCheckList::Setup(m_ui->lbxCheckCashBoxForOperator);
 
     m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
-    BlockMouseWheel(m_ui->cbOperatorRole);
+    blockMouseWheel(m_ui->cbOperatorRole);
     m_ui->edOperatorCode->setReadOnly(true);
     m_ui->edOperatorCode->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
-    AttachClearButton(m_ui->sbOperatorList, "btnOperatorListSearchClear");
-    AttachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
-    AttachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
-    QToolButton* reveal = AttachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
+    attachClearButton(m_ui->sbOperatorList, "btnOperatorListSearchClear");
+    attachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
+    attachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
+    QToolButton* reveal = attachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
     m_pinReveal = reveal;
     reveal->setIcon(QIcon(":/icons/eye.svg"));
     reveal->setCheckable(true);
@@ -133,7 +133,7 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
             [this](bool on) { m_ui->edOperatorPinCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
 
     connect(list, &QListWidget::itemClicked, this, &OperatorPage::lbxOperatorListItemClick);
-    ClickOnKeys(list);
+    clickOnKeys(list);
     connect(m_ui->btnOperatorList, &QPushButton::clicked, this, &OperatorPage::btnOperatorListClick);
     connect(m_ui->btnOperatorInfo, &QPushButton::clicked, this, &OperatorPage::btnOperatorInfoClick);
     connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::btnOperatorSettingsClick);
@@ -219,7 +219,7 @@ void OperatorPage::tsOperatorsChange()
     }
     // The header is as tall as its title wrapped at the title's width.
     const int w = std::max(100, m_ui->lbOperatorTabHeader->width());
-    m_ui->layOperatorTabHeader->setFixedHeight(std::max(40, CalcTextHeight(m_ui->lbOperatorTabHeader, w) + 8));
+    m_ui->layOperatorTabHeader->setFixedHeight(std::max(40, calcTextHeight(m_ui->lbOperatorTabHeader, w) + 8));
     m_ui->sbOperators->verticalScrollBar()->setValue(0);
 }
 
@@ -240,7 +240,7 @@ void OperatorPage::RefreshOperatorList()
     ServiceRequest req;
     req.command = "GetOperatorList";
     // The records are read and the entries made on the worker; the UI thread only adds them.
-    RunServiceCommand<OperatorEntries>(
+    runServiceCommand<OperatorEntries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [](const rapidjson::Value& data) {
             if (!data.IsNull() && !data.IsArray())
@@ -352,7 +352,7 @@ void OperatorPage::btnOperatorSettingsClick()
     ServiceRequest req;
     req.command = "GetKKMList";
     // The entries are made (and checked) on the worker; the UI thread only adds them.
-    RunServiceCommand<BindingCheckList::Entries>(
+    runServiceCommand<BindingCheckList::Entries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [bound = op.bindings](const rapidjson::Value& data) {
             if (!data.IsNull() && !data.IsArray())
@@ -403,11 +403,11 @@ void OperatorPage::btnSaveOperatorClick()
     ServiceRequest req;
     req.command = "SaveOperator";
     req.body = zj::ToJSON(op);
-    RunServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
+    runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
         zj::ReadValue(data, saved);
         QPointer<OperatorPage> self(this);
-        ShowDialog(window(), SavedTitle, SavedText, {}, DialogKind::dkOK, [self](int) {
+        showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
             if (self)
                 self->RefreshOperatorList();
         });
@@ -420,14 +420,14 @@ void OperatorPage::btnDeleteOperatorClick()
     if (tag.isEmpty())
         return;
     QPointer<OperatorPage> self(this);
-    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, tag](int button) {
+    showDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::Delete, [self, tag](int button) {
         if (!self || button != 1)
             return;
         const QByteArray text = tag.toUtf8();
         rapidjson::Document d;
         zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsObject()) {
-            ShowDialog(self->window(), ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
+            showDialog(self->window(), ErrorTitle, UnreadableAnswerText, {}, DialogKind::Ok);
             return;
         }
         rapidjson::StringBuffer buf;
@@ -438,9 +438,9 @@ void OperatorPage::btnDeleteOperatorClick()
         req.body.assign(buf.GetString(), buf.GetSize());
         QWidget* form = self->window();
         QPointer<QWidget> formGuard(form);
-        RunServiceRequest(form, self, std::move(req), [self, formGuard](const HttpResponse& r) {
+        runServiceRequest(form, self, std::move(req), [self, formGuard](const HttpResponse& r) {
             RemoveWaitOverlayAtOnce(formGuard.data());
-            ClassifyResponse(formGuard.data(), r, RoadVariant::MainWindow, [self](const rapidjson::Value&) {
+            classifyResponse(formGuard.data(), r, RoadVariant::MainWindow, [self](const rapidjson::Value&) {
                 if (self)
                     self->RefreshOperatorList();
             });
@@ -460,6 +460,6 @@ void OperatorPage::actAddNewOperatorExecute()
     f->open();
 }
 
-void OperatorPage::Button6Click() { ShowHelpDialog(window(), RoleHelpTitle, RoleHelpText); }
-void OperatorPage::Button8Click() { ShowHelpDialog(window(), CodeHelpTitle, CodeHelpText); }
-void OperatorPage::Button9Click() { ShowHelpDialog(window(), PinHelpTitle, PinHelpText); }
+void OperatorPage::Button6Click() { showHelpDialog(window(), RoleHelpTitle, RoleHelpText); }
+void OperatorPage::Button8Click() { showHelpDialog(window(), CodeHelpTitle, CodeHelpText); }
+void OperatorPage::Button9Click() { showHelpDialog(window(), PinHelpTitle, PinHelpText); }

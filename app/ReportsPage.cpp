@@ -33,7 +33,7 @@ const QString DocumentCopyCaption = QStringLiteral("Копия документ�
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
 {
     m_ui->setupUi(this);
-    SetupChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
+    setupChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
     m_ui->cbReportCashBoxList->setMaxVisibleItems(6);
     // The four report types exclude each other and nothing else on any page.
     m_reportType = new QButtonGroup(this);
@@ -51,12 +51,12 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), e));
         connect(e, &QLineEdit::textChanged, this, &ReportsPage::edCopyShiftNumberChangeTracking);
     }
-    AttachClearButton(m_ui->edCopyShiftNumber, "btnCopyShiftNumberClear");
-    AttachClearButton(m_ui->edCopyDocumentNumber, "btnCopyDocumentNumberClear");
+    attachClearButton(m_ui->edCopyShiftNumber, "btnCopyShiftNumberClear");
+    attachClearButton(m_ui->edCopyDocumentNumber, "btnCopyDocumentNumberClear");
     connect(m_ui->btnDocumentCopy, &QPushButton::clicked, this, &ReportsPage::btnDocumentCopyClick);
     // The button follows the window's operation in flight: disabled until its answer has come.
     m_guard = new OperationGuard(this);
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+    connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
             UpdateBuildButton();
     });
@@ -64,7 +64,7 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     updateCopyButton();
 }
 
-ReportsPage::~ReportsPage() { disconnect(StateChangeNotifier(), nullptr, this, nullptr); }
+ReportsPage::~ReportsPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }
 
 void ReportsPage::Enter()
 {
@@ -75,7 +75,7 @@ void ReportsPage::Enter()
 void ReportsPage::UpdateBuildButton()
 {
     m_ui->btnBuildReport->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 &&
-                                     m_reportType->checkedButton() != nullptr && !StateChangeInFlight(this));
+                                     m_reportType->checkedButton() != nullptr && !stateChangeInFlight(this));
 }
 
 void ReportsPage::rbReportTypeOperatorsChange() { UpdateBuildButton(); }
@@ -134,7 +134,7 @@ void ReportsPage::btnBuildReportClick()
     }
     // A Z report closes the shift: asked first.
     QPointer<ReportsPage> self(this);
-    ShowDialog(window(), CloseShiftTitle, CloseShiftText, {}, DialogKind::dkClose, [self](int button) {
+    showDialog(window(), CloseShiftTitle, CloseShiftText, {}, DialogKind::Close, [self](int button) {
         if (self && button == 1)
             self->RequestZXReport();
     });
@@ -173,7 +173,7 @@ void ReportsPage::RequestZXReport()
     command.expected.kind = r.report_type == TReportTypeEnum::REPORT_Z ? ExpectedChange::Kind::ClosingReport
                                                                        : ExpectedChange::Kind::ShiftReport;
     command.request.command = "ZXReport";
-    command.request.SetBody(r);
+    command.request.setBody(r);
     QPointer<ReportsPage> self(this);
     m_guard->send(std::move(command), [self, caption, ofdId](const OperationGuard::Outcome& o) {
         if (!self)
@@ -183,7 +183,7 @@ void ReportsPage::RequestZXReport()
                              static_cast<int32_t>(o.after.document), ConfirmedByCashBoxText);
             return;
         }
-        ClassifyResponse(self->window(), o.response, RoadVariant::MainWindow,
+        classifyResponse(self->window(), o.response, RoadVariant::MainWindow,
                          [self, caption, ofdId](const rapidjson::Value& data) {
                              // Code 0: the report is made (a Z report has closed the shift), whatever else the
                              // answer holds; what is missing counts as zero.
@@ -207,11 +207,11 @@ void ReportsPage::ShowReport(const QString& caption, uint32_t ofdId, int32_t shi
 {
     if (shift <= 0 || document <= 0) {
         const QString text = note.isEmpty() ? ReportWithoutNumberText : note + "\n" + ReportWithoutNumberText;
-        ShowDialog(window(), ReportDoneTitle, text, {}, DialogKind::dkOK);
+        showDialog(window(), ReportDoneTitle, text, {}, DialogKind::Ok);
         return;
     }
     if (!note.isEmpty())
-        ShowDialog(window(), ReportDoneTitle, note, {}, DialogKind::dkOK);
+        showDialog(window(), ReportDoneTitle, note, {}, DialogKind::Ok);
     TSimpleReprintRequest reprint;
     reprint.pin = Session::pinOf(this);
     reprint.kkm_ofd_id = ofdId;

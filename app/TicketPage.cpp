@@ -68,7 +68,7 @@ QString PlainMoney(Currency v)
 TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TicketPage>())
 {
     m_ui->setupUi(this);
-    SetupChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
+    setupChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
     m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
     m_ui->cbOperationType->addItems(OperationItems);
     m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
@@ -79,17 +79,17 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_ui->cbModifier->setCurrentIndex(0);
     for (QWidget* w : {static_cast<QWidget*>(m_ui->cbTicketCashBoxList), static_cast<QWidget*>(m_ui->cbOperationType),
                        static_cast<QWidget*>(m_ui->cbTaxationType), static_cast<QWidget*>(m_ui->cbModifier)})
-        BlockMouseWheel(w);
+        blockMouseWheel(w);
 
     const QRegularExpression money("[0-9.]*");
     for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile})
         e->setValidator(new QRegularExpressionValidator(money, e));
     m_ui->edClientID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,12}"), m_ui->edClientID));
-    AttachClearButton(m_ui->edModifier, "btnModifierClear");
-    AttachClearButton(m_ui->edCash, "btnCashClear");
-    AttachClearButton(m_ui->edCard, "btnCardClear");
-    AttachClearButton(m_ui->edMobile, "btnMobileClear");
-    AttachClearButton(m_ui->edClientID, "btnClientIDClear");
+    attachClearButton(m_ui->edModifier, "btnModifierClear");
+    attachClearButton(m_ui->edCash, "btnCashClear");
+    attachClearButton(m_ui->edCard, "btnCardClear");
+    attachClearButton(m_ui->edMobile, "btnMobileClear");
+    attachClearButton(m_ui->edClientID, "btnClientIDClear");
 
     // The items are placed by hand, one under the other (see ShowVisibleItems).
     m_ui->lbxTicketsList->installEventFilter(this);
@@ -112,7 +112,7 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     connect(m_ui->edClientID, &QLineEdit::textChanged, this, &TicketPage::edClientIDChangeTracking);
     // The button stays disabled while this window's ticket is on its way: one press, one ticket.
     m_guard = new OperationGuard(this);
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+    connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this) {
             LockDraft();
             UpdateCompleteTicketButton();
@@ -128,7 +128,7 @@ TicketPage::~TicketPage()
     m_ui->lbxTicketsList->removeEventFilter(this);
     m_ui->sbTicket->viewport()->removeEventFilter(this);
     disconnect(m_ui->sbTicket->verticalScrollBar(), nullptr, this, nullptr);
-    disconnect(StateChangeNotifier(), nullptr, this, nullptr);
+    disconnect(stateChangeNotifier(), nullptr, this, nullptr);
 }
 
 void TicketPage::Enter()
@@ -137,12 +137,12 @@ void TicketPage::Enter()
     if (DraftLocked())
         return;
     const Session* session = Session::of(this);
-    const uint32_t stored = session ? session->settings().DefaultTicketFieldsValue().KKMId : 0;
+    const uint32_t stored = session ? session->settings().defaultTicketFields().KKMId : 0;
     CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
     ResetTicket();
 }
 
-bool TicketPage::DraftLocked() const { return StateChangeInFlight(this); }
+bool TicketPage::DraftLocked() const { return stateChangeInFlight(this); }
 
 void TicketPage::LockDraft()
 {
@@ -170,7 +170,7 @@ uint32_t TicketPage::SelectedCashBox() const
 void TicketPage::ResetTicket()
 {
     const Session* session = Session::of(this);
-    const TicketFields defaults = session ? session->settings().DefaultTicketFieldsValue() : TicketFields{};
+    const TicketFields defaults = session ? session->settings().defaultTicketFields() : TicketFields{};
     auto inRange = [](int index, const QComboBox* c) { return index >= 0 && index < c->count() ? index : -1; };
     m_ui->cbOperationType->setCurrentIndex(inRange(defaults.OperationType, m_ui->cbOperationType));
     m_ui->cbTaxationType->setCurrentIndex(inRange(defaults.TaxationType, m_ui->cbTaxationType));
@@ -222,7 +222,7 @@ void TicketPage::UpdateCompleteTicketButton()
                       !m_ui->edMobile->text().isEmpty();
     m_ui->btnCompleteTIcket->setEnabled(m_ui->cbTicketCashBoxList->currentIndex() >= 0 &&
                                         m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.empty() &&
-                                        paid && !StateChangeInFlight(this));
+                                        paid && !stateChangeInFlight(this));
 }
 
 void TicketPage::FitListHeight()
@@ -363,7 +363,7 @@ void TicketPage::btnAddItemClick()
             return;
         const TSimpleItem record = *editor->Result();
         if (Session* session = Session::of(self))
-            session->settings().DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+            session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
         self->AddPosition(record, editor->MeasureShortName());
     });
     editor->open();
@@ -384,7 +384,7 @@ void TicketPage::EditItemButtonClick()
             return;
         const TSimpleItem record = *editor->Result();
         if (Session* session = Session::of(self))
-            session->settings().DefaultTicketFieldsValue().SectionCode = record.commodity.section_code;
+            session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
         self->ChangePosition(self->RowOf(id), record, editor->MeasureShortName());
     });
     editor->open();
@@ -397,7 +397,7 @@ void TicketPage::DeleteItemButtonClick()
         return;
     const quint64 id = m_positions[static_cast<size_t>(row)].id;
     QPointer<TicketPage> self(this);
-    ShowDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::dkDelete, [self, id](int button) {
+    showDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::Delete, [self, id](int button) {
         if (self && button == 1 && !self->DraftLocked())
             self->RemovePosition(self->RowOf(id));
     });
@@ -408,7 +408,7 @@ void TicketPage::btnClearTicketClick()
     if (DraftLocked())
         return;
     QPointer<TicketPage> self(this);
-    ShowDialog(window(), ClearTitle, ClearText, {}, DialogKind::dkClear, [self](int button) {
+    showDialog(window(), ClearTitle, ClearText, {}, DialogKind::Clear, [self](int button) {
         if (self && button == 1 && !self->DraftLocked())
             self->ResetTicket();
     });
@@ -503,7 +503,7 @@ void TicketPage::btnCompleteTIcketClick()
     QString error;
     std::optional<TSimpleTicketRequest> ticket = BuildTicketRequest(&error);
     if (!ticket) {
-        ShowDialog(window(), ErrorTitle, error, {}, DialogKind::dkOK);
+        showDialog(window(), ErrorTitle, error, {}, DialogKind::Ok);
         return;
     }
     // Taken now: the answer is applied to the ticket that was sent, not to what is selected when it comes.
@@ -523,7 +523,7 @@ void TicketPage::btnCompleteTIcketClick()
     command.expected.operation = sent.operation;
     command.expected.amount = ticket->amounts.total;
     command.request.command = "TradeOperation";
-    command.request.SetBody(*ticket);
+    command.request.setBody(*ticket);
     QPointer<TicketPage> self(this);
     m_guard->send(std::move(command), [self, sent](const OperationGuard::Outcome& o) {
         if (!self)
@@ -543,20 +543,20 @@ void TicketPage::StoreTicketDefaults(const SentChoices& sent)
     Session* session = Session::of(this);
     if (!session)
         return;
-    TicketFields& d = session->settings().DefaultTicketFieldsValue();
+    TicketFields& d = session->settings().defaultTicketFields();
     d.KKMId = sent.cashBox;
     d.OperationType = sent.operation;
     d.TaxationType = sent.taxation;
-    session->settings().SaveSettings();
+    session->settings().save();
 }
 
 void TicketPage::TicketAnswered(const HttpResponse& r, const SentChoices& sent)
 {
     // Whatever the service made of the ticket, an answer means these choices were the ones used.
-    if (r.Status_Code == 200)
+    if (r.statusCode == 200)
         StoreTicketDefaults(sent);
     QPointer<TicketPage> self(this);
-    ClassifyResponse(window(), r, RoadVariant::MainWindow, [self, sent](const rapidjson::Value& data) {
+    classifyResponse(window(), r, RoadVariant::MainWindow, [self, sent](const rapidjson::Value& data) {
         if (self)
             self->TicketAccepted(data, sent);
     });
@@ -598,13 +598,13 @@ void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t docume
     if (shift <= 0 || document <= 0) {
         // No document to show: the cashier is told where its copy is, and the draft goes now.
         const QString text = note.isEmpty() ? NoDocumentNumberText : note + "\n" + NoDocumentNumberText;
-        ShowDialog(window(), RegisteredTitle, text, {}, DialogKind::dkOK);
+        showDialog(window(), RegisteredTitle, text, {}, DialogKind::Ok);
         ResetTicket();
         m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
         return;
     }
     if (!note.isEmpty())
-        ShowDialog(window(), RegisteredTitle, note, {}, DialogKind::dkOK);
+        showDialog(window(), RegisteredTitle, note, {}, DialogKind::Ok);
     TSimpleReprintRequest reprint;
     reprint.kkm_ofd_id = sent.cashBox;
     reprint.pin = Session::pinOf(this);

@@ -16,8 +16,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/zimvaroconfig.svg")));
-    InitZimvaroUi();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ShutdownServiceRequests(); });
+    initZimvaroUi();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { shutdownServiceRequests(); });
     int rc = 0;
     {
         MainWindow w;

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     FirstFrame first;
 #ifdef ZIMVARO_REAL_WINDOW
-    InitZimvaroUi();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ShutdownServiceRequests(); });
+    initZimvaroUi();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { shutdownServiceRequests(); });
     int rc = 0;
     {
         MainWindow w;
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
                                                              new ReportsPage(&w), new MoneyPlacementPage(&w),
                                                              new LangPage(&w), new AboutPage(&w)}) {
             page->hide();
-            ApplyFormFont(page);
+            applyFormFont(page);
         }
 #endif
         w.show();

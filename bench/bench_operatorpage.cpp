@@ -69,7 +69,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InitZimvaroUi();
+    initZimvaroUi();
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     OperatorPage page;
     page.resize(480, 600);

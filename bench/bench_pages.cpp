@@ -59,7 +59,7 @@ const ChoiceListRow ChoiceLists[] = {
 bool OverlayGone(QWidget* form)
 {
     auto* w = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
-    return !w || (!w->IsVisible() && !w->isVisible());
+    return !w || (!w->isRevealed() && !w->isVisible());
 }
 
 template <class T = QWidget>
@@ -328,7 +328,7 @@ int main(int argc, char** argv)
         const QStringList wanted = QString(argv[3]).split(',');
         std::erase_if(scenarios, [&](const Scenario& s) { return !wanted.contains(s.name); });
     }
-    InitZimvaroUi();
+    initZimvaroUi();
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
@@ -358,7 +358,7 @@ int main(int argc, char** argv)
             return 1;
         settings.write(
             QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                .arg(server.Port())
+                .arg(server.port())
                 .toUtf8());
         settings.close();
 

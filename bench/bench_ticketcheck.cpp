@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InitZimvaroUi();
+    initZimvaroUi();
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     if (server.Start(error) <= 0)
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     Session session;
-    session.settings().setPort(static_cast<uint16_t>(server.Port()));
+    session.settings().setPort(static_cast<uint16_t>(server.port()));
     session.settings().setPinCode("1111");
 
     QWidget form;
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         QEventLoop loop;
-        RunServiceRequest(&form, page, request(), [&](const HttpResponse&) {
+        runServiceRequest(&form, page, request(), [&](const HttpResponse&) {
             done = true;
             loop.quit();
         });

@@ -64,7 +64,7 @@ public:
     // Binds and serves on a thread of its own; returns the port, or -1 with `error` set.
     int Start(std::string& error);
     void Stop();
-    int Port() const { return m_port; }
+    int port() const { return m_port; }
     std::string BaseURL() const;
 
     // Fault switches and the request record (also reachable over HTTP under /_test/ when enabled).

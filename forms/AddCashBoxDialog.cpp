@@ -43,9 +43,9 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     m_ui->setupUi(this);
     FitToScreen(AvailableScreenArea());
     WaitLayout = new WaitOverlay(this);
-    SetupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
+    setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
     m_ui->edKKMId->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
-    AttachClearButton(m_ui->edKKMId, "btnKKMIdClear");
+    attachClearButton(m_ui->edKKMId, "btnKKMIdClear");
     // Here the token is required and its help button is the third of the form.
     m_ui->CashBoxSettings->setTokenRequired(true);
     m_ui->CashBoxSettings->tokenHelpButton()->setObjectName("Button3");
@@ -55,15 +55,15 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &AddCashBoxDialog::UpdateSaveButton);
     connect(m_ui->CashBoxSettings, &CashBoxSettingsEditor::tokenChanged, this, &AddCashBoxDialog::UpdateSaveButton);
     connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::btnSaveKKMClick);
-    connect(m_ui->Button1, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, OfdHelpTitle, OfdHelpText); });
-    connect(m_ui->Button2, &QToolButton::clicked, this, [this] { ShowHelpDialog(this, IdHelpTitle, IdHelpText); });
-    SetMainButton(this, m_ui->btnSaveKKM);
+    connect(m_ui->Button1, &QToolButton::clicked, this, [this] { showHelpDialog(this, OfdHelpTitle, OfdHelpText); });
+    connect(m_ui->Button2, &QToolButton::clicked, this, [this] { showHelpDialog(this, IdHelpTitle, IdHelpText); });
+    setMainButton(this, m_ui->btnSaveKKM);
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+    connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
             UpdateSaveButton();
     });
-    ApplyFormFont(this);
+    applyFormFont(this);
 }
 
 AddCashBoxDialog::~AddCashBoxDialog() = default;
@@ -100,7 +100,7 @@ void AddCashBoxDialog::showEvent(QShowEvent* e)
         // Focus goes to the first field before the loading veil covers the form: the veil hands it back when
         // the list has arrived, so that the keys act at once.
         m_ui->cbOfdList->setFocus(Qt::OtherFocusReason);
-        RefreshOFDList(this, m_ui->cbOfdList);
+        refreshOfdList(this, m_ui->cbOfdList);
     }
 }
 
@@ -117,7 +117,7 @@ void AddCashBoxDialog::cbOfdListChange()
 void AddCashBoxDialog::UpdateSaveButton()
 {
     m_ui->btnSaveKKM->setEnabled(m_ui->cbOfdList->currentIndex() >= 0 && !m_ui->edKKMId->text().isEmpty() &&
-                                 !m_ui->CashBoxSettings->TokenEmpty() && !StateChangeInFlight(this));
+                                 !m_ui->CashBoxSettings->TokenEmpty() && !stateChangeInFlight(this));
 }
 
 void AddCashBoxDialog::btnSaveKKMClick()
@@ -137,12 +137,12 @@ void AddCashBoxDialog::btnSaveKKMClick()
         // Through the universal-time text and back: the body carries the date-times in local mode.
         body = TKKMObject::FromJSON(k.AsJSON(false, true)).AsJSON(true, false);
     } catch (const std::exception& e) {
-        ShowDialog(this, ErrorTitle, PrepareFailed, {QString::fromUtf8(e.what())}, DialogKind::dkOK);
+        showDialog(this, ErrorTitle, PrepareFailed, {QString::fromUtf8(e.what())}, DialogKind::Ok);
         return;
     }
     ServiceRequest req;
     req.command = "SaveKKM";
     req.body = std::move(body);
-    RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm,
+    runServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm,
                       [this](const rapidjson::Value&) { accept(); });
 }

@@ -31,12 +31,12 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     BindingCheckList::Setup(m_ui->lbxCheckCashBoxForOperator);
     m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
     m_ui->cbOperatorRole->setCurrentIndex(0);
-    BlockMouseWheel(m_ui->cbOperatorRole);
+    blockMouseWheel(m_ui->cbOperatorRole);
     WaitLayout = new WaitOverlay(this);
 
-    AttachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
-    AttachClearButton(m_ui->sbCashBox, "btnCashBoxSearchClear");
-    m_pinReveal = AttachEditButton(m_ui->edOperatorPin, "btnOperatorPinShow", {}, "Показать ПИН-код");
+    attachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
+    attachClearButton(m_ui->sbCashBox, "btnCashBoxSearchClear");
+    m_pinReveal = attachEditButton(m_ui->edOperatorPin, "btnOperatorPinShow", {}, "Показать ПИН-код");
     m_pinReveal->setIcon(QIcon(":/icons/eye.svg"));
     m_pinReveal->setCheckable(true);
     connect(m_pinReveal, &QToolButton::toggled, this,
@@ -52,9 +52,9 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     connect(m_ui->Button6, &QToolButton::clicked, this, &AddOperatorDialog::Button6Click);
     connect(m_ui->Button8, &QToolButton::clicked, this, &AddOperatorDialog::Button8Click);
     connect(m_ui->Button9, &QToolButton::clicked, this, &AddOperatorDialog::Button9Click);
-    ApplyFormFont(this);
+    applyFormFont(this);
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
-    connect(StateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
+    connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
             UpdateSaveButton();
     });
@@ -81,7 +81,7 @@ void AddOperatorDialog::FormShow()
     req.command = "GetKKMList";
     // The form is the receiver: closed before the answer, it drops the answer. The entries are made on the
     // worker; the UI thread only adds them.
-    RunServiceCommand<BindingCheckList::Entries>(
+    runServiceCommand<BindingCheckList::Entries>(
         this, this, std::move(req), RoadVariant::SeparateForm,
         [](const rapidjson::Value& data) { return BindingCheckList::MakeEntries(data, {}); },
         [this](BindingCheckList::Entries& entries) {
@@ -95,7 +95,7 @@ void AddOperatorDialog::UpdateSaveButton()
     // The empty first role counts as a chosen role; name and PIN count as typed, blanks included.
     m_ui->btnSaveOperator->setEnabled(!m_ui->edOperatorName->text().isEmpty() &&
                                       m_ui->cbOperatorRole->currentIndex() >= 0 &&
-                                      !m_ui->edOperatorPin->text().isEmpty() && !StateChangeInFlight(this));
+                                      !m_ui->edOperatorPin->text().isEmpty() && !stateChangeInFlight(this));
 }
 
 void AddOperatorDialog::edOperatorNameChangeTracking() { UpdateSaveButton(); }
@@ -131,13 +131,13 @@ void AddOperatorDialog::btnSaveOperatorClick()
     ServiceRequest req;
     req.command = "SaveOperator";
     req.body = zj::ToJSON(op);
-    RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
+    runServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
         zj::ReadValue(data, saved);
         accept();
     });
 }
 
-void AddOperatorDialog::Button6Click() { ShowHelpDialog(this, RoleHelpTitle, RoleHelpText); }
-void AddOperatorDialog::Button8Click() { ShowHelpDialog(this, CodeHelpTitle, CodeHelpText); }
-void AddOperatorDialog::Button9Click() { ShowHelpDialog(this, PinHelpTitle, PinHelpText); }
+void AddOperatorDialog::Button6Click() { showHelpDialog(this, RoleHelpTitle, RoleHelpText); }
+void AddOperatorDialog::Button8Click() { showHelpDialog(this, CodeHelpTitle, CodeHelpText); }
+void AddOperatorDialog::Button9Click() { showHelpDialog(this, PinHelpTitle, PinHelpText); }

@@ -30,7 +30,7 @@ public:
         QRect r = opt.rect.adjusted(12, 6, -12, -6);
         r.setLeft(std::max(r.left(), check.right() + 10));
 
-        PaintTwoLines(p, opt, r, index);
+        paintTwoLines(p, opt, r, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -41,7 +41,7 @@ public:
 
 QString DetailLine(const TKKMObject& k)
 {
-    return k.reg_info.isAssigned() ? FormatText("ID:%d·РНМ:%s", {QString::number(k.ofd_id),
+    return k.reg_info.isAssigned() ? formatText("ID:%d·РНМ:%s", {QString::number(k.ofd_id),
                                                                 QString::fromStdString(k.reg_info.kkm.fns_kkm_id)})
                                    : QString();
 }

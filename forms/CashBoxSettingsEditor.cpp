@@ -25,10 +25,10 @@ CashBoxSettingsEditor::CashBoxSettingsEditor(QWidget* parent)
                                                             {m_ui->edVATSeries, "btnVATSeriesClear"},
                                                             {m_ui->edVATNumber, "btnVATNumberClear"}};
     for (auto [edit, name] : clearable)
-        AttachClearButton(edit, name);
+        attachClearButton(edit, name);
     setTokenRequired(false);
     connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
-            [this] { ShowHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
+            [this] { showHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
     connect(m_ui->edKKMToken, &QLineEdit::textChanged, this, &CashBoxSettingsEditor::tokenChanged);
 }
 

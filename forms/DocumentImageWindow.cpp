@@ -194,11 +194,11 @@ DocumentImageWindow::DocumentImageWindow(QWidget* parent)
     m_ui->VertScrollBox1->setWidget(Image);
     m_ui->VertScrollBox1->viewport()->installEventFilter(this);
 
-    SetupChoiceList(m_ui->cbPrinterId, PrinterPromptText);
+    setupChoiceList(m_ui->cbPrinterId, PrinterPromptText);
     connect(m_ui->cbPrinterId, &QComboBox::currentIndexChanged, this, &DocumentImageWindow::cbPrinterIdChange);
     connect(m_ui->btnPrintDocument, &QPushButton::clicked, this, &DocumentImageWindow::btnPrintDocumentClick);
-    SetMainButton(this, m_ui->btnPrintDocument);
-    ApplyFormFont(this);
+    setMainButton(this, m_ui->btnPrintDocument);
+    applyFormFont(this);
 }
 
 DocumentImageWindow::~DocumentImageWindow() = default;
@@ -240,7 +240,7 @@ void DocumentImageWindow::FillPrinters()
         if (Printers.names)
             cb->addItems(Printers.names());
         const Session* session = Session::of(this);
-        const QString saved = session ? QString::fromStdString(session->settings().PrinterName()) : QString();
+        const QString saved = session ? QString::fromStdString(session->settings().printerName()) : QString();
         cb->setCurrentIndex(saved.isEmpty() ? -1 : cb->findText(saved, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     cbPrinterIdChange();
@@ -250,18 +250,18 @@ void DocumentImageWindow::RequestImage()
 {
     ServiceRequest req;
     req.command = "GetDocumentImage";
-    req.SetBody(SimpleReprintRequest);
+    req.setBody(SimpleReprintRequest);
     // The answer is the picture itself, not JSON: no classification, and no message when an original fails.
     // A copy is asked for by hand, by numbers the user may have typed: its refusal (no such document, no right
     // to copies, no connection) is said in the service's words rather than left as a blank window.
     const bool copy = !SimpleReprintRequest.is_original;
-    RunServiceRequest(this, this, std::move(req), [this, copy](const HttpResponse& r) {
+    runServiceRequest(this, this, std::move(req), [this, copy](const HttpResponse& r) {
         if (!isVisible())
             return;
-        if (r.Status_Code == 200)
-            LoadImage(r.Response_Body);
+        if (r.statusCode == 200)
+            LoadImage(r.responseBody);
         if (copy && m_bitmap.isNull())
-            ClassifyResponse(this, r, RoadVariant::MainWindow, {});
+            classifyResponse(this, r, RoadVariant::MainWindow, {});
     });
 }
 
@@ -306,7 +306,7 @@ void DocumentImageWindow::btnPrintDocumentClick()
         return;
     const QString name = m_ui->cbPrinterId->itemText(index);
     if (m_bitmap.isNull()) {
-        ShowDialog(this, PrintTitle, NoImageToPrintText, {}, DialogKind::dkOK);
+        showDialog(this, PrintTitle, NoImageToPrintText, {}, DialogKind::Ok);
         return;
     }
     if (!Printers.print) {
@@ -340,13 +340,13 @@ void DocumentImageWindow::printFinished(const QString& name, const PrintOutcome&
     if (!outcome.printed) {
         // The saved printer stays what it was.
         if (outcome.reason.isEmpty())
-            ShowDialog(this, ErrorTitle, PrintFailedText, {name}, DialogKind::dkOK);
+            showDialog(this, ErrorTitle, PrintFailedText, {name}, DialogKind::Ok);
         else
-            ShowDialog(this, ErrorTitle, PrintRefusedText, {name, outcome.reason}, DialogKind::dkOK);
+            showDialog(this, ErrorTitle, PrintRefusedText, {name, outcome.reason}, DialogKind::Ok);
         return;
     }
     if (Session* session = Session::of(this)) {
         session->settings().setPrinterName(name.toStdString());
-        session->settings().SaveSettings();
+        session->settings().save();
     }
 }

@@ -121,7 +121,7 @@ void PositionEditor::FormCreate()
 
     for (QLineEdit* ed : {m_ui->edItemName, m_ui->edBarcode, m_ui->edExciseStamp, m_ui->edPhysicalLabel,
                           m_ui->edProductId, m_ui->edPrice, m_ui->edModifier})
-        AttachClearButton(ed, ed->objectName() + QStringLiteral("Clear"));
+        attachClearButton(ed, ed->objectName() + QStringLiteral("Clear"));
 
     connect(m_ui->edItemName, &QLineEdit::textChanged, this, &PositionEditor::edItemNameChangeTracking);
     connect(m_ui->cbSectionCode, &QComboBox::currentIndexChanged, this, &PositionEditor::cbSectionCodeChange);
@@ -139,7 +139,7 @@ void PositionEditor::FormCreate()
 
     // 1. Measure units in catalogue order, nothing chosen.
     m_ui->cbMeasure->clear();
-    SetupChoiceList(m_ui->cbMeasure, QString());
+    setupChoiceList(m_ui->cbMeasure, QString());
     const QJsonArray units =
         QJsonDocument::fromJson(QByteArray(MeasureUnits().data(), qsizetype(MeasureUnits().size()))).array();
     for (const auto& u : units) {
@@ -158,19 +158,19 @@ void PositionEditor::FormCreate()
     m_ui->cbModifier->setCurrentIndex(0);
     ModifierHandling();
     // 4. The section last used on a ticket.
-    SetupChoiceList(m_ui->cbSectionCode, SectionPrompt);
+    setupChoiceList(m_ui->cbSectionCode, SectionPrompt);
     const Session* session = Session::of(this);
     const QString lastSection =
-        session ? QString::fromStdString(session->settings().DefaultTicketFieldsValue().SectionCode) : QString();
+        session ? QString::fromStdString(session->settings().defaultTicketFields().SectionCode) : QString();
     m_ui->cbSectionCode->setCurrentIndex(lastSection.isEmpty() ? -1 : m_ui->cbSectionCode->findText(lastSection));
 
     for (QWidget* w : {static_cast<QWidget*>(m_ui->cbSectionCode), static_cast<QWidget*>(m_ui->cbMeasure),
                        static_cast<QWidget*>(m_ui->cbModifier), static_cast<QWidget*>(m_ui->cbTax),
                        static_cast<QWidget*>(m_ui->edQuantity)})
-        BlockMouseWheel(w);
+        blockMouseWheel(w);
     // 5.
-    ApplyFormFont(this);
-    SetMainButton(this, m_ui->btnAddTickect);
+    applyFormFont(this);
+    setMainButton(this, m_ui->btnAddTickect);
     PriceQuantityHandling();
 }
 
@@ -356,16 +356,16 @@ void PositionEditor::btnAddTickectClick()
     m_result = BuildItem(&error);
     if (!m_result) {
         // The window stays open with everything typed, so the user can correct the number.
-        ShowDialog(this, ErrorTitle, error, {}, DialogKind::dkOK);
+        showDialog(this, ErrorTitle, error, {}, DialogKind::Ok);
         return;
     }
     accept();
 }
 
-void PositionEditor::btnHelpBarcodeClick() { ShowHelpDialog(this, BarcodeHelpTitle, BarcodeHelpText); }
-void PositionEditor::btnHelpExciseStampClick() { ShowHelpDialog(this, ExciseStampHelpTitle, ExciseStampHelpText); }
+void PositionEditor::btnHelpBarcodeClick() { showHelpDialog(this, BarcodeHelpTitle, BarcodeHelpText); }
+void PositionEditor::btnHelpExciseStampClick() { showHelpDialog(this, ExciseStampHelpTitle, ExciseStampHelpText); }
 void PositionEditor::btnHelpPhysicalLabelClick()
 {
-    ShowHelpDialog(this, PhysicalLabelHelpTitle, PhysicalLabelHelpText);
+    showHelpDialog(this, PhysicalLabelHelpTitle, PhysicalLabelHelpText);
 }
-void PositionEditor::btnHelpProductIdClick() { ShowHelpDialog(this, ProductIdHelpTitle, ProductIdHelpText); }
+void PositionEditor::btnHelpProductIdClick() { showHelpDialog(this, ProductIdHelpTitle, ProductIdHelpText); }

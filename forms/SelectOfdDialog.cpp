@@ -12,16 +12,16 @@ SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::m
     m_ui->setupUi(this);
     setFixedSize(440, 300);
     WaitLayout = new WaitOverlay(this);
-    SetupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
+    setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
     m_ui->cbOfdList->setMaxVisibleItems(15);
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::cbOFDListChange);
     connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &SelectOfdDialog::btnGetVendorIDClick);
     connect(m_ui->btnHelpPinCode, &QToolButton::clicked, this, [this] {
-        ShowHelpDialog(this, "Cервер ОФД",
+        showHelpDialog(this, "Cервер ОФД",
                        "Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
     });
-    SetMainButton(this, m_ui->btnGetVendorID);
-    ApplyFormFont(this);
+    setMainButton(this, m_ui->btnGetVendorID);
+    applyFormFont(this);
 }
 
 SelectOfdDialog::~SelectOfdDialog() = default;
@@ -34,7 +34,7 @@ void SelectOfdDialog::showEvent(QShowEvent* e)
         // Focus goes to the first field before the loading veil covers the form: the veil hands it back when
         // the list has arrived, so that the keys act at once.
         m_ui->cbOfdList->setFocus(Qt::OtherFocusReason);
-        RefreshOFDList(this, m_ui->cbOfdList);
+        refreshOfdList(this, m_ui->cbOfdList);
     }
 }
 

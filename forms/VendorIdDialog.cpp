@@ -17,10 +17,10 @@ VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::mak
     m_ui->lbVendorID->clear();
     m_ui->lbYear->clear();
     connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &VendorIdDialog::GetVendorId);
-    AttachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
-    AttachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
-    SetMainButton(this, m_ui->btnGetVendorID);
-    ApplyFormFont(this);
+    attachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
+    attachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
+    setMainButton(this, m_ui->btnGetVendorID);
+    applyFormFont(this);
 }
 
 VendorIdDialog::~VendorIdDialog() = default;
@@ -43,7 +43,7 @@ void VendorIdDialog::GetVendorId()
     ServiceRequest req;
     req.command = "GetVendorId";
     req.params = {{"ofd_uid", ofd_uid.toStdString()}};
-    RunServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
+    runServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         // An answer that is no object holds no number: reported as unreadable, the labels stay as they are.
         if (!data.IsObject())
             throw std::runtime_error("the factory number answer is not an object");

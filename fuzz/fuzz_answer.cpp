@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RoadVariant variant = data[1] % 2 ? RoadVariant::SeparateForm : RoadVariant::MainWindow;
 
     HttpResponse r;
-    r.Status_Code = status;
-    r.Status_Text = "reason";
-    r.Response_Body.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+    r.statusCode = status;
+    r.statusText = "reason";
+    r.responseBody.assign(reinterpret_cast<const char*>(data + 2), size - 2);
 
     AnswerVerdict v;
-    ClassifyAnswer(r, variant, v);
+    classifyAnswer(r, variant, v);
     switch (v.outcome) {
     case AnswerOutcome::TransportFailure: FUZZ_CHECK(status < 0); break;
     case AnswerOutcome::NoConnection: FUZZ_CHECK(status == 0); break;
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case AnswerOutcome::ServiceError:
         FUZZ_CHECK(v.document.IsObject());
         FUZZ_CHECK(status != 200 || v.code != 0);
-        (void)GetErrorTextByCode(v.code);
+        (void)errorTextByCode(v.code);
         break;
     case AnswerOutcome::Success: {
         FUZZ_CHECK(status == 200 && v.code == 0 && v.document.IsObject());
         // What the pages then read from "response_data".
-        const rapidjson::Value& data = v.Data();
+        const rapidjson::Value& data = v.data();
         std::vector<TKKMObject> boxes;
         zj::ReadValue(data, boxes);
         for (const TKKMObject& k : boxes)

@@ -1,4 +1,4 @@
-// The settings file with arbitrary content: Settings::LoadSettings, then a save and a second load.
+// The settings file with arbitrary content: Settings::load, then a save and a second load.
 //
 // Invariants: loading never crashes and never writes an existing file; whatever was loaded (all of it, part
 // of it, or nothing) is saved as a JSON object that a fresh Settings object loads to the very same values.
@@ -39,13 +39,13 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 
 bool Same(const Settings& a, const Settings& b)
 {
-    const TicketFields& x = a.DefaultTicketFieldsValue();
-    const TicketFields& y = b.DefaultTicketFieldsValue();
-    return a.Host() == b.Host() && a.Port() == b.Port() && a.HTTPScheme() == b.HTTPScheme() &&
-           a.PrinterName() == b.PrinterName() && a.TrustedCertSuffix() == b.TrustedCertSuffix() &&
-           a.ServiceDefaultPin() == b.ServiceDefaultPin() && a.ShowCashierPagesKey() == b.ShowCashierPagesKey() &&
+    const TicketFields& x = a.defaultTicketFields();
+    const TicketFields& y = b.defaultTicketFields();
+    return a.host() == b.host() && a.port() == b.port() && a.httpScheme() == b.httpScheme() &&
+           a.printerName() == b.printerName() && a.trustedCertSuffix() == b.trustedCertSuffix() &&
+           a.serviceDefaultPin() == b.serviceDefaultPin() && a.showCashierPagesKey() == b.showCashierPagesKey() &&
            x.KKMId == y.KKMId && x.OperationType == y.OperationType && x.TaxationType == y.TaxationType &&
-           x.SectionCode == y.SectionCode && a.URL() == b.URL();
+           x.SectionCode == y.SectionCode && a.url() == b.url();
 }
 
 } // namespace
@@ -71,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Settings loaded(g_path);
     loaded.setPinCode("4321");
-    loaded.LoadSettings();
+    loaded.load();
     // Loading an existing file leaves it as it was.
     const std::string after = ReadFile(g_path);
     FUZZ_CHECK(after == std::string_view(reinterpret_cast<const char*>(data), size));
-    FUZZ_CHECK(loaded.PinCode() == "4321");
+    FUZZ_CHECK(loaded.pinCode() == "4321");
 
-    loaded.SaveSettings();
+    loaded.save();
     const std::string saved = ReadFile(g_path);
     rapidjson::Document d;
     d.Parse(saved.data(), saved.size());
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A lone surrogate escape (\ude00) loads as bytes that are no UTF-8 and is saved as U+FFFD: the first
     // save may normalise such text once; from then on save and load agree exactly.
     Settings again(g_path);
-    again.LoadSettings();
-    again.SaveSettings();
+    again.load();
+    again.save();
     Settings third(g_path);
-    third.LoadSettings();
+    third.load();
     FUZZ_CHECK(Same(again, third));
     return 0;
 }

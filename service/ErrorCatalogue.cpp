@@ -6,7 +6,7 @@ std::string_view EmbeddedErrorCatalogue();
 
 std::string_view ErrorCatalogue() { return EmbeddedErrorCatalogue(); }
 
-std::string GetErrorTextByCode(int32_t code)
+std::string errorTextByCode(int32_t code)
 {
     // The table is constant: parse it once and share it between threads (initialisation is thread-safe).
     static const rapidjson::Document table = [] {

@@ -7,4 +7,4 @@
 // "full_description_rus","full_description_kaz"}.
 std::string_view ErrorCatalogue();
 // The Russian user text for a service "response_code"; empty for an unknown code (0 included).
-std::string GetErrorTextByCode(int32_t code);
+std::string errorTextByCode(int32_t code);

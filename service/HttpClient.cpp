@@ -56,45 +56,45 @@ std::mutex g_limitsMutex;
 HttpClientLimits g_limits;
 } // namespace
 
-HttpClientLimits HttpClient::DefaultLimits()
+HttpClientLimits HttpClient::defaultLimits()
 {
     std::lock_guard lock(g_limitsMutex);
     return g_limits;
 }
 
-void HttpClient::SetDefaultLimits(const HttpClientLimits& limits)
+void HttpClient::setDefaultLimits(const HttpClientLimits& limits)
 {
     std::lock_guard lock(g_limitsMutex);
     g_limits = limits;
 }
 
-HttpClient::HttpClient(std::string aURL, HttpRequestMethod aMethod) : Method(aMethod), URL(std::move(aURL))
+HttpClient::HttpClient(std::string address, HttpRequestMethod requestMethod) : method(requestMethod), url(std::move(address))
 {
-    const HttpClientLimits limits = DefaultLimits();
+    const HttpClientLimits limits = defaultLimits();
     MaxBodySize = limits.maxBodySize;
-    FConnectionTimeout = limits.connectionTimeout;
-    FResponseTimeout = limits.responseTimeout;
-    FTotalTimeout = limits.totalTimeout;
+    m_connectionTimeout = limits.connectionTimeout;
+    m_responseTimeout = limits.responseTimeout;
+    m_totalTimeout = limits.totalTimeout;
 }
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::SetParam(const std::string& name, Param value)
+void HttpClient::setParam(const std::string& name, Param value)
 {
-    for (auto& p : RequestParams)
+    for (auto& p : requestParams)
         if (p.first == name) {
             p.second = std::move(value);
             return;
         }
-    RequestParams.emplace_back(name, std::move(value));
+    requestParams.emplace_back(name, std::move(value));
 }
 
-std::string HttpClient::PreparedBody() const
+std::string HttpClient::preparedBody() const
 {
     rapidjson::Document d;
-    NormalisedBody(RequestBody, d);
+    NormalisedBody(requestBody, d);
     auto& a = d.GetAllocator();
-    for (const auto& [name, value] : RequestParams) {
+    for (const auto& [name, value] : requestParams) {
         rapidjson::Value v;
         if (auto s = std::get_if<std::string>(&value))
             v.SetString(s->data(), static_cast<rapidjson::SizeType>(s->size()), a);
@@ -115,55 +115,55 @@ std::string HttpClient::PreparedBody() const
     return std::string(buf.GetString(), buf.GetSize());
 }
 
-HttpResponseHeaders HttpClient::Send(std::ostream* ADestStream, const std::string& aURL,
+HttpResponseHeaders HttpClient::send(std::ostream* destStream, const std::string& address,
                                                const ReceiveDataCallback& cb)
 {
-    if (!aURL.empty())
-        URL = aURL;
-    return Perform(ADestStream, 0, cb);
+    if (!address.empty())
+        url = address;
+    return perform(destStream, 0, cb);
 }
 
-HttpResponse HttpClient::Send(const std::string& aURL, const ReceiveDataCallback& cb)
+HttpResponse HttpClient::send(const std::string& address, const ReceiveDataCallback& cb)
 {
-    if (!aURL.empty())
-        URL = aURL;
+    if (!address.empty())
+        url = address;
     std::ostringstream body;
     HttpResponse r;
-    static_cast<HttpResponseHeaders&>(r) = Perform(&body, MaxBodySize, cb);
-    r.Response_Body = body.str();
-    if (r.Status_Code == 0 || r.Response_Body.empty())
-        r.Response_Body = "{}";
+    static_cast<HttpResponseHeaders&>(r) = perform(&body, MaxBodySize, cb);
+    r.responseBody = body.str();
+    if (r.statusCode == 0 || r.responseBody.empty())
+        r.responseBody = "{}";
     return r;
 }
 
-void HttpClient::Send(HttpResponse& AResponse, const ReceiveDataCallback& cb)
+void HttpClient::send(HttpResponse& response, const ReceiveDataCallback& cb)
 {
-    AResponse = Send(std::string(), cb);
+    response = send(std::string(), cb);
 }
 
-HttpResponseHeaders HttpClient::Send(std::unique_ptr<HttpClient> client, std::ostream* ADestStream,
-                                               const std::string& aURL, const ReceiveDataCallback& cb)
+HttpResponseHeaders HttpClient::send(std::unique_ptr<HttpClient> client, std::ostream* destStream,
+                                               const std::string& address, const ReceiveDataCallback& cb)
 {
     if (!client)
         return HttpResponseHeaders{0, "no client", {}};
-    return client->Send(ADestStream, aURL, cb);
+    return client->send(destStream, address, cb);
 }
 
-HttpResponse HttpClient::Send(std::unique_ptr<HttpClient> client, const std::string& aURL,
+HttpResponse HttpClient::send(std::unique_ptr<HttpClient> client, const std::string& address,
                                         const ReceiveDataCallback& cb)
 {
     if (!client) {
         HttpResponse r;
-        r.Status_Text = "no client";
+        r.statusText = "no client";
         return r;
     }
-    return client->Send(aURL, cb);
+    return client->send(address, cb);
 }
 
 
 #ifdef ZIMVARO_TRANSPORT_LINKED
 // Built into the program itself (the fuzz targets): nothing to load.
-TransportPerformFn LoadTransport(std::string&)
+TransportPerformFn loadTransport(std::string&)
 {
     return zimvaro_transport_entry(TransportAbiVersion);
 }
@@ -193,7 +193,7 @@ QStringList TransportCandidates()
 
 } // namespace
 
-TransportPerformFn LoadTransport(std::string& error)
+TransportPerformFn loadTransport(std::string& error)
 {
     static std::mutex mutex;
     // Destroying a QLibrary leaves its library loaded: a transfer may still run on another thread at exit.
@@ -220,35 +220,35 @@ TransportPerformFn LoadTransport(std::string& error)
 }
 #endif
 
-HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb)
+HttpResponseHeaders HttpClient::perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb)
 {
     HttpResponseHeaders result;
     try {
         TransportRequest req;
-        req.get = Method == HttpRequestMethod::rmGET;
-        req.url = URL;
+        req.get = method == HttpRequestMethod::Get;
+        req.url = url;
         if (req.get) {
             rapidjson::Document d;
-            NormalisedBody(RequestBody, d);
-            for (const auto& [k, v] : RequestParams)
+            NormalisedBody(requestBody, d);
+            for (const auto& [k, v] : requestParams)
                 req.query.emplace_back(k, ParamText(v));
             for (auto m = d.MemberBegin(); m != d.MemberEnd(); ++m)
                 req.query.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()),
                                        JsonScalarText(m->value));
         } else {
-            req.body = PreparedBody();
+            req.body = preparedBody();
         }
-        for (const auto& [k, v] : RequestHeaders)
+        for (const auto& [k, v] : requestHeaders)
             req.headers.push_back(k + ": " + v);
         req.resolve = Resolve;
         req.proxyHost = Proxy.host;
         req.proxyPort = Proxy.port;
         req.proxyUsername = Proxy.username;
         req.proxyPassword = Proxy.password;
-        req.trustedCertSuffix = TrustedCertSuffix;
-        req.connectionTimeout = FConnectionTimeout;
-        req.responseTimeout = FResponseTimeout;
-        req.totalTimeout = FTotalTimeout;
+        req.trustedCertSuffix = trustedCertSuffix;
+        req.connectionTimeout = m_connectionTimeout;
+        req.responseTimeout = m_responseTimeout;
+        req.totalTimeout = m_totalTimeout;
         req.dest = dest;
         req.maxBody = maxBody;
         if (cb)
@@ -258,16 +258,16 @@ HttpResponseHeaders HttpClient::Perform(std::ostream* dest, int64_t maxBody, con
                 return abort;
             };
         std::string error;
-        const TransportPerformFn perform = LoadTransport(error);
+        const TransportPerformFn perform = loadTransport(error);
         if (!perform) {
-            result.Status_Text = error;
+            result.statusText = error;
             return result;
         }
         return perform(req);
     } catch (...) {
-        result.Status_Code = 0;
-        if (result.Status_Text.empty())
-            result.Status_Text = "request failed";
+        result.statusCode = 0;
+        if (result.statusText.empty())
+            result.statusText = "request failed";
     }
     return result;
 }

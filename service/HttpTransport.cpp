@@ -168,15 +168,15 @@ struct Transfer
         std::string line(data, len);
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line (after an interim 100 Continue, say) starts the headers afresh.
-            t->result->Headers.clear();
+            t->result->headers.clear();
             const size_t sp1 = line.find(' ');
             const size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-            t->result->Status_Text = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
+            t->result->statusText = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
             return len;
         }
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            t->result->Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            t->result->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
         return len;
     }
 
@@ -214,7 +214,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
     try {
         curl = curl_easy_init();
         if (!curl) {
-            result.Status_Text = "curl_easy_init failed";
+            result.statusText = "curl_easy_init failed";
             return result;
         }
         Transfer t;
@@ -234,7 +234,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         if (req.get) {
             url = curl_url();
             if (curl_url_set(url, CURLUPART_URL, req.url.c_str(), CURLU_DEFAULT_SCHEME) != CURLUE_OK) {
-                result.Status_Text = "URL using bad/illegal format or missing URL";
+                result.statusText = "URL using bad/illegal format or missing URL";
                 throw 0;
             }
             auto append = [&](const std::string& k, const std::string& v) {
@@ -307,22 +307,22 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         if (rc == CURLE_OK) {
             long code = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-            result.Status_Code = static_cast<int32_t>(code);
+            result.statusCode = static_cast<int32_t>(code);
         } else {
-            result.Status_Code = 0;
+            result.statusCode = 0;
             if (t.tooLarge)
-                result.Status_Text = "Response body exceeds " + std::to_string(req.maxBody) + " bytes";
+                result.statusText = "Response body exceeds " + std::to_string(req.maxBody) + " bytes";
             else if (t.timedOut)
-                result.Status_Text = "Operation timed out: nothing received for " +
+                result.statusText = "Operation timed out: nothing received for " +
                                      std::to_string(req.responseTimeout) + " ms";
             else
-                result.Status_Text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+                result.statusText = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
         }
     } catch (...) {
         tlsTrustedSuffix = nullptr;
-        result.Status_Code = 0;
-        if (result.Status_Text.empty())
-            result.Status_Text = "request failed";
+        result.statusCode = 0;
+        if (result.statusText.empty())
+            result.statusText = "request failed";
     }
     if (url)
         curl_url_cleanup(url);

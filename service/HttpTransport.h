@@ -27,7 +27,7 @@ struct TransportRequest
     uint16_t proxyPort = 0;
     std::string proxyUsername;
     std::string proxyPassword;
-    std::string trustedCertSuffix; // see HttpClient::TrustedCertSuffix
+    std::string trustedCertSuffix; // see HttpClient::trustedCertSuffix
     int32_t connectionTimeout = 0;
     int32_t responseTimeout = 0;
     int32_t totalTimeout = 0;
@@ -50,4 +50,4 @@ extern "C"
 
 // The transfer function of the module, loaded on the first call (thread-safe). Null, with the reason in
 // `error`, when it cannot be loaded.
-TransportPerformFn LoadTransport(std::string& error);
+TransportPerformFn loadTransport(std::string& error);

@@ -288,7 +288,7 @@ void ReadHeaders(HINTERNET request, HttpResponseHeaders& result)
         return;
     raw.resize(size / sizeof(wchar_t));
     const std::string text = Utf8(raw);
-    result.Headers.clear();
+    result.headers.clear();
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find("\r\n", pos);
@@ -299,12 +299,12 @@ void ReadHeaders(HINTERNET request, HttpResponseHeaders& result)
         if (line.rfind("HTTP/", 0) == 0) {
             const size_t sp1 = line.find(' ');
             const size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-            result.Status_Text = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
+            result.statusText = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
             continue;
         }
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            result.Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            result.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
 }
 
@@ -357,9 +357,9 @@ HttpResponseHeaders Perform(const TransportRequest& req)
     };
     HttpResponseHeaders result;
     auto fail = [&](std::string text) {
-        result.Status_Code = 0;
-        result.Headers.clear();
-        result.Status_Text = std::move(text);
+        result.statusCode = 0;
+        result.headers.clear();
+        result.statusText = std::move(text);
         return result;
     };
     try {
@@ -533,9 +533,9 @@ HttpResponseHeaders Perform(const TransportRequest& req)
                 return fail("Operation timed out after " + std::to_string(elapsedMs()) + " milliseconds with " +
                             std::to_string(received) + " bytes received");
         }
-        result.Status_Code = static_cast<int32_t>(status);
+        result.statusCode = static_cast<int32_t>(status);
     } catch (...) {
-        return fail(result.Status_Text.empty() ? "request failed" : result.Status_Text);
+        return fail(result.statusText.empty() ? "request failed" : result.statusText);
     }
     return result;
 }

@@ -16,22 +16,22 @@
 #include <cstdio>
 #include <limits>
 
-Settings::Settings(std::string AFileName) : FFileName(std::move(AFileName)) {}
+Settings::Settings(std::string fileName) : m_fileName(std::move(fileName)) {}
 
-const std::string& Settings::BuiltInServiceDefaultPin()
+const std::string& Settings::builtInServiceDefaultPin()
 {
     static const std::string pin = ZIMVARO_DEFAULT_SERVICE_PIN;
     return pin;
 }
 
-const std::string& Settings::ServiceDefaultPin() const
+const std::string& Settings::serviceDefaultPin() const
 {
-    return FServiceDefaultPin.empty() ? BuiltInServiceDefaultPin() : FServiceDefaultPin;
+    return m_serviceDefaultPin.empty() ? builtInServiceDefaultPin() : m_serviceDefaultPin;
 }
 
-std::string Settings::URL() const
+std::string Settings::url() const
 {
-    return FHTTPScheme + FHost + ":" + std::to_string(FPort) + "/";
+    return m_httpScheme + m_host + ":" + std::to_string(m_port) + "/";
 }
 
 namespace {
@@ -71,11 +71,11 @@ int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
 
 } // namespace
 
-void Settings::LoadSettings()
+void Settings::load()
 {
-    const QString path = QString::fromStdString(FFileName);
+    const QString path = QString::fromStdString(m_fileName);
     if (!QFileInfo::exists(path)) { // follows symbolic links
-        SaveSettings();
+        save();
         return;
     }
     try {
@@ -91,37 +91,37 @@ void Settings::LoadSettings()
         if (d.HasParseError() || !d.IsObject())
             return;
         constexpr int64_t i32min = std::numeric_limits<int32_t>::min(), i32max = std::numeric_limits<int32_t>::max();
-        FHost = Str(d, "host");
-        FPort = static_cast<int32_t>(Int(d, "port", i32min, i32max));
-        FHTTPScheme = Str(d, "HTTPScheme");
+        m_host = Str(d, "host");
+        m_port = static_cast<int32_t>(Int(d, "port", i32min, i32max));
+        m_httpScheme = Str(d, "HTTPScheme");
         if (d.HasMember("DefaultTicketFieldsValue")) {
             const rapidjson::Value& t = d["DefaultTicketFieldsValue"];
             if (t.IsNull()) {
                 // Written as null by hand or by another tool: no remembered ticket fields.
-                *FDefaultTicketFieldsValue = TicketFields{};
+                *m_defaultTicketFieldsValue = TicketFields{};
             } else if (!t.IsObject()) {
                 throw LoadFailure{};
             } else {
-                TicketFields& tf = *FDefaultTicketFieldsValue;
+                TicketFields& tf = *m_defaultTicketFieldsValue;
                 tf.KKMId = static_cast<uint32_t>(Int(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
                 tf.OperationType = static_cast<int32_t>(Int(t, "OperationType", i32min, i32max));
                 tf.TaxationType = static_cast<int32_t>(Int(t, "TaxationType", i32min, i32max));
                 tf.SectionCode = Str(t, "SectionCode");
             }
         }
-        FPrinterName = Str(d, "PrinterName");
-        FTrustedCertSuffix = Str(d, "TrustedCertSuffix");
-        FServiceDefaultPin = Str(d, "ServiceDefaultPin");
+        m_printerName = Str(d, "PrinterName");
+        m_trustedCertSuffix = Str(d, "TrustedCertSuffix");
+        m_serviceDefaultPin = Str(d, "ServiceDefaultPin");
         // Optional switch: a value that is not true or false counts as absent and is not written back.
-        FShowCashierPages.reset();
+        m_showCashierPages.reset();
         if (const rapidjson::Value* v = Member(d, "ShowCashierPages"); v && v->IsBool())
-            FShowCashierPages = v->GetBool();
+            m_showCashierPages = v->GetBool();
     } catch (...) {
         // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
     }
 }
 
-void Settings::SaveSettings() const
+void Settings::save() const
 {
     try {
         rapidjson::StringBuffer buf;
@@ -131,12 +131,12 @@ void Settings::SaveSettings() const
             w.Key(k);
             w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
         };
-        const TicketFields& tf = *FDefaultTicketFieldsValue;
+        const TicketFields& tf = *m_defaultTicketFieldsValue;
         w.StartObject();
-        str("host", FHost);
+        str("host", m_host);
         w.Key("port");
-        w.Int(FPort);
-        str("HTTPScheme", FHTTPScheme);
+        w.Int(m_port);
+        str("HTTPScheme", m_httpScheme);
         w.Key("DefaultTicketFieldsValue");
         w.StartObject();
         w.Key("KKMId");
@@ -147,14 +147,14 @@ void Settings::SaveSettings() const
         w.Int(tf.TaxationType);
         str("SectionCode", tf.SectionCode);
         w.EndObject();
-        str("PrinterName", FPrinterName);
-        if (!FTrustedCertSuffix.empty())
-            str("TrustedCertSuffix", FTrustedCertSuffix);
-        if (!FServiceDefaultPin.empty())
-            str("ServiceDefaultPin", FServiceDefaultPin);
-        if (FShowCashierPages) {
+        str("PrinterName", m_printerName);
+        if (!m_trustedCertSuffix.empty())
+            str("TrustedCertSuffix", m_trustedCertSuffix);
+        if (!m_serviceDefaultPin.empty())
+            str("ServiceDefaultPin", m_serviceDefaultPin);
+        if (m_showCashierPages) {
             w.Key("ShowCashierPages");
-            w.Bool(*FShowCashierPages);
+            w.Bool(*m_showCashierPages);
         }
         w.EndObject();
 
@@ -162,7 +162,7 @@ void Settings::SaveSettings() const
         const QByteArray bytes = toLocal(QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
 
         // Write next to the real file (a symbolic link is followed), then replace it in one rename.
-        QString path = QString::fromStdString(FFileName);
+        QString path = QString::fromStdString(m_fileName);
         const QFileInfo info(path);
         if (info.isSymLink())
             path = info.symLinkTarget();

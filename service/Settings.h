@@ -18,57 +18,57 @@ class Settings
 public:
     static constexpr const char* FileName = "ZimvaroConfig.conf";
 
-    explicit Settings(std::string AFileName);
+    explicit Settings(std::string fileName);
 
     // Reads the file; creates it with the current values when it is missing. Never throws, never reports.
-    void LoadSettings();
+    void load();
     // Writes every stored field atomically (temporary file, then rename). Never throws, never reports.
-    void SaveSettings() const;
+    void save() const;
     // "%s%s:%d/" from scheme, host and port.
-    std::string URL() const;
+    std::string url() const;
 
-    const std::string& Host() const { return FHost; }
-    void setHost(std::string v) { FHost = std::move(v); }
-    int32_t Port() const { return FPort; }
-    void setPort(int32_t v) { FPort = v; }
-    const std::string& HTTPScheme() const { return FHTTPScheme; }
-    void setHTTPScheme(std::string v) { FHTTPScheme = std::move(v); }
-    const std::string& PinCode() const { return FPinCode; }
-    void setPinCode(std::string v) { FPinCode = std::move(v); }
-    TicketFields& DefaultTicketFieldsValue() { return *FDefaultTicketFieldsValue; }
-    const TicketFields& DefaultTicketFieldsValue() const { return *FDefaultTicketFieldsValue; }
-    const std::string& PrinterName() const { return FPrinterName; }
-    void setPrinterName(std::string v) { FPrinterName = std::move(v); }
+    const std::string& host() const { return m_host; }
+    void setHost(std::string v) { m_host = std::move(v); }
+    int32_t port() const { return m_port; }
+    void setPort(int32_t v) { m_port = v; }
+    const std::string& httpScheme() const { return m_httpScheme; }
+    void setHttpScheme(std::string v) { m_httpScheme = std::move(v); }
+    const std::string& pinCode() const { return m_pinCode; }
+    void setPinCode(std::string v) { m_pinCode = std::move(v); }
+    TicketFields& defaultTicketFields() { return *m_defaultTicketFieldsValue; }
+    const TicketFields& defaultTicketFields() const { return *m_defaultTicketFieldsValue; }
+    const std::string& printerName() const { return m_printerName; }
+    void setPrinterName(std::string v) { m_printerName = std::move(v); }
 
     // Optional keys, written only when set.
     // Certificates that fail verification are still accepted when their subject name ends with this suffix.
-    const std::string& TrustedCertSuffix() const { return FTrustedCertSuffix; }
-    void setTrustedCertSuffix(std::string v) { FTrustedCertSuffix = std::move(v); }
+    const std::string& trustedCertSuffix() const { return m_trustedCertSuffix; }
+    void setTrustedCertSuffix(std::string v) { m_trustedCertSuffix = std::move(v); }
     // The service's factory-default PIN, quoted in the PIN help text: the file's "ServiceDefaultPin" when set,
     // else the PIN this build was configured with (the CMake cache value ZIMVARO_DEFAULT_SERVICE_PIN).
-    const std::string& ServiceDefaultPin() const;
+    const std::string& serviceDefaultPin() const;
     // Sets the file's value; an empty one falls back to the build's PIN and is not written.
-    void setServiceDefaultPin(std::string v) { FServiceDefaultPin = std::move(v); }
+    void setServiceDefaultPin(std::string v) { m_serviceDefaultPin = std::move(v); }
     // The build's factory-default PIN, whatever the file says.
-    static const std::string& BuiltInServiceDefaultPin();
+    static const std::string& builtInServiceDefaultPin();
 
     // "ShowCashierPages": true offers the report, money-placement and ticket pages in the navigation (the role
     // rules still apply). Read when present, written back only when it was present.
-    bool ShowCashierPages() const { return FShowCashierPages.value_or(false); }
-    const std::optional<bool>& ShowCashierPagesKey() const { return FShowCashierPages; }
-    void setShowCashierPages(std::optional<bool> v) { FShowCashierPages = v; }
+    bool showCashierPages() const { return m_showCashierPages.value_or(false); }
+    const std::optional<bool>& showCashierPagesKey() const { return m_showCashierPages; }
+    void setShowCashierPages(std::optional<bool> v) { m_showCashierPages = v; }
 
-    const std::string& FilePath() const { return FFileName; }
+    const std::string& filePath() const { return m_fileName; }
 
 private:
-    std::string FHost = "127.0.0.1";
-    int32_t FPort = 8080;
-    std::string FHTTPScheme = "http://";
-    std::string FFileName;
-    std::string FPinCode; // memory only
-    std::unique_ptr<TicketFields> FDefaultTicketFieldsValue = std::make_unique<TicketFields>();
-    std::string FPrinterName;
-    std::string FTrustedCertSuffix;
-    std::string FServiceDefaultPin; // from the file only; empty when the key is absent
-    std::optional<bool> FShowCashierPages; // from the file only; unset when the key is absent
+    std::string m_host = "127.0.0.1";
+    int32_t m_port = 8080;
+    std::string m_httpScheme = "http://";
+    std::string m_fileName;
+    std::string m_pinCode; // memory only
+    std::unique_ptr<TicketFields> m_defaultTicketFieldsValue = std::make_unique<TicketFields>();
+    std::string m_printerName;
+    std::string m_trustedCertSuffix;
+    std::string m_serviceDefaultPin; // from the file only; empty when the key is absent
+    std::optional<bool> m_showCashierPages; // from the file only; unset when the key is absent
 };

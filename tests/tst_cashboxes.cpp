@@ -142,7 +142,7 @@ class TestCashBoxes : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
@@ -270,7 +270,7 @@ private slots:
         QFETCH(uint, kkmID);
         QFETCH(int, selected);
         auto* combo = new QComboBox(m_win.get());
-        SetupChoiceList(combo, "Выберите кассу");
+        setupChoiceList(combo, "Выберите кассу");
         bool done = false;
         CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
@@ -304,7 +304,7 @@ private slots:
         QFETCH(uint, kkmID);
         QFETCH(int, selected);
         auto* combo = new QComboBox(m_win.get());
-        SetupChoiceList(combo, "Выберите кассу");
+        setupChoiceList(combo, "Выберите кассу");
         bool done = false;
         CashBoxPage::RefreshKKMList(combo, 200455u, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
@@ -336,7 +336,7 @@ private slots:
     void choiceListDropsDownSixEntries()
     {
         auto* combo = new QComboBox(m_win.get());
-        SetupChoiceList(combo, "Выберите кассу");
+        setupChoiceList(combo, "Выберите кассу");
         combo->setGeometry(20, 20, 300, 34);
         combo->show();
         ChoiceEntries entries;
@@ -348,7 +348,7 @@ private slots:
             entries.items.push_back(std::move(item));
         }
         entries.current = 10;
-        FillChoiceList(combo, entries);
+        fillChoiceList(combo, entries);
         QCOMPARE(combo->count(), 40);
         QCOMPARE(combo->currentIndex(), 10);
         QCOMPARE(combo->currentData(TagRole).toInt(), 300010);

@@ -30,7 +30,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(GetErrorTextByCode(code)), text);
+        QCOMPARE(QString::fromStdString(errorTextByCode(code)), text);
     }
 
     void errorCatalogueShape()

@@ -36,15 +36,15 @@ class TestDevService : public QObject
 
     std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
     {
-        auto c = std::make_unique<HttpClient>(m_server->BaseURL() + command, HttpRequestMethod::rmPOST);
-        c->RequestBody = body;
+        auto c = std::make_unique<HttpClient>(m_server->BaseURL() + command, HttpRequestMethod::Post);
+        c->requestBody = body;
         if (!pin.empty())
-            c->SetParam("pin", pin);
-        const HttpResponse r = HttpClient::Send(std::move(c));
+            c->setParam("pin", pin);
+        const HttpResponse r = HttpClient::send(std::move(c));
         auto a = std::make_unique<Answer>();
-        a->status = r.Status_Code;
-        a->body = r.Response_Body;
-        a->doc.Parse(r.Response_Body.c_str());
+        a->status = r.statusCode;
+        a->body = r.responseBody;
+        a->doc.Parse(r.responseBody.c_str());
         if (a->doc.IsObject() && a->doc.HasMember("response_code"))
             a->code = a->doc["response_code"].GetInt();
         return a;
@@ -272,7 +272,7 @@ private slots:
         std::unique_ptr<Answer> a;
         if (body == "{oops") {
             // Sent raw: our client would normalise a broken body.
-            httplib::Client cli("127.0.0.1", m_server->Port());
+            httplib::Client cli("127.0.0.1", m_server->port());
             auto r = cli.Post("/GetKKMList", "{oops", "application/json");
             QVERIFY(r);
             QCOMPARE(r->status, status);
@@ -315,12 +315,12 @@ private slots:
 
         for (int width : {0, 400}) {
             auto c = std::make_unique<HttpClient>(m_server->BaseURL() + "GetDocumentImage",
-                                                     HttpRequestMethod::rmPOST);
-            c->RequestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
+                                                     HttpRequestMethod::Post);
+            c->requestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
                              std::to_string(tr.fr_shift_number) + ",\"shift_document_number\":1,\"image_width\":" +
                              std::to_string(width) + ",\"is_original\":true}";
             std::ostringstream png;
-            QCOMPARE(HttpClient::Send(std::move(c), &png).Status_Code, 200);
+            QCOMPARE(HttpClient::send(std::move(c), &png).statusCode, 200);
             QImage img;
             QVERIFY(img.loadFromData(QByteArray::fromStdString(png.str()), "PNG"));
             QCOMPARE(img.width(), width == 0 ? 576 : width);
@@ -391,10 +391,10 @@ private slots:
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 for (int n = 0; n < each; ++n) {
-                    HttpClient c(m_server->BaseURL() + "MoneyPlacement", HttpRequestMethod::rmPOST);
-                    c.RequestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
-                    const HttpResponse r = c.Send();
-                    if (r.Status_Code != 200 || r.Response_Body != R"({"response_code":0})")
+                    HttpClient c(m_server->BaseURL() + "MoneyPlacement", HttpRequestMethod::Post);
+                    c.requestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
+                    const HttpResponse r = c.send();
+                    if (r.statusCode != 200 || r.responseBody != R"({"response_code":0})")
                         ++failures;
                     (void)i;
                 }
@@ -410,7 +410,7 @@ private slots:
     void faultSwitches()
     {
         // Over HTTP, as a test of the program would set them.
-        httplib::Client cli("127.0.0.1", m_server->Port());
+        httplib::Client cli("127.0.0.1", m_server->port());
         QVERIFY(cli.Post("/_test/fault", R"({"command":"GetKKMList","status":500,"body":"","times":1})",
                          "application/json"));
         auto a = post("GetKKMList", "{}");
@@ -454,12 +454,12 @@ private slots:
         const int port = tls.Start(error);
         QVERIFY2(port > 0, error.c_str());
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
-                        HttpRequestMethod::rmPOST);
+                        HttpRequestMethod::Post);
         c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
-        c.TrustedCertSuffix = ".zimvaro.local";
-        const HttpResponse r = c.Send();
-        QCOMPARE(r.Status_Code, 200);
-        QVERIFY(r.Response_Body.find("versionName") != std::string::npos);
+        c.trustedCertSuffix = ".zimvaro.local";
+        const HttpResponse r = c.send();
+        QCOMPARE(r.statusCode, 200);
+        QVERIFY(r.responseBody.find("versionName") != std::string::npos);
     }
 
     void hooksOnlyOnLoopback()

@@ -104,19 +104,19 @@ private slots:
         // Before anything asks for printers: this process speaks only to its own print server.
         m_printServer.useInThisProcess();
         m_noPrintServer = m_printServer.start();
-        InitZimvaroUi();
+        initZimvaroUi();
         QDir::setCurrent(m_dir.path());
         m_session = std::make_unique<Session>();
         m_session->settings().setPinCode("1111");
         QVERIFY(m_dev.start());
         m_session->settings().setPort(m_dev.port());
 
-        HttpClient c(m_session->settings().URL() + "ZXReport", HttpRequestMethod::rmPOST);
-        c.RequestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
-        const HttpResponse r = c.Send();
-        QCOMPARE(r.Status_Code, 200);
+        HttpClient c(m_session->settings().url() + "ZXReport", HttpRequestMethod::Post);
+        c.requestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
+        const HttpResponse r = c.send();
+        QCOMPARE(r.statusCode, 200);
         rapidjson::Document d;
-        d.Parse(r.Response_Body.c_str());
+        d.Parse(r.responseBody.c_str());
         QVERIFY(d.IsObject() && d.HasMember("response_data"));
         TExtendedReportResponse report;
         zj::ReadValue(d["response_data"], report);
@@ -130,7 +130,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        ShutdownServiceRequests();
+        shutdownServiceRequests();
         m_dev.stop();
         m_printServer.stop();
     }
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(DialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
         QCOMPARE(printers.printed.load(), 0);
         QVERIFY(!QFile::exists(m_dir.path() + "/Receipt-80.pdf"));
-        QCOMPARE(m_session->settings().PrinterName(), std::string("Office"));
+        QCOMPARE(m_session->settings().printerName(), std::string("Office"));
     }
 
     void printingOnePageAndSavingThePrinter()
@@ -364,8 +364,8 @@ private slots:
         QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogTitle(w.get()), QString());
         QCOMPARE(PdfReading::pageCount(out.path() + "/Receipt-80.pdf"), 1);
-        QCOMPARE(m_session->settings().PrinterName(), std::string("Receipt-80"));
-        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
+        QCOMPARE(m_session->settings().printerName(), std::string("Receipt-80"));
+        QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Receipt-80\""));
     }
@@ -391,7 +391,7 @@ private slots:
         QTRY_COMPARE(DialogTitle(w.get()), QString("Ошибка"));
         QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
-        QCOMPARE(m_session->settings().PrinterName(), std::string("Office"));
+        QCOMPARE(m_session->settings().printerName(), std::string("Office"));
         QVERIFY(PrintButton(w.get())->isEnabled()); // to try again
     }
 
@@ -431,9 +431,9 @@ private slots:
         m_session->settings().setPrinterName("");
         const qsizetype before = m_printServer.jobs(printer).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().PrinterName(), printer.toStdString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().printerName(), printer.toStdString(), 20000);
         QCOMPARE(DialogTitle(w.get()), QString());
-        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
+        QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"" + printer.toUtf8() + "\""));
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(printer).size(), before + 1, 20000);
@@ -489,7 +489,7 @@ private slots:
         const double height = rows * MmPerInch / 203;
         QVERIFY2(std::abs(printedHeight - height) <= 1,
                  qPrintable(QString("%1 mm printed of %2 mm").arg(printedHeight).arg(height)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().PrinterName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().printerName(), PrintServerFixture::DriverQueue.toStdString(), 20000);
     }
 
     // A copy of a document prints through the same queue at the same size; the service marks it "КОПИЯ".
@@ -546,7 +546,7 @@ private slots:
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         m_session->settings().setPrinterName(PrintServerFixture::DriverQueue.toStdString());
-        m_session->settings().SaveSettings();
+        m_session->settings().save();
         auto w = OpenOnPrintServer(printer);
         QCOMPARE(Combo(w.get())->currentText(), printer);
         QTRY_VERIFY(!w->Bitmap().isNull());
@@ -556,8 +556,8 @@ private slots:
         const QString opening = "Не удалось распечатать документ на принтере «" + printer + "».\nСистема печати ответила: ";
         QVERIFY2(text.startsWith(opening), qPrintable(text));
         QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
-        QCOMPARE(m_session->settings().PrinterName(), PrintServerFixture::DriverQueue.toStdString());
-        QFile conf(QString::fromStdString(m_session->settings().FilePath()));
+        QCOMPARE(m_session->settings().printerName(), PrintServerFixture::DriverQueue.toStdString());
+        QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
         QVERIFY(PrintButton(w.get())->isEnabled());

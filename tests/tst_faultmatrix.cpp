@@ -167,9 +167,9 @@ struct Bench
     // Presses the destructive button of the confirmation shown on `host`.
     void confirm(QWidget* host)
     {
-        DialogOverlay* d = FindDialogLayout(host);
-        if (d && d->isVisible() && d->Buttons().size() > 1)
-            QTest::mouseClick(d->Buttons()[1], Qt::LeftButton);
+        DialogOverlay* d = findDialogLayout(host);
+        if (d && d->isVisible() && d->buttons().size() > 1)
+            QTest::mouseClick(d->buttons()[1], Qt::LeftButton);
         else
             qWarning("no confirmation shown");
     }
@@ -542,7 +542,7 @@ Expected ExpectedDialog(const CommandRow& row, Fault fault)
     case Fault::Status404WithCode:
         if (row.variant == RoadVariant::SeparateForm)
             return {};
-        return {ErrorTitle, QString::fromStdString(GetErrorTextByCode(CatalogueCode))};
+        return {ErrorTitle, QString::fromStdString(errorTextByCode(CatalogueCode))};
     case Fault::NotJson: return {ErrorTitle, UnreadableAnswerText};
     case Fault::WrongTypes: return {ErrorTitle, row.wrongText};
     }
@@ -732,10 +732,10 @@ private slots:
         // The check after a lost answer reads the cash box for about 8 s here instead of 20 s: long enough to
         // see a command that the service carries out 6 s late.
         OperationGuard::setCheckDelays({0, 1000, 2000, 2000, 3000});
-        InitZimvaroUi();
-        HttpClient::SetDefaultLimits(TestLimits());
+        initZimvaroUi();
+        HttpClient::setDefaultLimits(TestLimits());
     }
-    void cleanupTestCase() { HttpClient::SetDefaultLimits({}); }
+    void cleanupTestCase() { HttpClient::setDefaultLimits({}); }
 
     void init()
     {
@@ -770,18 +770,18 @@ private slots:
         QFETCH(int, switchStatus);
         QFETCH(QString, failure);
         const std::string base = m_bench->dev.server->BaseURL();
-        HttpClient hook(base + "_test/fault", HttpRequestMethod::rmPOST);
-        hook.RequestBody = fault.toStdString();
-        QCOMPARE(hook.Send().Status_Code, switchStatus);
-        HttpClient client(base + "GetKKMList", HttpRequestMethod::rmPOST);
-        client.SetParam("pin", std::string("1111"));
-        const HttpResponse r = client.Send();
+        HttpClient hook(base + "_test/fault", HttpRequestMethod::Post);
+        hook.requestBody = fault.toStdString();
+        QCOMPARE(hook.send().statusCode, switchStatus);
+        HttpClient client(base + "GetKKMList", HttpRequestMethod::Post);
+        client.setParam("pin", std::string("1111"));
+        const HttpResponse r = client.send();
         if (failure.isEmpty()) {
-            QCOMPARE(r.Status_Code, 200); // no fault switched on
+            QCOMPARE(r.statusCode, 200); // no fault switched on
         } else {
-            QCOMPARE(r.Status_Code, 0);
-            QVERIFY2(QString::fromStdString(r.Status_Text).contains(failure), r.Status_Text.c_str());
-            QCOMPARE(r.Response_Body, std::string("{}"));
+            QCOMPARE(r.statusCode, 0);
+            QVERIFY2(QString::fromStdString(r.statusText).contains(failure), r.statusText.c_str());
+            QCOMPARE(r.responseBody, std::string("{}"));
         }
     }
 

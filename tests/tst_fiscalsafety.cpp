@@ -103,7 +103,7 @@ class TestFiscalSafety : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         OperationGuard::setCheckDelays({0, 150, 150});
     }
     void init()
@@ -276,8 +276,8 @@ private slots:
         find<QComboBox>("cbOperationType")->setCurrentIndex(0);
         QTRY_COMPARE(documents().size(), 1);
         QCOMPARE(documents().first()->SimpleReprintRequest.kkm_ofd_id, CashBox);
-        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().KKMId, CashBox);
-        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().OperationType, 2);
+        QCOMPARE(m_win->session().settings().defaultTicketFields().KKMId, CashBox);
+        QCOMPARE(m_win->session().settings().defaultTicketFields().OperationType, 2);
         QVERIFY(find("btnAddItem")->isEnabled());
     }
 

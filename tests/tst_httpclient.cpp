@@ -124,13 +124,13 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QStringList, keys);
         QFETCH(QString, pin);
-        auto c = std::make_unique<HttpClient>(m_http.url("/echo"), HttpRequestMethod::rmPOST);
-        c->RequestBody = body.toStdString();
-        c->SetParam("pin", pin.toStdString());
-        const HttpResponse r = HttpClient::Send(std::move(c));
-        QCOMPARE(r.Status_Code, 200);
-        QCOMPARE(r.Status_Text, std::string("OK"));
-        QCOMPARE(r.Response_Body, std::string(R"({"response_code":0})"));
+        auto c = std::make_unique<HttpClient>(m_http.url("/echo"), HttpRequestMethod::Post);
+        c->requestBody = body.toStdString();
+        c->setParam("pin", pin.toStdString());
+        const HttpResponse r = HttpClient::send(std::move(c));
+        QCOMPARE(r.statusCode, 200);
+        QCOMPARE(r.statusText, std::string("OK"));
+        QCOMPARE(r.responseBody, std::string(R"({"response_code":0})"));
         std::lock_guard lock(m_got.m);
         QCOMPARE(m_got.method, std::string("POST"));
         QCOMPARE(m_got.contentType, std::string("application/json"));
@@ -142,7 +142,7 @@ private slots:
         d.Parse(m_got.body.c_str());
         QCOMPARE(d["pin"].GetString(), pin.toStdString().c_str());
         // Response headers arrive as pairs in wire order.
-        const auto& h = r.Headers;
+        const auto& h = r.headers;
         auto pos = [&](const char* n) {
             return std::find_if(h.begin(), h.end(), [&](const auto& p) { return p.first == n; }) - h.begin();
         };
@@ -152,10 +152,10 @@ private slots:
 
     void numericParameter()
     {
-        HttpClient c(m_http.url("/echo"), HttpRequestMethod::rmPOST);
-        c.SetParam("ofd_uid", std::string("ABC"));
-        c.SetParam("n", int64_t(42));
-        QCOMPARE(c.Send().Status_Code, 200);
+        HttpClient c(m_http.url("/echo"), HttpRequestMethod::Post);
+        c.setParam("ofd_uid", std::string("ABC"));
+        c.setParam("n", int64_t(42));
+        QCOMPARE(c.send().statusCode, 200);
         std::lock_guard lock(m_got.m);
         rapidjson::Document d;
         d.Parse(m_got.body.c_str());
@@ -165,11 +165,11 @@ private slots:
 
     void getSendsQueryOnly()
     {
-        HttpClient c(m_http.url("/echo"), HttpRequestMethod::rmGET);
-        c.RequestBody = R"({"uid":"a b&c","n":5,"z":null})";
-        c.SetParam("pin", std::string("12 34"));
-        const HttpResponse r = c.Send();
-        QCOMPARE(r.Status_Code, 200);
+        HttpClient c(m_http.url("/echo"), HttpRequestMethod::Get);
+        c.requestBody = R"({"uid":"a b&c","n":5,"z":null})";
+        c.setParam("pin", std::string("12 34"));
+        const HttpResponse r = c.send();
+        QCOMPARE(r.statusCode, 200);
         std::lock_guard lock(m_got.m);
         QCOMPARE(m_got.method, std::string("GET"));
         QVERIFY(m_got.body.empty());
@@ -182,10 +182,10 @@ private slots:
     void serverErrorWithEmptyBody()
     {
         const HttpResponse r =
-            HttpClient::Send(std::make_unique<HttpClient>(m_http.url("/empty500"), HttpRequestMethod::rmPOST));
-        QCOMPARE(r.Status_Code, 500);
-        QCOMPARE(r.Status_Text, std::string("Internal Server Error"));
-        QCOMPARE(r.Response_Body, std::string("{}"));
+            HttpClient::send(std::make_unique<HttpClient>(m_http.url("/empty500"), HttpRequestMethod::Post));
+        QCOMPARE(r.statusCode, 500);
+        QCOMPARE(r.statusText, std::string("Internal Server Error"));
+        QCOMPARE(r.responseBody, std::string("{}"));
     }
 
     void transportFailures()
@@ -205,29 +205,29 @@ private slots:
             freePort = ntohs(a.sin_port);
             ::close(fd);
         }
-        HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::rmPOST);
+        HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::Post);
         QElapsedTimer t;
         t.start();
-        HttpResponse r = c.Send();
+        HttpResponse r = c.send();
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed()))); // refused, not timed out
-        QCOMPARE(r.Status_Code, 0);
-        QVERIFY(!r.Status_Text.empty());
-        QCOMPARE(r.Response_Body, std::string("{}"));
+        QCOMPARE(r.statusCode, 0);
+        QVERIFY(!r.statusText.empty());
+        QCOMPARE(r.responseBody, std::string("{}"));
 
-        HttpClient bad("not a url at all ::", HttpRequestMethod::rmGET);
-        QCOMPARE(bad.Send().Status_Code, 0);
+        HttpClient bad("not a url at all ::", HttpRequestMethod::Get);
+        QCOMPARE(bad.send().statusCode, 0);
     }
 
     void responseTimeout()
     {
-        HttpClient c(m_http.url("/slow"), HttpRequestMethod::rmPOST);
+        HttpClient c(m_http.url("/slow"), HttpRequestMethod::Post);
         c.setResponseTimeout(300);
         QElapsedTimer t;
         t.start();
-        const HttpResponse r = c.Send();
-        QCOMPARE(r.Status_Code, 0);
+        const HttpResponse r = c.send();
+        QCOMPARE(r.statusCode, 0);
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY(!r.Status_Text.empty());
+        QVERIFY(!r.statusText.empty());
     }
 
     void responseTimeoutCountsSilence_data()
@@ -251,50 +251,50 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, maxMs);
         m_stopStalling = false;
-        HttpClient c(m_http.url(path.toStdString()), HttpRequestMethod::rmPOST);
+        HttpClient c(m_http.url(path.toStdString()), HttpRequestMethod::Post);
         c.setResponseTimeout(800);
         if (totalCap >= 0)
             c.setTotalTimeout(totalCap);
         else
-            QVERIFY(c.TotalTimeout() >= 60000); // generous by default
+            QVERIFY(c.totalTimeout() >= 60000); // generous by default
         QElapsedTimer t;
         t.start();
-        const HttpResponse r = c.Send();
+        const HttpResponse r = c.send();
         const qint64 elapsed = t.elapsed();
         m_stopStalling = true;
-        QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
+        QVERIFY2(r.statusCode == status, r.statusText.c_str());
         QVERIFY2(elapsed < maxMs, qPrintable(QString::number(elapsed)));
         if (status == 200) {
-            QCOMPARE(r.Response_Body, std::string("[") + std::string(14, ' ') + "]");
+            QCOMPARE(r.responseBody, std::string("[") + std::string(14, ' ') + "]");
             QVERIFY(elapsed > 2000); // longer than the time-out
         } else {
-            QCOMPARE(r.Response_Body, std::string("{}"));
-            QVERIFY(!r.Status_Text.empty());
+            QCOMPARE(r.responseBody, std::string("{}"));
+            QVERIFY(!r.statusText.empty());
         }
     }
 
     void progressAndSizeLimits()
     {
         // The progress callback can abort; the streaming form copies the whole body.
-        HttpClient c(m_http.url("/big"), HttpRequestMethod::rmPOST);
+        HttpClient c(m_http.url("/big"), HttpRequestMethod::Post);
         int calls = 0;
-        const HttpResponse aborted = c.Send({}, [&](HttpClient* sender, int64_t, int64_t, bool& abort) {
+        const HttpResponse aborted = c.send({}, [&](HttpClient* sender, int64_t, int64_t, bool& abort) {
             QCOMPARE(sender, &c);
             ++calls;
             abort = true;
         });
-        QCOMPARE(aborted.Status_Code, 0);
+        QCOMPARE(aborted.statusCode, 0);
         QVERIFY(calls > 0);
 
         std::ostringstream out;
-        const HttpResponseHeaders h = c.Send(&out);
-        QCOMPARE(h.Status_Code, 200);
+        const HttpResponseHeaders h = c.send(&out);
+        QCOMPARE(h.statusCode, 200);
         QCOMPARE(out.str().size(), size_t(3 * 1024 * 1024));
 
         c.MaxBodySize = 1024 * 1024;
-        const HttpResponse tooBig = c.Send();
-        QCOMPARE(tooBig.Status_Code, 0);
-        QCOMPARE(tooBig.Response_Body, std::string("{}"));
+        const HttpResponse tooBig = c.send();
+        QCOMPARE(tooBig.statusCode, 0);
+        QCOMPARE(tooBig.responseBody, std::string("{}"));
     }
 
     void tlsCertificateChecks_data()
@@ -319,13 +319,13 @@ private slots:
         });
         const int port = https.start();
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
-                        HttpRequestMethod::rmPOST);
+                        HttpRequestMethod::Post);
         c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
-        c.TrustedCertSuffix = suffix.toStdString();
-        const HttpResponse r = c.Send();
-        QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
+        c.trustedCertSuffix = suffix.toStdString();
+        const HttpResponse r = c.send();
+        QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 0)
-            QVERIFY(!r.Status_Text.empty());
+            QVERIFY(!r.statusText.empty());
     }
 
     // The suffix is weighed against the certificate's names, whatever the URL calls the server.
@@ -372,16 +372,16 @@ private slots:
             res.set_content(R"({"response_code":0})", "application/json");
         });
         const std::string port = std::to_string(https.start());
-        HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::rmPOST);
+        HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::Post);
         if (urlHost != "127.0.0.1")
             c.Resolve = {urlHost.toStdString() + ":" + port + ":127.0.0.1"};
-        c.TrustedCertSuffix = suffix.toStdString();
-        const HttpResponse r = c.Send();
-        QVERIFY2(r.Status_Code == status, r.Status_Text.c_str());
+        c.trustedCertSuffix = suffix.toStdString();
+        const HttpResponse r = c.send();
+        QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 200)
-            QCOMPARE(r.Response_Body, std::string(R"({"response_code":0})"));
+            QCOMPARE(r.responseBody, std::string(R"({"response_code":0})"));
         else
-            QVERIFY(!r.Status_Text.empty());
+            QVERIFY(!r.statusText.empty());
     }
 
     void oldTlsIsRefused()
@@ -394,10 +394,10 @@ private slots:
         TestHttpServer https(std::move(server));
         https.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "a/b"); });
         const int port = https.start();
-        HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::rmPOST);
+        HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::Post);
         c.Resolve = {"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
-        c.TrustedCertSuffix = ".zimvaro.local";
-        QCOMPARE(c.Send().Status_Code, 0);
+        c.trustedCertSuffix = ".zimvaro.local";
+        QCOMPARE(c.send().statusCode, 0);
     }
 };
 

@@ -144,7 +144,7 @@ class TestKeyboard : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void init() { writeSettings(); }
@@ -363,7 +363,7 @@ private slots:
         QFETCH(QStringList, order);
         // Each window on its own, over a window whose session is connected.
         Session session;
-        session.settings().LoadSettings();
+        session.settings().load();
         session.settings().setPinCode("1111");
         QWidget host;
         session.attachTo(&host);

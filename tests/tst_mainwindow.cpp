@@ -78,7 +78,7 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
@@ -144,7 +144,7 @@ private slots:
         for (NavItem id : navIds())
             QVERIFY(!HiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
         QCOMPARE(QString::fromStdString(m_win->session().connectedOperator().name), name);
-        QCOMPARE(m_win->session().settings().PinCode(), pin.trimmed().toStdString());
+        QCOMPARE(m_win->session().settings().pinCode(), pin.trimmed().toStdString());
         QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);
         // The PIN went as the trimmed "pin" member and never reaches the settings file.
         QFile f(Settings::FileName);
@@ -215,9 +215,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::newRow("wrong pin") << 0 << "" << false << "9999" << "Ошибка"
-                                   << QString::fromStdString(GetErrorTextByCode(403));
+                                   << QString::fromStdString(errorTextByCode(403));
         QTest::newRow("200 with a refusal") << 200 << R"({"response_code":5})" << true << "1111" << "Ошибка"
-                                            << QString::fromStdString(GetErrorTextByCode(5));
+                                            << QString::fromStdString(errorTextByCode(5));
         QTest::newRow("500 empty body") << 500 << "" << true << "1111" << "Ошибка" << "";
         QTest::newRow("not json") << 200 << "<html><body>Bad gateway</body></html>" << true << "1111" << "Ошибка"
                                   << "Сервер прислал ответ, который не удалось прочитать.";
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(DialogTitle(m_win.get()), title);
         QCOMPARE(DialogText(m_win.get()), text);
         QCOMPARE(m_win->session().connectedOperator().id, 0u);
-        QVERIFY(m_win->session().settings().PinCode().empty());
+        QVERIFY(m_win->session().settings().pinCode().empty());
         QCOMPARE(nav(), QStringList{"Подключение"});
     }
 
@@ -256,15 +256,15 @@ private slots:
     {
         open();
         find<QLineEdit>("edZimvaroHost")->setText("  localhost\t");
-        QCOMPARE(m_win->session().settings().Host(), std::string("localhost"));
+        QCOMPARE(m_win->session().settings().host(), std::string("localhost"));
         find<QLineEdit>("edZimvaroPort")->setText("");
-        QCOMPARE(m_win->session().settings().Port(), 8080);
+        QCOMPARE(m_win->session().settings().port(), 8080);
         find<QComboBox>("cbHTTPScheme")->setCurrentIndex(0);
-        Settings reread(m_win->session().settings().FilePath());
-        reread.LoadSettings();
-        QCOMPARE(reread.HTTPScheme(), std::string("https://"));
-        QCOMPARE(reread.Host(), std::string("localhost"));
-        QCOMPARE(reread.Port(), 8080);
+        Settings reread(m_win->session().settings().filePath());
+        reread.load();
+        QCOMPARE(reread.httpScheme(), std::string("https://"));
+        QCOMPARE(reread.host(), std::string("localhost"));
+        QCOMPARE(reread.port(), 8080);
         // The wheel never changes the scheme.
         auto* cb = find<QComboBox>("cbHTTPScheme");
         QWheelEvent wheel(QPointF(5, 5), cb->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
@@ -283,7 +283,7 @@ private slots:
         f.close();
         m_win = std::make_unique<MainWindow>();
         QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentIndex(), -1);
-        QCOMPARE(m_win->session().settings().URL(), std::string("ftp://h:5/"));
+        QCOMPARE(m_win->session().settings().url(), std::string("ftp://h:5/"));
     }
 
     void connectButtonRule_data()

@@ -78,7 +78,7 @@ class TestMoneyPlacement : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
@@ -177,11 +177,11 @@ private slots:
         QTest::newRow("deposit 1000") << 200455u << false << "1000" << 1000.0 << ok
                                       << "Внесение средств выполнено успешно.";
         QTest::newRow("a single point goes as 0")
-            << 100213u << false << "." << 0.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(53));
+            << 100213u << false << "." << 0.0 << "Ошибка" << QString::fromStdString(errorTextByCode(53));
         QTest::newRow("two points go as 0")
-            << 100213u << true << "1.2.3" << 0.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(53));
+            << 100213u << true << "1.2.3" << 0.0 << "Ошибка" << QString::fromStdString(errorTextByCode(53));
         QTest::newRow("more than the box holds: the service refuses")
-            << 100214u << true << "10" << 10.0 << "Ошибка" << QString::fromStdString(GetErrorTextByCode(58));
+            << 100214u << true << "10" << 10.0 << "Ошибка" << QString::fromStdString(errorTextByCode(58));
     }
     void sending()
     {
@@ -255,7 +255,7 @@ private slots:
         QTest::keyClicks(sum(), "5");
         QTest::mouseClick(confirm(), Qt::LeftButton);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-        QVERIFY(wait && wait->IsVisible());
+        QVERIFY(wait && wait->isRevealed());
         ClickVeil(wait, "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         QVERIFY(!confirm()->isEnabled()); // looks disabled until the answer

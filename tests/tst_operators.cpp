@@ -144,7 +144,7 @@ class TestOperators : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
@@ -385,7 +385,7 @@ private slots:
         if (id == 12) {
             // Another operator's code with this PIN: the service's refusal, and the page keeps the user's input.
             QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
-            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(12)));
+            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(12)));
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorSettings));
         }
     }
@@ -449,7 +449,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
             // The overlay went with the answer, not after a fade.
             QVERIFY(OverlayGone(m_win.get()));
-            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(16)));
+            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(16)));
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
             return;
         }
@@ -575,7 +575,7 @@ private slots:
         find<QLineEdit>("edOperatorPin", f)->insert("4444");
         QTest::mouseClick(save, Qt::LeftButton);
         auto* wait = f->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-        QVERIFY(wait && wait->IsVisible());
+        QVERIFY(wait && wait->isRevealed());
         ClickVeil(wait, "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(f));
         name->insert(" М."); // the window's own rule would enable the button again

@@ -69,7 +69,7 @@ class TestOverlays : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QDir::setCurrent(m_dir.path());
         m_session = std::make_unique<Session>();
         m_session->settings().setPinCode("1111");
@@ -85,20 +85,20 @@ private slots:
         connect(button, &QPushButton::clicked, [&] { ++clicks; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        wait->Show();
-        wait->Show(); // twice: still one overlay
+        wait->reveal();
+        wait->reveal(); // twice: still one overlay
         QCOMPARE(form.findChildren<WaitOverlay*>().size(), 1);
-        QVERIFY(wait->IsVisible());
+        QVERIFY(wait->isRevealed());
         QCOMPARE(wait->geometry(), form.rect());
         // The covered form does not react to clicks on its controls.
         QTest::mouseClick(&form, Qt::LeftButton, {}, button->geometry().center());
         QTest::mouseClick(wait->childAt(button->geometry().center()), Qt::LeftButton);
         QCOMPARE(clicks, 0);
         ClickVeil(wait, "WaitLayoutRect");
-        QTRY_VERIFY(!wait->IsVisible());
+        QTRY_VERIFY(!wait->isRevealed());
         QVERIFY(!wait->isVisible());
         bool after = false;
-        wait->Hide([&] { after = true; }); // a later Hide does no harm
+        wait->dismiss([&] { after = true; }); // a later Hide does no harm
         QTRY_VERIFY(after);
     }
 
@@ -107,14 +107,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("styles");
-        QTest::newRow("ok") << int(DialogKind::dkOK) << QStringList{"ОК"} << QStringList{"ButtonstyleSecondary"};
-        QTest::newRow("ok cancel") << int(DialogKind::dkOKCancel) << QStringList{"ОК", "Отмена"}
+        QTest::newRow("ok") << int(DialogKind::Ok) << QStringList{"ОК"} << QStringList{"ButtonstyleSecondary"};
+        QTest::newRow("ok cancel") << int(DialogKind::OkCancel) << QStringList{"ОК", "Отмена"}
                                    << QStringList{"ButtonstyleSecondary", "ButtonstyleSecondary"};
-        QTest::newRow("delete") << int(DialogKind::dkDelete) << QStringList{"Отмена", "Удалить"}
+        QTest::newRow("delete") << int(DialogKind::Delete) << QStringList{"Отмена", "Удалить"}
                                 << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
-        QTest::newRow("clear") << int(DialogKind::dkClear) << QStringList{"Отмена", "Очистить"}
+        QTest::newRow("clear") << int(DialogKind::Clear) << QStringList{"Отмена", "Очистить"}
                                << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
-        QTest::newRow("close") << int(DialogKind::dkClose) << QStringList{"Отмена", "Закрыть"}
+        QTest::newRow("close") << int(DialogKind::Close) << QStringList{"Отмена", "Закрыть"}
                                << QStringList{"ButtonstyleSecondary", "ButtonstyleDestructive"};
     }
     void dialogButtonsAndVeil()
@@ -128,12 +128,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QList<int> pressed;
         auto show = [&] {
-            ShowDialog(&form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { pressed << i; });
+            showDialog(&form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { pressed << i; });
         };
         show();
-        DialogOverlay* d = FindDialogLayout(&form);
+        DialogOverlay* d = findDialogLayout(&form);
         QVERIFY(d);
-        const auto bs = d->Buttons();
+        const auto bs = d->buttons();
         QCOMPARE(bs.size(), buttons.size());
         for (int i = 0; i < bs.size(); ++i) {
             QCOMPARE(bs[i]->text(), buttons[i]);
@@ -141,7 +141,7 @@ private slots:
         }
         if (bs.size() == 1) {
             QCOMPARE(bs[0]->width(), 144);
-            QVERIFY(bs[0]->mapTo(d, QPoint(bs[0]->width(), 0)).x() > d->GetDialogWidth() / 2 + form.width() / 2 - 40);
+            QVERIFY(bs[0]->mapTo(d, QPoint(bs[0]->width(), 0)).x() > d->dialogWidth() / 2 + form.width() / 2 - 40);
         } else {
             QCOMPARE(bs[0]->width(), bs[1]->width());
         }
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(pressed.isEmpty());
         // A button closes with its index; the dialog is reused.
         show();
-        QCOMPARE(FindDialogLayout(&form), d);
+        QCOMPARE(findDialogLayout(&form), d);
         PressDialogButton(&form, bs.size() - 1);
         QCOMPARE(pressed, QList<int>{int(bs.size() - 1)});
         QVERIFY(!d->isVisible());
@@ -197,11 +197,11 @@ private slots:
         QList<int> pressed;
         if (Cover(cover) == Cover::Wait) {
             auto* w = new WaitOverlay(&k.form);
-            w->Show();
+            w->reveal();
             overlay = w;
         } else {
-            ShowDialog(&k.form, "Удаление", "Удалить кассу?", {}, DialogKind::dkDelete, [&](int i) { pressed << i; });
-            overlay = FindDialogLayout(&k.form);
+            showDialog(&k.form, "Удаление", "Удалить кассу?", {}, DialogKind::Delete, [&](int i) { pressed << i; });
+            overlay = findDialogLayout(&k.form);
         }
         QVERIFY(FocusOffTheForm(&k.form, overlay));
         // A few times: no way round to the fields behind. Enter answers the dialog ("Отмена"), after which
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(k.form.isVisible()); // not closed by the key
         // When the overlay goes, the user is back where they were.
         if (Cover(cover) == Cover::Wait)
-            static_cast<WaitOverlay*>(overlay)->Hide();
+            static_cast<WaitOverlay*>(overlay)->dismiss();
         else if (overlay->isVisible())
             ClickVeil(overlay, "DialogLayoutBackgroundRect");
         QTRY_COMPARE(k.form.focusWidget(), k.first);
@@ -232,21 +232,21 @@ private slots:
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QList<int>>("pressed"); // callbacks, by button index
         const QList<int> enter{Qt::Key_Return}, escape{Qt::Key_Escape};
-        QTest::newRow("ok, enter") << int(DialogKind::dkOK) << enter << QList<int>{0};
-        QTest::newRow("ok, space") << int(DialogKind::dkOK) << QList<int>{Qt::Key_Space} << QList<int>{0};
-        QTest::newRow("ok cancel, enter is ОК") << int(DialogKind::dkOKCancel) << enter << QList<int>{0};
-        QTest::newRow("delete, enter is Отмена") << int(DialogKind::dkDelete) << enter << QList<int>{0};
-        QTest::newRow("clear, enter is Отмена") << int(DialogKind::dkClear) << enter << QList<int>{0};
-        QTest::newRow("close, enter is Отмена") << int(DialogKind::dkClose) << enter << QList<int>{0};
-        QTest::newRow("ok, escape") << int(DialogKind::dkOK) << escape << QList<int>{};
-        QTest::newRow("delete, escape") << int(DialogKind::dkDelete) << escape << QList<int>{};
+        QTest::newRow("ok, enter") << int(DialogKind::Ok) << enter << QList<int>{0};
+        QTest::newRow("ok, space") << int(DialogKind::Ok) << QList<int>{Qt::Key_Space} << QList<int>{0};
+        QTest::newRow("ok cancel, enter is ОК") << int(DialogKind::OkCancel) << enter << QList<int>{0};
+        QTest::newRow("delete, enter is Отмена") << int(DialogKind::Delete) << enter << QList<int>{0};
+        QTest::newRow("clear, enter is Отмена") << int(DialogKind::Clear) << enter << QList<int>{0};
+        QTest::newRow("close, enter is Отмена") << int(DialogKind::Close) << enter << QList<int>{0};
+        QTest::newRow("ok, escape") << int(DialogKind::Ok) << escape << QList<int>{};
+        QTest::newRow("delete, escape") << int(DialogKind::Delete) << escape << QList<int>{};
         QTest::newRow("delete, tab to Удалить, enter")
-            << int(DialogKind::dkDelete) << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QList<int>{1};
+            << int(DialogKind::Delete) << QList<int>{Qt::Key_Tab, Qt::Key_Return} << QList<int>{1};
         QTest::newRow("delete, right and back, enter")
-            << int(DialogKind::dkDelete) << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}
+            << int(DialogKind::Delete) << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}
             << QList<int>{0};
         QTest::newRow("ok cancel, tab round, enter")
-            << int(DialogKind::dkOKCancel) << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << QList<int>{0};
+            << int(DialogKind::OkCancel) << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << QList<int>{0};
     }
     void dialogKeys()
     {
@@ -258,8 +258,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&k.form));
         k.first->setFocus();
         QList<int> got;
-        ShowDialog(&k.form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { got << i; });
-        DialogOverlay* d = FindDialogLayout(&k.form);
+        showDialog(&k.form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { got << i; });
+        DialogOverlay* d = findDialogLayout(&k.form);
         for (int key : keys)
             QTest::keyClick(KeyTarget(&k.form), Qt::Key(key));
         QCOMPARE(got, pressed);
@@ -284,20 +284,20 @@ private slots:
         connect(button, &QPushButton::clicked, [&] { ++clicks; });
 
         // A fast answer: the form is covered at once, but nothing grey or white is ever drawn.
-        wait->Show();
-        QVERIFY(wait->IsVisible());
+        wait->reveal();
+        QVERIFY(wait->isRevealed());
         QTest::mouseClick(wait->childAt(button->geometry().center()), Qt::LeftButton);
         QCOMPARE(clicks, 0);
         QTest::qWait(20);
-        QCOMPARE(wait->VeilOpacity(), 0.0);
+        QCOMPARE(wait->veilOpacity(), 0.0);
         QVERIFY(!panel->isVisible());
-        wait->Hide();
+        wait->dismiss();
         QVERIFY(!wait->isVisible());
-        QVERIFY(!wait->IsVisible());
+        QVERIFY(!wait->isRevealed());
         double most = 0;
         for (int i = 0; i < 30; ++i) {
             QTest::qWait(10);
-            most = std::max(most, wait->VeilOpacity());
+            most = std::max(most, wait->veilOpacity());
         }
         QCOMPARE(most, 0.0);
         QVERIFY(!wait->isVisible());
@@ -311,33 +311,33 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // A slow command: after a moment the veil and the spinner come.
-        wait->Show();
+        wait->reveal();
         QElapsedTimer t;
         t.start();
-        while (wait->VeilOpacity() < 0.05 && t.elapsed() < 2000)
+        while (wait->veilOpacity() < 0.05 && t.elapsed() < 2000)
             QTest::qWait(5);
         QVERIFY(wait->findChild<QWidget*>("WaitLayoutBottomPanel")->isVisible());
         // Hidden while it fades in: the grey only goes down from where it is.
-        const double atHide = wait->VeilOpacity();
+        const double atHide = wait->veilOpacity();
         QVERIFY(atHide < 0.3);
-        wait->Hide();
-        double most = wait->VeilOpacity();
+        wait->dismiss();
+        double most = wait->veilOpacity();
         while (wait->isVisible() && t.elapsed() < 3000) {
             QTest::qWait(5);
-            most = std::max(most, wait->VeilOpacity());
+            most = std::max(most, wait->veilOpacity());
         }
         QVERIFY2(most <= atHide + 0.02, qPrintable(QString("%1 -> %2").arg(atHide).arg(most)));
-        QVERIFY(!wait->IsVisible());
+        QVERIFY(!wait->isRevealed());
 
         // Fully shown and then a message: the dialog's grey takes over from the fading wait veil.
-        wait->Show();
-        QTRY_COMPARE(wait->VeilOpacity(), WaitOverlay::VeilMaxOpacity);
-        wait->Hide();
+        wait->reveal();
+        QTRY_COMPARE(wait->veilOpacity(), WaitOverlay::VeilMaxOpacity);
+        wait->dismiss();
         QTest::qWait(30);
-        const double waitGrey = wait->VeilOpacity();
-        ShowDialog(&form, "Ошибка", "Текст", {}, DialogKind::dkOK);
+        const double waitGrey = wait->veilOpacity();
+        showDialog(&form, "Ошибка", "Текст", {}, DialogKind::Ok);
         QVERIFY(!wait->isVisible());
-        QVERIFY(FindDialogLayout(&form)->VeilOpacity() >= waitGrey);
+        QVERIFY(findDialogLayout(&form)->veilOpacity() >= waitGrey);
     }
 
     void separateWindowKeys_data()
@@ -488,17 +488,17 @@ private slots:
         QWidget form;
         form.resize(600, 500);
         form.show();
-        ShowDialog(&form, "T", "100% готово", {}, DialogKind::dkOK);
+        showDialog(&form, "T", "100% готово", {}, DialogKind::Ok);
         QCOMPARE(DialogText(&form), QString("100% готово"));
-        ShowDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, DialogKind::dkOK);
+        showDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, DialogKind::Ok);
         QCOMPARE(DialogText(&form), QString("Произошла ошибка при подготовке данных ККМ: сбой"));
         const int shortHeight = form.findChild<QWidget*>("DialogLayoutPanel")->height();
-        ShowDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, DialogKind::dkOK);
+        showDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, DialogKind::Ok);
         QVERIFY(form.findChild<QWidget*>("DialogLayoutPanel")->height() > shortHeight + 60);
         // A second dialog replaces the first, whose callback is then never called.
         bool first = false;
-        ShowDialog(&form, "A", "a", {}, DialogKind::dkOKCancel, [&](int) { first = true; });
-        ShowDialog(&form, "B", "b", {}, DialogKind::dkOK);
+        showDialog(&form, "A", "a", {}, DialogKind::OkCancel, [&](int) { first = true; });
+        showDialog(&form, "B", "b", {}, DialogKind::Ok);
         PressDialogButton(&form, 0);
         QVERIFY(!first);
     }
@@ -518,7 +518,7 @@ private slots:
         ServiceRequest req;
         req.command = "GetKKMList";
         req.params = {{"pin", std::string("1111")}};
-        RunServiceCommand(form, form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { called = true; });
+        runServiceCommand(form, form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { called = true; });
         delete form; // closed while the request runs
         QTest::qWait(1200);
         QVERIFY(!called);
@@ -528,7 +528,7 @@ private slots:
         m_session->attachTo(&kept);
         new WaitOverlay(&kept);
         kept.show();
-        RunServiceCommand(&kept, &kept, req, RoadVariant::MainWindow, [&](const rapidjson::Value& data) {
+        runServiceCommand(&kept, &kept, req, RoadVariant::MainWindow, [&](const rapidjson::Value& data) {
             called = data.IsArray() && data.Size() == 5;
         });
         QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
@@ -573,7 +573,7 @@ private slots:
         ServiceRequest req;
         req.command = "GetKKMList";
         req.params = {{"pin", std::string("1111")}};
-        RunServiceCommand<Names>(
+        runServiceCommand<Names>(
             form, form, req, RoadVariant::MainWindow,
             [alive, converterThrows](const rapidjson::Value& data) {
                 Names n(alive);
@@ -643,11 +643,11 @@ private slots:
         ServiceRequest req;
         req.command = "MoneyPlacement";
         if (body.isEmpty())
-            req.SetBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, sum});
+            req.setBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, sum});
         else
             req.body = body.toStdString();
         bool answered = false;
-        RunServiceCommand(&form, &form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { answered = true; });
+        runServiceCommand(&form, &form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { answered = true; });
         QVERIFY(OverlayGone(&form));
         QCOMPARE(DialogTitle(&form), QString("Ошибка"));
         QCOMPARE(DialogText(&form), text);
@@ -655,9 +655,9 @@ private slots:
         QVERIFY(!answered);
         QVERIFY(dev.bodies("MoneyPlacement").empty());
         // The same request with a finite sum goes out.
-        req.SetBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, 5.0});
+        req.setBody(TSimpleMoneyPlacementRequest{"1111", 100213, TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT, 5.0});
         QVERIFY(!req.bodyUnwritable);
-        RunServiceRequest(&form, &form, req, [&](const HttpResponse& r) { answered = r.Status_Code == 200; });
+        runServiceRequest(&form, &form, req, [&](const HttpResponse& r) { answered = r.statusCode == 200; });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
         QCOMPARE(dev.bodies("MoneyPlacement").size(), size_t(1));
         dev.stop();
@@ -701,23 +701,23 @@ private slots:
         req.body = body.toStdString();
         int answers = 0;
         auto count = [&answers](const HttpResponse&) { ++answers; };
-        RunServiceRequest(&form, &form, req, count);
-        QCOMPARE(StateChangeInFlight(&form), changes);
+        runServiceRequest(&form, &form, req, count);
+        QCOMPARE(stateChangeInFlight(&form), changes);
         QCOMPARE(button->isEnabled(), !changes); // the pressing button looks disabled until the answer
         ClickVeil(form.findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(&form));
-        RunServiceRequest(&form, &form, req, count); // pressed again
+        runServiceRequest(&form, &form, req, count); // pressed again
         // A refused press is never silent.
         QCOMPARE(DialogTitle(&form), changes ? StillWaitingTitle : QString());
-        RunServiceRequest(&other, &other, req, count); // another window is not held back
+        runServiceRequest(&other, &other, req, count); // another window is not held back
         QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 2 : 3, 5000);
         QTest::qWait(100);
         QCOMPARE(answers, changes ? 2 : 3);
         QCOMPARE(dev.bodies(command.toStdString()).size(), size_t(changes ? 2 : 3));
-        QVERIFY(!StateChangeInFlight(&form));
+        QVERIFY(!stateChangeInFlight(&form));
         QVERIFY(button->isEnabled());
         // Once answered, the form may change something again.
-        RunServiceRequest(&form, &form, req, count);
+        runServiceRequest(&form, &form, req, count);
         QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 3 : 4, 5000);
         dev.stop();
     }
@@ -735,10 +735,10 @@ private slots:
         auto* receiver = new QObject;
         ServiceRequest req;
         req.command = "SaveKKM";
-        RunServiceRequest(&form, receiver, req, {});
-        QVERIFY(StateChangeInFlight(&form));
+        runServiceRequest(&form, receiver, req, {});
+        QVERIFY(stateChangeInFlight(&form));
         delete receiver;
-        QTRY_VERIFY_WITH_TIMEOUT(!StateChangeInFlight(&form), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stateChangeInFlight(&form), 5000);
         dev.stop();
     }
 
@@ -775,11 +775,11 @@ private slots:
         form.resize(500, 400);
         form.show();
         HttpResponse r;
-        r.Status_Code = status;
-        r.Status_Text = "no scheme";
-        r.Response_Body = body.toStdString();
+        r.statusCode = status;
+        r.statusText = "no scheme";
+        r.responseBody = body.toStdString();
         bool ok = false;
-        ClassifyResponse(&form, r, RoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
+        classifyResponse(&form, r, RoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
         QCOMPARE(DialogTitle(&form), title);
         QCOMPARE(DialogText(&form), text);
         QCOMPARE(ok, title.isEmpty() && status == 200);

@@ -182,7 +182,7 @@ class TestPinLeak : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(printed + "/Receipt-80.pdf").size() > 0, 8000);
         window.reset();
 
-        m_win->session().settings().SaveSettings();
+        m_win->session().settings().save();
         m_usedPin = m_win->session().pin();
         m_win.reset();
     }
@@ -190,7 +190,7 @@ class TestPinLeak : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         // The administrator of the demo data gets the distinctive PIN.
         QFile seed(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
         QVERIFY(seed.open(QIODevice::ReadOnly));

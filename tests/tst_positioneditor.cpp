@@ -68,7 +68,7 @@ class TestPositionEditor : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 
 private slots:
-    void initTestCase() { InitZimvaroUi(); }
+    void initTestCase() { initZimvaroUi(); }
     void init()
     {
         QLocale::setDefault(QLocale::c());
@@ -96,7 +96,7 @@ private slots:
         QWidget owner;
         Session session(std::make_unique<Settings>(m_dir->filePath("ZimvaroConfig.conf").toStdString()));
         session.attachTo(&owner);
-        session.settings().DefaultTicketFieldsValue().SectionCode = storedSection.toStdString();
+        session.settings().defaultTicketFields().SectionCode = storedSection.toStdString();
         PositionEditor e(&owner);
         QCOMPARE(e.size(), QSize(480, 568));
         QCOMPARE(e.windowTitle(), QString("Добавить позицию"));

@@ -85,7 +85,7 @@ class TestReports : public QObject
     }
 
 private slots:
-    void initTestCase() { InitZimvaroUi(); }
+    void initTestCase() { initZimvaroUi(); }
     void init()
     {
         // A fresh service each time: a Z report closes its shift for good.
@@ -286,7 +286,7 @@ private slots:
         QTest::addColumn<QString>("text");
         // A Z report in a closed shift is refused by the service.
         QTest::newRow("refused") << 100214u << false << "Ошибка"
-                                 << QString::fromStdString(GetErrorTextByCode(29));
+                                 << QString::fromStdString(errorTextByCode(29));
         QTest::newRow("no connection") << 100213u << true << "Ошибка соединения"
                                        << "Не удается установить соединение с сервером";
     }
@@ -417,7 +417,7 @@ private slots:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no such document") << false << "Ошибка" << QString::fromStdString(GetErrorTextByCode(43));
+        QTest::newRow("no such document") << false << "Ошибка" << QString::fromStdString(errorTextByCode(43));
         QTest::newRow("no connection") << true << "Ошибка соединения"
                                        << "Не удается установить соединение с сервером";
     }
@@ -451,7 +451,7 @@ private slots:
         QTest::mouseClick(build(), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-        QVERIFY(wait && wait->IsVisible());
+        QVERIFY(wait && wait->isRevealed());
         ClickVeil(wait, "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         QVERIFY(!build()->isEnabled());

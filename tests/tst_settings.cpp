@@ -40,8 +40,8 @@ private slots:
     {
         // A program starts with the settings file of its working folder.
         Settings settings(QDir::current().filePath(Settings::FileName).toStdString());
-        QCOMPARE(QString::fromStdString(settings.FilePath()), m_path);
-        settings.LoadSettings();
+        QCOMPARE(QString::fromStdString(settings.filePath()), m_path);
+        settings.load();
         const QByteArray text = ReadAll(m_path);
         rapidjson::Document d;
         d.Parse(text.constData());
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(t["SectionCode"].GetString(), "");
         QCOMPARE(d["PrinterName"].GetString(), "");
         QVERIFY(text.contains('\n')); // indented
-        QCOMPARE(settings.URL(), std::string("http://127.0.0.1:8080/"));
+        QCOMPARE(settings.url(), std::string("http://127.0.0.1:8080/"));
     }
 
     void loading_data()
@@ -99,12 +99,12 @@ private slots:
         QFETCH(QString, printer);
         WriteAll(m_path, file);
         Settings s(m_path.toStdString());
-        s.LoadSettings();
-        QCOMPARE(QString::fromStdString(s.Host()), host);
-        QCOMPARE(s.Port(), port);
-        QCOMPARE(QString::fromStdString(s.URL()), url);
-        QCOMPARE(s.DefaultTicketFieldsValue().OperationType, operationType);
-        QCOMPARE(QString::fromStdString(s.PrinterName()), printer);
+        s.load();
+        QCOMPARE(QString::fromStdString(s.host()), host);
+        QCOMPARE(s.port(), port);
+        QCOMPARE(QString::fromStdString(s.url()), url);
+        QCOMPARE(s.defaultTicketFields().OperationType, operationType);
+        QCOMPARE(QString::fromStdString(s.printerName()), printer);
         QCOMPARE(ReadAll(m_path), file); // loading never rewrites an existing file
     }
 
@@ -114,21 +114,21 @@ private slots:
                          "\"DefaultTicketFieldsValue\":null,\"PrinterName\":\"Kitchen\","
                          "\"TrustedCertSuffix\":\".zimvaro.local\",\"ServiceDefaultPin\":\"2468\"}");
         Settings s(m_path.toStdString());
-        s.DefaultTicketFieldsValue() = TicketFields{7, 2, 1, "5"};
-        s.LoadSettings();
-        QCOMPARE(s.Host(), std::string("10.1.2.3"));
-        QCOMPARE(s.Port(), 9443);
-        QCOMPARE(s.HTTPScheme(), std::string("https://"));
-        QCOMPARE(s.PrinterName(), std::string("Kitchen"));
-        QCOMPARE(s.TrustedCertSuffix(), std::string(".zimvaro.local"));
-        QCOMPARE(s.ServiceDefaultPin(), std::string("2468"));
-        const TicketFields& tf = s.DefaultTicketFieldsValue();
+        s.defaultTicketFields() = TicketFields{7, 2, 1, "5"};
+        s.load();
+        QCOMPARE(s.host(), std::string("10.1.2.3"));
+        QCOMPARE(s.port(), 9443);
+        QCOMPARE(s.httpScheme(), std::string("https://"));
+        QCOMPARE(s.printerName(), std::string("Kitchen"));
+        QCOMPARE(s.trustedCertSuffix(), std::string(".zimvaro.local"));
+        QCOMPARE(s.serviceDefaultPin(), std::string("2468"));
+        const TicketFields& tf = s.defaultTicketFields();
         QCOMPARE(tf.KKMId, 0u);
         QCOMPARE(tf.OperationType, -1);
         QCOMPARE(tf.TaxationType, -1);
         QCOMPARE(tf.SectionCode, std::string());
         // The next save writes the ticket fields as an object again.
-        s.SaveSettings();
+        s.save();
         rapidjson::Document d;
         d.Parse(ReadAll(m_path).constData());
         QVERIFY(d["DefaultTicketFieldsValue"].IsObject());
@@ -152,15 +152,15 @@ private slots:
         QFETCH(QString, pin);
         QFETCH(bool, keyWritten);
         // Out of the box the help text has a PIN to quote.
-        QVERIFY(!Settings::BuiltInServiceDefaultPin().empty());
-        QCOMPARE(Settings::BuiltInServiceDefaultPin(), std::string(ZIMVARO_DEFAULT_SERVICE_PIN));
-        QCOMPARE(Settings(m_path.toStdString()).ServiceDefaultPin(), Settings::BuiltInServiceDefaultPin());
+        QVERIFY(!Settings::builtInServiceDefaultPin().empty());
+        QCOMPARE(Settings::builtInServiceDefaultPin(), std::string(ZIMVARO_DEFAULT_SERVICE_PIN));
+        QCOMPARE(Settings(m_path.toStdString()).serviceDefaultPin(), Settings::builtInServiceDefaultPin());
         WriteAll(m_path, file);
         Settings s(m_path.toStdString());
-        s.LoadSettings();
-        QCOMPARE(QString::fromStdString(s.ServiceDefaultPin()), pin);
+        s.load();
+        QCOMPARE(QString::fromStdString(s.serviceDefaultPin()), pin);
         // The build's PIN never reaches the file; a PIN from the file stays there.
-        s.SaveSettings();
+        s.save();
         QCOMPARE(ReadAll(m_path).contains("ServiceDefaultPin"), keyWritten);
     }
 
@@ -183,44 +183,44 @@ private slots:
         QFETCH(QByteArray, written);
         WriteAll(m_path, file);
         Settings s(m_path.toStdString());
-        s.LoadSettings();
-        QCOMPARE(s.ShowCashierPages(), on);
-        QCOMPARE(s.Host(), std::string("127.0.0.1")); // the other keys are read as ever
-        s.SaveSettings();
+        s.load();
+        QCOMPARE(s.showCashierPages(), on);
+        QCOMPARE(s.host(), std::string("127.0.0.1")); // the other keys are read as ever
+        s.save();
         const QByteArray saved = ReadAll(m_path);
         QCOMPARE(saved.contains("ShowCashierPages"), !written.isEmpty());
         if (!written.isEmpty())
             QVERIFY(saved.contains("\"ShowCashierPages\": " + written));
         // Read back, the switch is what it was.
         Settings again(m_path.toStdString());
-        again.LoadSettings();
-        QCOMPARE(again.ShowCashierPages(), on);
+        again.load();
+        QCOMPARE(again.showCashierPages(), on);
     }
 
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
         WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");
         Settings s(m_path.toStdString());
-        s.LoadSettings();
+        s.load();
         s.setPinCode("SECRET-4321");
-        s.DefaultTicketFieldsValue().SectionCode = "7";
-        s.SaveSettings();
+        s.defaultTicketFields().SectionCode = "7";
+        s.save();
         const QByteArray text = ReadAll(m_path);
         QVERIFY(!text.contains("Extra"));
         QVERIFY(!text.contains("SECRET-4321"));
         QVERIFY(!text.contains("pin"));
         QVERIFY(!text.contains("TrustedCertSuffix"));
         Settings again(m_path.toStdString());
-        again.LoadSettings();
-        QCOMPARE(again.PrinterName(), std::string("Ё"));
-        QCOMPARE(again.DefaultTicketFieldsValue().SectionCode, std::string("7"));
-        QVERIFY(again.PinCode().empty());
+        again.load();
+        QCOMPARE(again.printerName(), std::string("Ё"));
+        QCOMPARE(again.defaultTicketFields().SectionCode, std::string("7"));
+        QVERIFY(again.pinCode().empty());
         // Optional keys appear only once set, and load back.
         again.setTrustedCertSuffix(".zimvaro.local");
-        again.SaveSettings();
+        again.save();
         Settings third(m_path.toStdString());
-        third.LoadSettings();
-        QCOMPARE(third.TrustedCertSuffix(), std::string(".zimvaro.local"));
+        third.load();
+        QCOMPARE(third.trustedCertSuffix(), std::string(".zimvaro.local"));
         QVERIFY(ReadAll(m_path).contains("TrustedCertSuffix"));
     }
 
@@ -228,11 +228,11 @@ private slots:
     {
         // Saving into a folder that does not exist fails silently.
         Settings s(m_dir.filePath("missing/dir/ZimvaroConfig.conf").toStdString());
-        s.SaveSettings();
+        s.save();
         QVERIFY(!QFile::exists(m_dir.filePath("missing/dir/ZimvaroConfig.conf")));
         // An atomic save leaves no temporary files behind.
         Settings ok(m_path.toStdString());
-        ok.SaveSettings();
+        ok.save();
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{Settings::FileName});
     }
 
@@ -242,10 +242,10 @@ private slots:
         WriteAll(real, "{\"host\":\"linked\",\"port\":5}");
         QVERIFY(QFile::link(real, m_path));
         Settings s(m_path.toStdString());
-        s.LoadSettings();
-        QCOMPARE(s.Host(), std::string("linked"));
+        s.load();
+        QCOMPARE(s.host(), std::string("linked"));
         s.setPort(6);
-        s.SaveSettings();
+        s.save();
         QVERIFY(QFileInfo(m_path).isSymLink());
         QVERIFY(ReadAll(real).contains("6"));
         QFile::remove(m_path);

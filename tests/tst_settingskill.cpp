@@ -55,7 +55,7 @@ class TestSettingsKill : public QObject
         const QString path = m_scratch.filePath(Settings::FileName);
         Settings s(path.toStdString());
         ApplySettingsGeneration(s, n);
-        s.SaveSettings();
+        s.save();
         return m_expected[n] = ReadAll(path);
     }
 
@@ -91,7 +91,7 @@ private slots:
         {
             Settings s(path.toStdString());
             ApplySettingsGeneration(s, current);
-            s.SaveSettings();
+            s.save();
         }
         QCOMPARE(ReadAll(path), Expected(current));
 
@@ -149,13 +149,13 @@ private slots:
 
             // And it parses: a fresh start reads that generation's values.
             Settings loaded(file);
-            loaded.LoadSettings();
+            loaded.load();
             Settings want("unused");
             ApplySettingsGeneration(want, current);
-            QCOMPARE(loaded.Host(), want.Host());
-            QCOMPARE(loaded.Port(), want.Port());
-            QCOMPARE(loaded.PrinterName(), want.PrinterName());
-            QCOMPARE(loaded.DefaultTicketFieldsValue().KKMId, current);
+            QCOMPARE(loaded.host(), want.host());
+            QCOMPARE(loaded.port(), want.port());
+            QCOMPARE(loaded.printerName(), want.printerName());
+            QCOMPARE(loaded.defaultTicketFields().KKMId, current);
             QCOMPARE(ReadAll(path), now); // loading an existing file does not write it
         }
         qInfo("%d kills, %d of them after an unreported completed save; last save %u", kills, landedOnNew, current);
@@ -170,10 +170,10 @@ private slots:
             ++leftOver;
             QVERIFY2(name.startsWith(Settings::FileName + QLatin1Char('.')), qPrintable(name));
             Settings left(dir.filePath(name).toStdString());
-            left.LoadSettings();
+            left.load();
             const QByteArray text = ReadAll(dir.filePath(name));
-            QVERIFY2(left.DefaultTicketFieldsValue().KKMId > 0 &&
-                         text == Expected(left.DefaultTicketFieldsValue().KKMId),
+            QVERIFY2(left.defaultTicketFields().KKMId > 0 &&
+                         text == Expected(left.defaultTicketFields().KKMId),
                      qPrintable(name));
             QVERIFY(dir.remove(name));
         }

@@ -125,7 +125,7 @@ class TestTicket : public QObject
 private slots:
     void initTestCase()
     {
-        InitZimvaroUi();
+        initZimvaroUi();
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
@@ -352,8 +352,8 @@ private slots:
     // "Очистить весь чек" restores the stored choices, keeps the cash box and empties the rest.
     void clearTicket()
     {
-        m_win->session().settings().DefaultTicketFieldsValue().OperationType = 3;
-        m_win->session().settings().DefaultTicketFieldsValue().TaxationType = 2;
+        m_win->session().settings().defaultTicketFields().OperationType = 3;
+        m_win->session().settings().defaultTicketFields().TaxationType = 2;
         pickCashBox(100213);
         combo("cbOperationType")->setCurrentIndex(0);
         add({});
@@ -381,14 +381,14 @@ private slots:
         add({});
         ClickNavItem(m_win.get(), "Пробить чек");
         QCOMPARE(count(), (int)(1));
-        m_win->session().settings().DefaultTicketFieldsValue().KKMId = 100213;
+        m_win->session().settings().defaultTicketFields().KKMId = 100213;
         ClickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         enterPage();
         QVERIFY(count() == 0);
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
         // A stored cash box the service no longer lists leaves the choice empty.
-        m_win->session().settings().DefaultTicketFieldsValue().KKMId = 42;
+        m_win->session().settings().defaultTicketFields().KKMId = 42;
         ClickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         enterPage();
@@ -480,7 +480,7 @@ private slots:
         payCash("100");
         QTest::mouseClick(complete(), Qt::LeftButton);
         QTRY_COMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QCOMPARE(DialogText(m_win.get()), QString::fromStdString(GetErrorTextByCode(5)));
+        QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(5)));
         QCOMPARE(count(), (int)(1));
         QCOMPARE(edit("edCash")->text(), QString("100"));
         QFile f(Settings::FileName);
@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(text("lbChangeSum"), QString("0.00 ₸"));
         QVERIFY(edit("edCash")->text().isEmpty());
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
-        QCOMPARE(m_win->session().settings().DefaultTicketFieldsValue().OperationType, 2);
+        QCOMPARE(m_win->session().settings().defaultTicketFields().OperationType, 2);
         QCOMPARE(combo("cbOperationType")->currentIndex(), 2);
     }
 
@@ -549,7 +549,7 @@ private slots:
         payCash("100");
         QTest::mouseClick(complete(), Qt::LeftButton);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-        QVERIFY(wait && wait->IsVisible());
+        QVERIFY(wait && wait->isRevealed());
         ClickVeil(wait, "WaitLayoutRect");
         QTRY_VERIFY(OverlayGone(m_win.get()));
         QVERIFY(!complete()->isEnabled());

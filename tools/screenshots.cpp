@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    InitZimvaroUi();
+    initZimvaroUi();
 
     DevService service;
     std::string error;
@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     QDir::setCurrent(work.path());
     {
         Settings settings(QDir::current().filePath(Settings::FileName).toStdString());
-        settings.setPort(server.Port());
+        settings.setPort(server.port());
         settings.setShowCashierPages(true);
-        settings.SaveSettings();
+        settings.save();
     }
 
     auto* win = new MainWindow;
@@ -87,13 +87,13 @@ int main(int argc, char** argv)
     win->findChild<QPushButton*>("btnCheckConnectionToZimvaro")->click();
     Wait(800);
     Save(win, out, "02-connected-dialog.png");
-    if (auto* d = FindDialogLayout(win))
-        d->Hide();
+    if (auto* d = findDialogLayout(win))
+        d->dismiss();
     Save(win, out, "03-connected.png");
 
     win->findChild<QAbstractButton*>("btnHelpAccessPin")->click();
     Save(win, out, "04-help-dialog.png");
-    FindDialogLayout(win)->Hide();
+    findDialogLayout(win)->dismiss();
 
     ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "О приложении");
     Wait(600);

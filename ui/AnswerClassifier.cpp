@@ -15,34 +15,34 @@ int ResponseCode(const rapidjson::Value& body)
 
 } // namespace
 
-const rapidjson::Value& AnswerVerdict::Data() const
+const rapidjson::Value& AnswerVerdict::data() const
 {
     static const rapidjson::Value null;
     const zj::Value* data = zj::FindMember(document, "response_data");
     return data ? *data : null;
 }
 
-void ClassifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v)
+void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v)
 {
-    if (r.Status_Code < 0) {
+    if (r.statusCode < 0) {
         v.outcome = AnswerOutcome::TransportFailure;
-        v.failureText = r.Status_Text;
+        v.failureText = r.statusText;
         return;
     }
-    if (r.Status_Code == 0) {
+    if (r.statusCode == 0) {
         v.outcome = AnswerOutcome::NoConnection;
         return;
     }
-    if (r.Status_Code != 200 && variant == RoadVariant::SeparateForm &&
-        !(r.Status_Code == 400 || r.Status_Code == 403 || r.Status_Code == 500 || r.Status_Code == 501)) {
+    if (r.statusCode != 200 && variant == RoadVariant::SeparateForm &&
+        !(r.statusCode == 400 || r.statusCode == 403 || r.statusCode == 500 || r.statusCode == 501)) {
         v.outcome = AnswerOutcome::Silent;
         return;
     }
-    zj::ParseDocument(v.document, r.Response_Body);
+    zj::ParseDocument(v.document, r.responseBody);
     if (v.document.HasParseError() || !v.document.IsObject()) {
         v.outcome = AnswerOutcome::Unreadable;
         return;
     }
     v.code = ResponseCode(v.document);
-    v.outcome = r.Status_Code != 200 || v.code != 0 ? AnswerOutcome::ServiceError : AnswerOutcome::Success;
+    v.outcome = r.statusCode != 200 || v.code != 0 ? AnswerOutcome::ServiceError : AnswerOutcome::Success;
 }

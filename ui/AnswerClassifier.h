@@ -25,8 +25,8 @@ struct AnswerVerdict
     std::shared_ptr<void> converted;
 
     // "response_data" of the parsed answer; a null value when it has none.
-    const rapidjson::Value& Data() const;
+    const rapidjson::Value& data() const;
 };
 
 // Fills `v` from the answer `r` as `variant` reads it. Never throws for any status or body.
-void ClassifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v);
+void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v);

@@ -28,7 +28,7 @@ public:
 };
 } // namespace
 
-void SetupChoiceList(QComboBox* combo, const QString& prompt)
+void setupChoiceList(QComboBox* combo, const QString& prompt)
 {
     combo->setPlaceholderText(prompt);
     combo->setCurrentIndex(-1);
@@ -40,10 +40,10 @@ void SetupChoiceList(QComboBox* combo, const QString& prompt)
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
     combo->setMaxVisibleItems(6);
-    BlockMouseWheel(combo);
+    blockMouseWheel(combo);
 }
 
-void FillChoiceList(QComboBox* combo, ChoiceEntries& entries)
+void fillChoiceList(QComboBox* combo, ChoiceEntries& entries)
 {
     combo->setUpdatesEnabled(false);
     combo->clear();
@@ -69,12 +69,12 @@ void FillChoiceList(QComboBox* combo, ChoiceEntries& entries)
     combo->setUpdatesEnabled(true);
 }
 
-void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after)
+void refreshOfdList(QWidget* form, QComboBox* list, std::function<void()> after)
 {
     ServiceRequest req;
     req.command = "GetOFDList";
     QPointer<QComboBox> guard(list);
-    RunServiceCommand(form, list, std::move(req), RoadVariant::SeparateForm,
+    runServiceCommand(form, list, std::move(req), RoadVariant::SeparateForm,
                       [guard, after](const rapidjson::Value& data) {
                           if (!guard || !data.IsArray())
                               return;

@@ -22,9 +22,9 @@ struct ChoiceEntries
 
 // A combo box in the choice-list look: prompt while nothing is chosen, one line when closed,
 // text and detail line while open, mouse wheel swallowed.
-void SetupChoiceList(QComboBox* combo, const QString& prompt);
+void setupChoiceList(QComboBox* combo, const QString& prompt);
 // Replaces the entries of `combo` by `entries` in one insertion (one layout of its list, not one per entry)
 // and selects `entries.current`. The entries are taken.
-void FillChoiceList(QComboBox* combo, ChoiceEntries& entries);
+void fillChoiceList(QComboBox* combo, ChoiceEntries& entries);
 // Loads the OFD list into `list` (text "name", tag string "uid"; nothing chosen afterwards).
-void RefreshOFDList(QWidget* form, QComboBox* list, std::function<void()> after = {});
+void refreshOfdList(QWidget* form, QComboBox* list, std::function<void()> after = {});

@@ -46,24 +46,24 @@ void Act(QWidget* form, const Verdict& v, const Apply& apply)
 {
     switch (v.outcome) {
     case Outcome::TransportFailure:
-        ShowDialog(form, ErrorTitle, QString::fromStdString(v.failureText), {}, DialogKind::dkOK);
+        showDialog(form, ErrorTitle, QString::fromStdString(v.failureText), {}, DialogKind::Ok);
         return;
     case Outcome::NoConnection:
-        ShowDialog(form, ConnectionErrorTitle, ConnectionErrorText, {}, DialogKind::dkOK);
+        showDialog(form, ConnectionErrorTitle, ConnectionErrorText, {}, DialogKind::Ok);
         return;
     case Outcome::Silent: return;
-    case Outcome::Unreadable: ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK); return;
+    case Outcome::Unreadable: showDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::Ok); return;
     case Outcome::ServiceError:
-        ShowDialog(form, ErrorTitle, QString::fromStdString(GetErrorTextByCode(v.code)), {}, DialogKind::dkOK);
+        showDialog(form, ErrorTitle, QString::fromStdString(errorTextByCode(v.code)), {}, DialogKind::Ok);
         return;
     case Outcome::Success: break;
     }
     if (!apply)
         return;
     try {
-        apply(v.Data(), v.converted.get());
+        apply(v.data(), v.converted.get());
     } catch (const std::exception&) {
-        ShowDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::dkOK);
+        showDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::Ok);
     }
 }
 
@@ -93,17 +93,17 @@ void AddInFlight(QObject* holder, int delta)
     const int after = std::max(0, before + delta);
     holder->setProperty(InFlightProperty, after);
     if ((before > 0) != (after > 0))
-        emit StateChangeNotifier()->inFlightChanged(holder, after > 0);
+        emit stateChangeNotifier()->inFlightChanged(holder, after > 0);
 }
 
 } // namespace
 
-WaitOverlay* FormWaitLayout(QWidget* form)
+WaitOverlay* formWaitLayout(QWidget* form)
 {
     return form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool CarriesPin(const std::string& command)
+bool carriesPin(const std::string& command)
 {
     static const std::set<std::string> carrying{"GetOperatorList", "GetKKMList",   "SaveKKM",
                                                 "DeleteKKM",       "GetOFDList",   "GetVendorId",
@@ -111,26 +111,26 @@ bool CarriesPin(const std::string& command)
     return carrying.count(command) > 0;
 }
 
-bool IsStateChangingCommand(const std::string& command)
+bool isStateChangingCommand(const std::string& command)
 {
     static const std::set<std::string> changing{"SaveKKM",        "DeleteKKM",      "SaveOperator", "DeleteOperator",
                                                 "TradeOperation", "MoneyPlacement", "ZXReport"};
     return changing.count(command) > 0;
 }
 
-QObject* StateChangeHolder(QWidget* form, QObject* receiver)
+QObject* stateChangeHolder(QWidget* form, QObject* receiver)
 {
     if (auto* page = qobject_cast<QWidget*>(receiver))
         return page;
     return form;
 }
 
-bool StateChangeInFlight(const QObject* holder)
+bool stateChangeInFlight(const QObject* holder)
 {
     return holder && holder->property(InFlightProperty).toInt() > 0;
 }
 
-std::shared_ptr<void> HoldStateChanges(QObject* holder)
+std::shared_ptr<void> holdStateChanges(QObject* holder)
 {
     AddInFlight(holder, 1);
     QPointer<QObject> guard(holder);
@@ -140,39 +140,39 @@ std::shared_ptr<void> HoldStateChanges(QObject* holder)
     });
 }
 
-StateChangeSignals* StateChangeNotifier()
+StateChangeSignals* stateChangeNotifier()
 {
     static StateChangeSignals* notifier = new StateChangeSignals(qApp);
     return notifier;
 }
 
-void ShutdownServiceRequests()
+void shutdownServiceRequests()
 {
     g_abortAll = true;
     RequestPool().waitForDone(3000);
 }
 
-void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse)
+void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse)
 {
     // One press, one change at the service: the wait overlay can be dismissed by a click on its veil while
     // the command still runs, and a second press must not send the deposit, the report or the deletion again.
-    const bool changesState = request.changesState.value_or(IsStateChangingCommand(request.command));
-    QObject* holder = StateChangeHolder(form, receiver);
-    if (changesState && StateChangeInFlight(holder)) {
-        ShowDialog(form, StillWaitingTitle, StillWaitingText, {}, DialogKind::dkOK);
+    const bool changesState = request.changesState.value_or(isStateChangingCommand(request.command));
+    QObject* holder = stateChangeHolder(form, receiver);
+    if (changesState && stateChangeInFlight(holder)) {
+        showDialog(form, StillWaitingTitle, StillWaitingText, {}, DialogKind::Ok);
         return;
     }
     // A body that could not be written, or is no JSON object, is refused here: the client would send {}
     // with the PIN in its place. Nothing is sent, no overlay shown, the page stays as it is.
     if (const QString refusal = BodyRefusal(request); !refusal.isEmpty()) {
-        ShowDialog(form, ErrorTitle, refusal, {}, DialogKind::dkOK);
+        showDialog(form, ErrorTitle, refusal, {}, DialogKind::Ok);
         return;
     }
     // Everything the worker needs is copied here, on the UI thread.
     const Session* session = Session::of(form ? static_cast<const QObject*>(form) : receiver);
-    const std::string base = session ? session->settings().URL() : std::string();
-    const std::string suffix = session ? session->settings().TrustedCertSuffix() : std::string();
-    if (CarriesPin(request.command) &&
+    const std::string base = session ? session->settings().url() : std::string();
+    const std::string suffix = session ? session->settings().trustedCertSuffix() : std::string();
+    if (carriesPin(request.command) &&
         std::none_of(request.params.begin(), request.params.end(), [](const auto& p) { return p.first == "pin"; }))
         request.params.insert(request.params.begin(), {"pin", session ? session->pin() : std::string()});
     if (request.url.empty() && !request.makeUrl)
@@ -188,8 +188,8 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         AddInFlight(holder, 1);
     }
     const bool overlay = !request.overlayByCaller;
-    if (WaitOverlay* wait = overlay ? FormWaitLayout(form) : nullptr)
-        wait->Show();
+    if (WaitOverlay* wait = overlay ? formWaitLayout(form) : nullptr)
+        wait->reveal();
 
     QPointer<QWidget> formGuard(form);
     QPointer<QObject> holderGuard(holder);
@@ -199,14 +199,14 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         if (changesState && holderGuard) {
             AddInFlight(holderGuard.data(), -1);
             // Still held by a longer operation of the page (a check after a lost answer): stays disabled.
-            if (held && !StateChangeInFlight(holderGuard.data()))
+            if (held && !stateChangeInFlight(holderGuard.data()))
                 held->setEnabled(true);
         }
         // A receiver closed meanwhile drops the answer.
         if (!guard)
             return;
-        if (WaitOverlay* wait = overlay ? FormWaitLayout(formGuard.data()) : nullptr)
-            wait->Hide();
+        if (WaitOverlay* wait = overlay ? formWaitLayout(formGuard.data()) : nullptr)
+            wait->dismiss();
         if (onResponse)
             onResponse(r);
     };
@@ -215,21 +215,21 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         HttpResponse r;
         try {
             const std::string url = request.makeUrl ? request.makeUrl() : request.url;
-            auto client = std::make_unique<HttpClient>(url, HttpRequestMethod::rmPOST);
-            client->RequestBody = request.body;
-            client->TrustedCertSuffix = suffix;
+            auto client = std::make_unique<HttpClient>(url, HttpRequestMethod::Post);
+            client->requestBody = request.body;
+            client->trustedCertSuffix = suffix;
             for (auto& [name, value] : request.params)
-                client->SetParam(name, value);
-            r = HttpClient::Send(std::move(client), {},
+                client->setParam(name, value);
+            r = HttpClient::send(std::move(client), {},
                                     [](HttpClient*, int64_t, int64_t, bool& abort) { abort = g_abortAll.load(); });
         } catch (const std::exception& e) {
             r = HttpResponse{};
-            r.Status_Code = -1; // failed before any exchange
-            r.Status_Text = e.what();
+            r.statusCode = -1; // failed before any exchange
+            r.statusText = e.what();
         } catch (...) {
             r = HttpResponse{};
-            r.Status_Code = -1;
-            r.Status_Text = "unknown failure";
+            r.statusCode = -1;
+            r.statusText = "unknown failure";
         }
         if (request.onWorkerAnswer)
             request.onWorkerAnswer(r);
@@ -240,14 +240,14 @@ void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
     });
 }
 
-void ClassifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok)
+void classifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok)
 {
     Verdict v;
-    ClassifyAnswer(r, variant, v);
+    classifyAnswer(r, variant, v);
     Act(form, v, ok ? Apply([&ok](const rapidjson::Value& data, void*) { ok(data); }) : Apply());
 }
 
-void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+void road_detail::runConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                                Convert convert, Apply apply)
 {
     // Filled on the worker before the answer is posted, read on the UI thread after it arrives.
@@ -256,14 +256,14 @@ void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest 
                               before = std::move(request.onWorkerAnswer)](HttpResponse& r) {
         if (before)
             before(r);
-        ClassifyAnswer(r, variant, *verdict);
+        classifyAnswer(r, variant, *verdict);
         // Parsed: the text is not needed any more.
         if (verdict->outcome != Outcome::Silent)
-            std::string().swap(r.Response_Body);
+            std::string().swap(r.responseBody);
         if (verdict->outcome != Outcome::Success || !convert)
             return;
         try {
-            verdict->converted = convert(verdict->Data());
+            verdict->converted = convert(verdict->data());
         } catch (...) {
             verdict->outcome = Outcome::Unreadable;
         }
@@ -271,16 +271,16 @@ void road_detail::RunConverted(QWidget* form, QObject* receiver, ServiceRequest 
         rapidjson::Document().Swap(verdict->document);
     };
     QPointer<QWidget> formGuard(form);
-    RunServiceRequest(form, receiver, std::move(request),
+    runServiceRequest(form, receiver, std::move(request),
                       [formGuard, verdict, apply = std::move(apply)](const HttpResponse&) {
                           Act(formGuard.data(), *verdict, apply);
                       });
 }
 
-void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+void runServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        SuccessHandler onSuccess)
 {
-    road_detail::RunConverted(
+    road_detail::runConverted(
         form, receiver, std::move(request), variant, {},
         onSuccess ? Apply([onSuccess = std::move(onSuccess)](const rapidjson::Value& data, void*) { onSuccess(data); })
                   : Apply());

@@ -35,10 +35,10 @@ struct ServiceRequest
     // take the body away once it has read it. It must not throw and touches no control.
     std::function<void(HttpResponse&)> onWorkerAnswer;
 
-    // Set by SetBody when the record had no JSON form; the road then sends nothing and says why.
+    // Set by setBody when the record had no JSON form; the road then sends nothing and says why.
     bool bodyUnwritable = false;
     // Whether the command changes something at the service. Unset: decided by `command`
-    // (IsStateChangingCommand). While one such command from a page or separate window is in flight, a second
+    // (isStateChangingCommand). While one such command from a page or separate window is in flight, a second
     // one from the same page or window is refused with a short dialog.
     std::optional<bool> changesState;
     // The caller shows and hides the form's wait overlay itself (a sequence of commands under one overlay).
@@ -47,7 +47,7 @@ struct ServiceRequest
     // `body` := the record's JSON text. A record holding NaN or infinity marks the request instead, so that
     // it is refused rather than sent as {} with the PIN.
     template <class T>
-    void SetBody(const T& record, const zj::WriteOptions& options = {})
+    void setBody(const T& record, const zj::WriteOptions& options = {})
     {
         std::optional<std::string> text = zj::TryToJSON(record, options);
         bodyUnwritable = !text;
@@ -60,35 +60,35 @@ using SuccessHandler = std::function<void(const rapidjson::Value& responseData)>
 
 // Raw form: shows `form`'s wait overlay, runs the request off the UI thread and calls `onResponse`
 // on the UI thread after hiding the overlay, unless `receiver` has been destroyed meanwhile.
-void RunServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse);
+void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse);
 // Classified form: dialogs for failures as the variant says; `onSuccess` gets "response_data".
 // The body is parsed and classified on the worker; the UI thread only reports or runs `onSuccess`.
-void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+void runServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        SuccessHandler onSuccess);
 // As above, and `convert` also makes its result of "response_data" on the worker (reading records,
 // building texts), so that the UI thread only applies it. A throw from either is reported as an
 // unreadable answer. The parsed document is freed on the worker once converted.
 template <class T>
-void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+void runServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        std::function<T(const rapidjson::Value& responseData)> convert,
                        std::function<void(T& converted)> onSuccess);
 // The classification step on its own (used by commands with a variant of their own).
-void ClassifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok);
+void classifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant, const SuccessHandler& ok);
 
 namespace road_detail {
 // Type-erased converter and handler of the template form above.
 using Convert = std::function<std::shared_ptr<void>(const rapidjson::Value&)>;
 using Apply = std::function<void(const rapidjson::Value&, void*)>;
-void RunConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant, Convert convert,
+void runConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant, Convert convert,
                   Apply apply);
 } // namespace road_detail
 
 template <class T>
-void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
+void runServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
                        std::function<T(const rapidjson::Value& responseData)> convert,
                        std::function<void(T& converted)> onSuccess)
 {
-    road_detail::RunConverted(
+    road_detail::runConverted(
         form, receiver, std::move(request), variant,
         [convert = std::move(convert)](const rapidjson::Value& data) -> std::shared_ptr<void> {
             return std::make_shared<T>(convert(data));
@@ -100,23 +100,23 @@ void RunServiceCommand(QWidget* form, QObject* receiver, ServiceRequest request,
 }
 
 // The form's own wait overlay ("WaitLayout"), or nullptr.
-WaitOverlay* FormWaitLayout(QWidget* form);
+WaitOverlay* formWaitLayout(QWidget* form);
 
 // Commands that carry the session's PIN as the "pin" parameter; the road adds it unless the request names one
 // itself (the connection check sends the PIN typed on the page).
-bool CarriesPin(const std::string& command);
+bool carriesPin(const std::string& command);
 // Commands that change something at the service: adding, saving, deleting, money placement, reports, tickets.
-bool IsStateChangingCommand(const std::string& command);
+bool isStateChangingCommand(const std::string& command);
 // Who is held while a state-changing command is on its way: the receiver when it is a widget (a page of the
 // main window, a separate window), otherwise the form. Another page's commands are not held back.
-QObject* StateChangeHolder(QWidget* form, QObject* receiver);
+QObject* stateChangeHolder(QWidget* form, QObject* receiver);
 // Whether a state-changing command sent by `holder` (a page or a separate window) is still waiting for its
 // answer. A button that sends one may fold this into its enabling rule; the road announces every change
-// through StateChangeNotifier().
-bool StateChangeInFlight(const QObject* holder);
+// through stateChangeNotifier().
+bool stateChangeInFlight(const QObject* holder);
 // Keeps `holder` marked as waiting for as long as the returned token lives (a command made of several
 // exchanges, such as a check before and after it). Tokens and commands in flight add up.
-std::shared_ptr<void> HoldStateChanges(QObject* holder);
+std::shared_ptr<void> holdStateChanges(QObject* holder);
 
 // Tells pages and forms when their state-changing command starts or ends.
 class StateChangeSignals : public QObject
@@ -127,11 +127,11 @@ public:
 signals:
     void inFlightChanged(QObject* holder, bool inFlight);
 };
-StateChangeSignals* StateChangeNotifier();
+StateChangeSignals* stateChangeNotifier();
 
 
 // Ends requests still in flight quickly when the program quits (they are aborted, not awaited for long).
-void ShutdownServiceRequests();
+void shutdownServiceRequests();
 
 // Texts of the protocol.
 inline const QString ConnectionErrorTitle = QStringLiteral("Ошибка соединения");

@@ -26,60 +26,60 @@ constexpr int VeilFadeMs = 300;
 
 } // namespace
 
-DialogOverlay::DialogOverlay(QWidget* AOwner) : QWidget(AOwner)
+DialogOverlay::DialogOverlay(QWidget* owner) : QWidget(owner)
 {
     setObjectName("DialogLayout");
-    FBackgroundRect = new Veil(this, &m_opacity, [this] { Hide(); });
-    FBackgroundRect->setObjectName("DialogLayoutBackgroundRect");
-    FBackgroundRect->SetKeyHandler([this](QKeyEvent* e) { KeyPressed(e); });
+    m_backgroundRect = new Veil(this, &m_opacity, [this] { dismiss(); });
+    m_backgroundRect->setObjectName("DialogLayoutBackgroundRect");
+    m_backgroundRect->setKeyHandler([this](QKeyEvent* e) { keyPressed(e); });
 
-    FPanel = new QFrame(this);
-    FPanel->setObjectName("DialogLayoutPanel");
-    FPanel->setProperty("styleLookup", "DialogPanelStyle");
-    FPanel->setFixedWidth(PanelWidth);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName("DialogLayoutPanel");
+    m_panel->setProperty("styleLookup", "DialogPanelStyle");
+    m_panel->setFixedWidth(PanelWidth);
 
-    FLabelTitle = new QLabel(FPanel);
-    FLabelTitle->setObjectName("DialogLayoutLabelTitle");
-    FLabelTitle->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    FLabelTitle->setWordWrap(true);
+    m_labelTitle = new QLabel(m_panel);
+    m_labelTitle->setObjectName("DialogLayoutLabelTitle");
+    m_labelTitle->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_labelTitle->setWordWrap(true);
     QFont tf("Consolas");
     tf.setPixelSize(20);
     tf.setWeight(QFont::DemiBold);
-    FLabelTitle->setFont(tf);
+    m_labelTitle->setFont(tf);
 
-    FLabelText = new QLabel(FPanel);
-    FLabelText->setObjectName("DialogLayoutLabelText");
-    FLabelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FLabelText->setWordWrap(true);
-    FLabelText->setTextFormat(Qt::PlainText);
+    m_labelText = new QLabel(m_panel);
+    m_labelText->setObjectName("DialogLayoutLabelText");
+    m_labelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_labelText->setWordWrap(true);
+    m_labelText->setTextFormat(Qt::PlainText);
     QFont xf("Consolas");
     xf.setPixelSize(14);
-    FLabelText->setFont(xf);
-    FLabelTitle->setTextFormat(Qt::PlainText);
+    m_labelText->setFont(xf);
+    m_labelTitle->setTextFormat(Qt::PlainText);
 
-    FButtonPanel = new QFrame(FPanel);
-    FButtonPanel->setObjectName("DialogLayoutButtonPanel");
-    FButtonPanel->setProperty("styleLookup", "DialogButtonPanelStyle");
-    FButtonLayout = new QWidget(FButtonPanel);
-    FButtonLayout->setObjectName("DialogLayoutButtonLayout");
-    auto* grid = new QGridLayout(FButtonLayout);
-    grid->setContentsMargins(FBounds);
+    m_buttonPanel = new QFrame(m_panel);
+    m_buttonPanel->setObjectName("DialogLayoutButtonPanel");
+    m_buttonPanel->setProperty("styleLookup", "DialogButtonPanelStyle");
+    m_buttonLayout = new QWidget(m_buttonPanel);
+    m_buttonLayout->setObjectName("DialogLayoutButtonLayout");
+    auto* grid = new QGridLayout(m_buttonLayout);
+    grid->setContentsMargins(m_bounds);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
 
-    FBackgroundAnimation = new QVariantAnimation(this);
-    FBackgroundAnimation->setStartValue(0.0);
-    FBackgroundAnimation->setEndValue(VeilMaxOpacity);
-    FBackgroundAnimation->setDuration(VeilFadeMs);
-    connect(FBackgroundAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    m_backgroundAnimation = new QVariantAnimation(this);
+    m_backgroundAnimation->setStartValue(0.0);
+    m_backgroundAnimation->setEndValue(VeilMaxOpacity);
+    m_backgroundAnimation->setDuration(VeilFadeMs);
+    connect(m_backgroundAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_opacity = v.toDouble();
-        FBackgroundRect->update();
+        m_backgroundRect->update();
     });
 
     hide();
-    if (AOwner) {
-        setGeometry(AOwner->rect());
-        AOwner->installEventFilter(this);
+    if (owner) {
+        setGeometry(owner->rect());
+        owner->installEventFilter(this);
     }
 }
 
@@ -89,17 +89,17 @@ bool DialogOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        LayoutPanel();
+        layoutPanel();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-int DialogOverlay::GetDialogWidth() const { return FPanel->width(); }
+int DialogOverlay::dialogWidth() const { return m_panel->width(); }
 
-QList<QPushButton*> DialogOverlay::Buttons() const
+QList<QPushButton*> DialogOverlay::buttons() const
 {
     QList<QPushButton*> out;
-    auto* grid = static_cast<QGridLayout*>(FButtonLayout->layout());
+    auto* grid = static_cast<QGridLayout*>(m_buttonLayout->layout());
     for (int i = 0; i < grid->count(); ++i)
         if (auto* b = qobject_cast<QPushButton*>(grid->itemAt(i)->widget()))
             out << b;
@@ -109,15 +109,15 @@ QList<QPushButton*> DialogOverlay::Buttons() const
     return out;
 }
 
-void DialogOverlay::SetContent(const QString& title, const QString& text, const QStringList& buttons,
+void DialogOverlay::setContent(const QString& title, const QString& text, const QStringList& buttons,
                                const QStringList& styles, std::function<void(int)> callback, bool vertical)
 {
-    FCallbackProc = std::move(callback);
-    FLabelTitle->setText(title);
-    FLabelText->setText(text);
+    m_callbackProc = std::move(callback);
+    m_labelTitle->setText(title);
+    m_labelText->setText(text);
     m_vertical = vertical;
 
-    auto* grid = static_cast<QGridLayout*>(FButtonLayout->layout());
+    auto* grid = static_cast<QGridLayout*>(m_buttonLayout->layout());
     while (QLayoutItem* item = grid->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -127,7 +127,7 @@ void DialogOverlay::SetContent(const QString& title, const QString& text, const 
         grid->setColumnStretch(c, 0);
     const int n = static_cast<int>(buttons.size());
     for (int i = 0; i < n; ++i) {
-        auto* b = new QPushButton(buttons[i], FButtonLayout);
+        auto* b = new QPushButton(buttons[i], m_buttonLayout);
         b->setObjectName(QString("DialogButton%1").arg(i));
         b->setProperty("tag", i);
         b->setProperty("styleLookup", i < styles.size() ? styles[i] : styles.value(0, "ButtonstyleSecondary"));
@@ -136,8 +136,8 @@ void DialogOverlay::SetContent(const QString& title, const QString& text, const 
         // Enter is handled by the dialog itself; a button of it must never become the default of the
         // separate window it is drawn on.
         b->setAutoDefault(false);
-        ApplyFormFont(b);
-        connect(b, &QPushButton::clicked, this, &DialogOverlay::Call_Callback);
+        applyFormFont(b);
+        connect(b, &QPushButton::clicked, this, &DialogOverlay::callCallback);
         if (vertical) {
             grid->addWidget(b, i, 0);
         } else if (n == 1) {
@@ -152,33 +152,33 @@ void DialogOverlay::SetContent(const QString& title, const QString& text, const 
     }
 }
 
-QPushButton* DialogOverlay::DefaultButton() const
+QPushButton* DialogOverlay::defaultButton() const
 {
-    const auto buttons = Buttons();
-    for (QPushButton* b : buttons)
+    const auto all = buttons();
+    for (QPushButton* b : all)
         if (b->property("styleLookup").toString() != "ButtonstyleDestructive")
             return b;
     return nullptr; // only destructive actions: Enter presses none of them
 }
 
-void DialogOverlay::KeyPressed(QKeyEvent* e)
+void DialogOverlay::keyPressed(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        Hide(); // as a click on the veil: no callback
+        dismiss(); // as a click on the veil: no callback
         return;
     }
-    const auto buttons = Buttons();
-    if (buttons.isEmpty())
+    const auto all = buttons();
+    if (all.isEmpty())
         return;
     QWidget* focus = window()->focusWidget();
-    const auto at = std::find(buttons.begin(), buttons.end(), focus);
-    QPushButton* focused = at != buttons.end() ? *at : nullptr;
+    const auto at = std::find(all.begin(), all.end(), focus);
+    QPushButton* focused = at != all.end() ? *at : nullptr;
     int step = 0;
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (QPushButton* b = focused ? focused : DefaultButton(); b && b->isEnabled())
+        if (QPushButton* b = focused ? focused : defaultButton(); b && b->isEnabled())
             b->click();
         return;
     case Qt::Key_Tab: step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1; break;
@@ -189,70 +189,70 @@ void DialogOverlay::KeyPressed(QKeyEvent* e)
     case Qt::Key_Down: step = 1; break;
     default: return;
     }
-    const int n = static_cast<int>(buttons.size());
-    const int from = focused ? static_cast<int>(at - buttons.begin()) : (step > 0 ? -1 : 0);
-    buttons[((from + step) % n + n) % n]->setFocus(Qt::TabFocusReason);
+    const int n = static_cast<int>(all.size());
+    const int from = focused ? static_cast<int>(at - all.begin()) : (step > 0 ? -1 : 0);
+    all[((from + step) % n + n) % n]->setFocus(Qt::TabFocusReason);
 }
 
-void DialogOverlay::LayoutPanel()
+void DialogOverlay::layoutPanel()
 {
     const int inner = PanelWidth - 2 * SideMargin;
-    const int titleH = CalcTextHeight(FLabelTitle, inner);
-    const int textH = CalcTextHeight(FLabelText, inner);
-    const int buttons = std::max<qsizetype>(1, Buttons().size());
-    const int gridH = m_vertical ? ButtonHeight * buttons + 6 * (buttons - 1) : ButtonHeight;
+    const int titleH = calcTextHeight(m_labelTitle, inner);
+    const int textH = calcTextHeight(m_labelText, inner);
+    const int count = std::max<qsizetype>(1, buttons().size());
+    const int gridH = m_vertical ? ButtonHeight * count + 6 * (count - 1) : ButtonHeight;
     const int bandH = std::max(ButtonBandHeight, gridH + 24);
     const int panelH = titleH + TitleMarginTop + TitleMarginBottom + TextMarginBottom + bandH + textH;
-    FPanel->setFixedHeight(panelH);
-    FPanel->move((width() - PanelWidth) / 2, std::max(0, (height() - panelH) / 2));
-    FLabelTitle->setGeometry(SideMargin, TitleMarginTop, inner, titleH);
-    FLabelText->setGeometry(SideMargin, TitleMarginTop + titleH + TitleMarginBottom, inner, textH);
-    FButtonPanel->setGeometry(0, panelH - bandH, PanelWidth, bandH);
-    FButtonLayout->setGeometry(20, (bandH - gridH) / 2, PanelWidth - 40, gridH);
-    FBackgroundRect->setGeometry(rect());
+    m_panel->setFixedHeight(panelH);
+    m_panel->move((width() - PanelWidth) / 2, std::max(0, (height() - panelH) / 2));
+    m_labelTitle->setGeometry(SideMargin, TitleMarginTop, inner, titleH);
+    m_labelText->setGeometry(SideMargin, TitleMarginTop + titleH + TitleMarginBottom, inner, textH);
+    m_buttonPanel->setGeometry(0, panelH - bandH, PanelWidth, bandH);
+    m_buttonLayout->setGeometry(20, (bandH - gridH) / 2, PanelWidth - 40, gridH);
+    m_backgroundRect->setGeometry(rect());
 }
 
-void DialogOverlay::Show(std::function<void()>)
+void DialogOverlay::reveal(std::function<void()>)
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    LayoutPanel();
+    layoutPanel();
     // The grey goes on from what is on screen: this dialog's own veil when it shows already, or the
     // form's wait veil when that is fading out (an answer that brings a message). No blink in between.
     double from = isVisible() ? m_opacity : 0.0;
     WaitOverlay* wait = parentWidget() ? parentWidget()->findChild<WaitOverlay*>(QString(), Qt::FindDirectChildrenOnly)
                                        : nullptr;
-    if (!isVisible() && wait && wait->IsHiding())
-        from = wait->VeilOpacity();
-    FBackgroundAnimation->stop();
+    if (!isVisible() && wait && wait->isDismissing())
+        from = wait->veilOpacity();
+    m_backgroundAnimation->stop();
     m_opacity = from;
     setVisible(true);
     raise();
-    FBackgroundRect->Cover(DefaultButton());
+    m_backgroundRect->cover(defaultButton());
     if (wait)
-        wait->FinishHiding();
-    FBackgroundAnimation->setStartValue(from);
-    FBackgroundAnimation->setDuration(
+        wait->finishDismissing();
+    m_backgroundAnimation->setStartValue(from);
+    m_backgroundAnimation->setDuration(
         std::max(1, static_cast<int>(VeilFadeMs * (VeilMaxOpacity - from) / VeilMaxOpacity)));
-    FBackgroundAnimation->setDirection(QAbstractAnimation::Forward);
-    FBackgroundAnimation->start();
+    m_backgroundAnimation->setDirection(QAbstractAnimation::Forward);
+    m_backgroundAnimation->start();
 }
 
-void DialogOverlay::Hide(std::function<void()> AProc)
+void DialogOverlay::dismiss(std::function<void()> proc)
 {
-    FBackgroundAnimation->stop();
+    m_backgroundAnimation->stop();
     // Focus goes back to the form first; hiding a widget that holds focus would pass it on by itself.
-    FBackgroundRect->Uncover();
+    m_backgroundRect->uncover();
     setVisible(false);
-    if (AProc)
-        AProc();
+    if (proc)
+        proc();
 }
 
-void DialogOverlay::Call_Callback()
+void DialogOverlay::callCallback()
 {
     const int tag = sender() ? sender()->property("tag").toInt() : 0;
-    Hide();
+    dismiss();
     // The callback may open the next dialog on this same layout: take it out first.
-    if (auto cb = FCallbackProc)
+    if (auto cb = m_callbackProc)
         cb(tag);
 }

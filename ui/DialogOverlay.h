@@ -16,50 +16,50 @@ class Veil;
 // The in-window dialog of a form: grey veil, centred panel with title, text and a row of buttons.
 // A form has at most one; it is created on first use and reused.
 // Keys: while it shows, none reaches the form. Enter (and Space) press the focused button, which at first
-// is the default one (see DefaultButton); Tab and the arrows move between the buttons; Escape acts as a
+// is the default one (see defaultButton); Tab and the arrows move between the buttons; Escape acts as a
 // click on the veil: the dialog closes without its callback.
 class DialogOverlay : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DialogOverlay(QWidget* AOwner);
+    explicit DialogOverlay(QWidget* owner);
     ~DialogOverlay() override;
 
-    void Show(std::function<void()> AProc = {});
-    void Hide(std::function<void()> AProc = {});
-    int GetDialogWidth() const;
-    double VeilOpacity() const { return m_opacity; }
+    void reveal(std::function<void()> proc = {});
+    void dismiss(std::function<void()> proc = {});
+    int dialogWidth() const;
+    double veilOpacity() const { return m_opacity; }
 
-    // Used by ShowDialogLayout.
-    void SetContent(const QString& title, const QString& text, const QStringList& buttons, const QStringList& styles,
+    // Used by showDialogLayout.
+    void setContent(const QString& title, const QString& text, const QStringList& buttons, const QStringList& styles,
                     std::function<void(int)> callback, bool vertical);
 
-    QLabel* TitleLabel() const { return FLabelTitle; }
-    QLabel* TextLabel() const { return FLabelText; }
-    QList<QPushButton*> Buttons() const;
+    QLabel* titleLabel() const { return m_labelTitle; }
+    QLabel* textLabel() const { return m_labelText; }
+    QList<QPushButton*> buttons() const;
     // The button Enter presses when the user has not moved to another one: the first button that is not a
     // destructive action ("ОК", or "Отмена" beside "Удалить"/"Очистить"/"Закрыть").
-    QPushButton* DefaultButton() const;
+    QPushButton* defaultButton() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void Call_Callback();
+    void callCallback();
 
 private:
-    void LayoutPanel();
-    void KeyPressed(QKeyEvent* e);
+    void layoutPanel();
+    void keyPressed(QKeyEvent* e);
 
-    Veil* FBackgroundRect = nullptr;
-    QFrame* FPanel = nullptr;
-    QLabel* FLabelTitle = nullptr;
-    QLabel* FLabelText = nullptr;
-    QVariantAnimation* FBackgroundAnimation = nullptr;
-    QWidget* FButtonLayout = nullptr;
-    QFrame* FButtonPanel = nullptr;
-    QMargins FBounds{5, 0, 5, 0};
-    std::function<void(int)> FCallbackProc;
+    Veil* m_backgroundRect = nullptr;
+    QFrame* m_panel = nullptr;
+    QLabel* m_labelTitle = nullptr;
+    QLabel* m_labelText = nullptr;
+    QVariantAnimation* m_backgroundAnimation = nullptr;
+    QWidget* m_buttonLayout = nullptr;
+    QFrame* m_buttonPanel = nullptr;
+    QMargins m_bounds{5, 0, 5, 0};
+    std::function<void(int)> m_callbackProc;
     double m_opacity = 0;
     bool m_vertical = false;
 };

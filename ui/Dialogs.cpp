@@ -3,7 +3,7 @@
 #include "DialogOverlay.h"
 #include "FormSetup.h"
 
-QString FormatText(const QString& pattern, const QStringList& args)
+QString formatText(const QString& pattern, const QStringList& args)
 {
     QString out;
     int next = 0;
@@ -27,46 +27,46 @@ QString FormatText(const QString& pattern, const QStringList& args)
     return out;
 }
 
-DialogOverlay* FindDialogLayout(QWidget* AOwner)
+DialogOverlay* findDialogLayout(QWidget* owner)
 {
-    return AOwner ? AOwner->findChild<DialogOverlay*>("DialogLayout", Qt::FindDirectChildrenOnly) : nullptr;
+    return owner ? owner->findChild<DialogOverlay*>("DialogLayout", Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void ShowDialogLayout(QWidget* AOwner, const QString& ATitle, const QString& AText, QStringList Buttons,
-                      QStringList Styles, std::function<void(int)> ACallback, bool Vertical)
+void showDialogLayout(QWidget* owner, const QString& title, const QString& text, QStringList buttonTexts,
+                      QStringList styles, std::function<void(int)> callback, bool vertical)
 {
-    if (!AOwner)
+    if (!owner)
         return;
-    if (Buttons.isEmpty())
-        Buttons << "OK";
-    if (Styles.isEmpty())
-        Styles << "ButtonstyleSecondary";
-    DialogOverlay* d = FindDialogLayout(AOwner);
+    if (buttonTexts.isEmpty())
+        buttonTexts << "OK";
+    if (styles.isEmpty())
+        styles << "ButtonstyleSecondary";
+    DialogOverlay* d = findDialogLayout(owner);
     if (!d) {
-        d = new DialogOverlay(AOwner);
-        ApplyFormFont(d);
+        d = new DialogOverlay(owner);
+        applyFormFont(d);
     }
-    d->SetContent(ATitle, AText, Buttons, Styles, std::move(ACallback), Vertical);
-    d->Show();
+    d->setContent(title, text, buttonTexts, styles, std::move(callback), vertical);
+    d->reveal();
 }
 
-void ShowDialog(QWidget* AOwner, const QString& ATitle, const QString& AText, const QStringList& Args,
-                DialogKind Kind, std::function<void(int)> ACallback)
+void showDialog(QWidget* owner, const QString& title, const QString& text, const QStringList& args,
+                DialogKind kind, std::function<void(int)> callback)
 {
-    const QString text = Args.isEmpty() ? AText : FormatText(AText, Args);
+    const QString shown = args.isEmpty() ? text : formatText(text, args);
     const QString sec = "ButtonstyleSecondary", del = "ButtonstyleDestructive";
     QStringList buttons, styles;
-    switch (Kind) {
-    case DialogKind::dkOK: buttons = {"ОК"}; styles = {sec}; break;
-    case DialogKind::dkOKCancel: buttons = {"ОК", "Отмена"}; styles = {sec, sec}; break;
-    case DialogKind::dkDelete: buttons = {"Отмена", "Удалить"}; styles = {sec, del}; break;
-    case DialogKind::dkClear: buttons = {"Отмена", "Очистить"}; styles = {sec, del}; break;
-    case DialogKind::dkClose: buttons = {"Отмена", "Закрыть"}; styles = {sec, del}; break;
+    switch (kind) {
+    case DialogKind::Ok: buttons = {"ОК"}; styles = {sec}; break;
+    case DialogKind::OkCancel: buttons = {"ОК", "Отмена"}; styles = {sec, sec}; break;
+    case DialogKind::Delete: buttons = {"Отмена", "Удалить"}; styles = {sec, del}; break;
+    case DialogKind::Clear: buttons = {"Отмена", "Очистить"}; styles = {sec, del}; break;
+    case DialogKind::Close: buttons = {"Отмена", "Закрыть"}; styles = {sec, del}; break;
     }
-    ShowDialogLayout(AOwner, ATitle, text, buttons, styles, std::move(ACallback), false);
+    showDialogLayout(owner, title, shown, buttons, styles, std::move(callback), false);
 }
 
-void ShowHelpDialog(QWidget* AOwner, const QString& ATitle, const QString& AText, const QStringList& Args)
+void showHelpDialog(QWidget* owner, const QString& title, const QString& text, const QStringList& args)
 {
-    ShowDialog(AOwner, ATitle, AText, Args, DialogKind::dkOK, {});
+    showDialog(owner, title, text, args, DialogKind::Ok, {});
 }

@@ -8,18 +8,18 @@
 class QWidget;
 class DialogOverlay;
 
-enum class DialogKind { dkOK, dkOKCancel, dkDelete, dkClear, dkClose };
+enum class DialogKind { Ok, OkCancel, Delete, Clear, Close };
 
-// Shows the form's dialog and returns at once; `ACallback` gets the 0-based index of the pressed button.
-// `AText` is a format string ("%s", "%d") only when `Args` holds at least one value.
-void ShowDialog(QWidget* AOwner, const QString& ATitle, const QString& AText, const QStringList& Args,
-                DialogKind Kind, std::function<void(int)> ACallback = {});
-void ShowHelpDialog(QWidget* AOwner, const QString& ATitle, const QString& AText, const QStringList& Args = {});
-void ShowDialogLayout(QWidget* AOwner, const QString& ATitle, const QString& AText, QStringList Buttons,
-                      QStringList Styles, std::function<void(int)> ACallback, bool Vertical = false);
+// Shows the form's dialog and returns at once; `callback` gets the 0-based index of the pressed button.
+// `text` is a format string ("%s", "%d") only when `args` holds at least one value.
+void showDialog(QWidget* owner, const QString& title, const QString& text, const QStringList& args,
+                DialogKind kind, std::function<void(int)> callback = {});
+void showHelpDialog(QWidget* owner, const QString& title, const QString& text, const QStringList& args = {});
+void showDialogLayout(QWidget* owner, const QString& title, const QString& text, QStringList buttonTexts,
+                      QStringList styles, std::function<void(int)> callback, bool vertical = false);
 // The form's dialog, or nullptr when it has never shown one.
-DialogOverlay* FindDialogLayout(QWidget* AOwner);
+DialogOverlay* findDialogLayout(QWidget* owner);
 
 // Fills a pattern of the few kinds the program uses: %s, %d, %%.
-QString FormatText(const QString& pattern, const QStringList& args);
+QString formatText(const QString& pattern, const QStringList& args);
 

@@ -23,7 +23,7 @@
 
 static void InitResources() { Q_INIT_RESOURCE(ui); }
 
-void InitZimvaroUi()
+void initZimvaroUi()
 {
     InitResources();
     // The text colour and the font family of every control come from the application's palette and font
@@ -44,7 +44,7 @@ void InitZimvaroUi()
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
 }
 
-void ApplyFormFont(QWidget* form)
+void applyFormFont(QWidget* form)
 {
     if (!form)
         return;
@@ -66,7 +66,7 @@ void ApplyFormFont(QWidget* form)
     }
 }
 
-int CalcTextHeight(const QLabel* label, int width)
+int calcTextHeight(const QLabel* label, int width)
 {
     if (!label || label->text().isEmpty())
         return label ? QFontMetrics(label->font()).height() : 0;
@@ -75,7 +75,7 @@ int CalcTextHeight(const QLabel* label, int width)
     return fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags, label->text()).height();
 }
 
-QWidget* FindParentOfClass(QWidget* control, const char* className)
+QWidget* findParentOfClass(QWidget* control, const char* className)
 {
     for (QWidget* p = control ? control->parentWidget() : nullptr; p; p = p->parentWidget())
         if (qstrcmp(p->metaObject()->className(), className) == 0)
@@ -116,7 +116,7 @@ public:
 
 } // namespace
 
-void BlockMouseWheel(QWidget* w)
+void blockMouseWheel(QWidget* w)
 {
     // One filter object serves every widget of the process.
     static WheelBlocker* blocker = new WheelBlocker(qApp);
@@ -126,14 +126,14 @@ void BlockMouseWheel(QWidget* w)
     }
 }
 
-void ClickOnKeys(QListWidget* list)
+void clickOnKeys(QListWidget* list)
 {
     static KeyClicker* clicker = new KeyClicker(qApp);
     if (list)
         list->installEventFilter(clicker);
 }
 
-QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
+QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
                               const QString& toolTip)
 {
     auto* b = new QToolButton(edit);
@@ -156,14 +156,14 @@ QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const 
     return b;
 }
 
-QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName)
+QToolButton* attachClearButton(QLineEdit* edit, const QString& objectName)
 {
-    QToolButton* b = AttachEditButton(edit, objectName, "✕", "Очистить");
+    QToolButton* b = attachEditButton(edit, objectName, "✕", "Очистить");
     QObject::connect(b, &QToolButton::clicked, edit, &QLineEdit::clear);
     return b;
 }
 
-QString TrimmedText(const QString& s)
+QString trimmedText(const QString& s)
 {
     int b = 0, e = static_cast<int>(s.size());
     while (b < e && (s[b].isSpace() || s[b].category() == QChar::Other_Control))
@@ -173,21 +173,21 @@ QString TrimmedText(const QString& s)
     return s.mid(b, e - b);
 }
 
-void CopyToClipboard(const QString& text)
+void copyToClipboard(const QString& text)
 {
     if (QClipboard* c = QGuiApplication::clipboard())
         c->setText(text);
 }
 
-void AttachCopyButton(QAbstractButton* button, const QLabel* source)
+void attachCopyButton(QAbstractButton* button, const QLabel* source)
 {
     button->setText({});
     button->setIcon(QIcon(":/icons/copy.svg"));
     button->setToolTip("Копировать");
-    QObject::connect(button, &QAbstractButton::clicked, source, [source] { CopyToClipboard(source->text()); });
+    QObject::connect(button, &QAbstractButton::clicked, source, [source] { copyToClipboard(source->text()); });
 }
 
-void SetMainButton(QDialog* form, QPushButton* mainButton)
+void setMainButton(QDialog* form, QPushButton* mainButton)
 {
     if (!form || !mainButton)
         return;

@@ -17,32 +17,32 @@ class QToolButton;
 class QWidget;
 
 // Gives every control of the form the font family "Consolas"; controls created later are not touched.
-void ApplyFormFont(QWidget* form);
+void applyFormFont(QWidget* form);
 // Height of the label's text wrapped at `width`.
-int CalcTextHeight(const QLabel* label, int width);
+int calcTextHeight(const QLabel* label, int width);
 // Nearest enclosing widget whose class is exactly `className`.
-QWidget* FindParentOfClass(QWidget* control, const char* className);
+QWidget* findParentOfClass(QWidget* control, const char* className);
 
 // Registers the embedded resources (style book, navigation table) and applies the style book.
-void InitZimvaroUi();
+void initZimvaroUi();
 
 // Turning the mouse wheel over this widget never changes it.
-void BlockMouseWheel(QWidget* w);
+void blockMouseWheel(QWidget* w);
 // A small button inside an edit, shown only while the edit holds text.
-QToolButton* AttachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
+QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
                               const QString& toolTip);
 // The clear button of an edit: shown while it holds text, empties it when pressed.
-QToolButton* AttachClearButton(QLineEdit* edit, const QString& objectName);
+QToolButton* attachClearButton(QLineEdit* edit, const QString& objectName);
 // Text of an edit with leading and trailing blanks and control characters removed.
-QString TrimmedText(const QString& s);
+QString trimmedText(const QString& s);
 // Puts a text on the clipboard; does nothing where there is no clipboard.
-void CopyToClipboard(const QString& text);
+void copyToClipboard(const QString& text);
 // Makes `button` a copy button that puts the current text of `source` on the clipboard.
-void AttachCopyButton(QAbstractButton* button, const QLabel* source);
+void attachCopyButton(QAbstractButton* button, const QLabel* source);
 // Keys of a separate window: Enter presses `mainButton` when it is enabled (a multi-line editor and an open
 // choice list keep Enter for themselves), Escape closes the window. No other button takes Enter over, not
 // even when it has focus: Space presses that one.
-void SetMainButton(QDialog* form, QPushButton* mainButton);
+void setMainButton(QDialog* form, QPushButton* mainButton);
 // Enter, Return and Space on the list's current item do what a click on it does (`itemClicked` is emitted), so
 // that a list opened by clicking is operable by keys alone.
-void ClickOnKeys(QListWidget* list);
+void clickOnKeys(QListWidget* list);

@@ -27,7 +27,7 @@ public:
     const TKKMOperator& connectedOperator() const { return m_operator; }
     bool isConnected() const { return m_operator.id != 0; }
     // The PIN of the last successful connection check, sent with the commands that carry one.
-    std::string pin() const { return m_settings->PinCode(); }
+    std::string pin() const { return m_settings->pinCode(); }
     // A successful connection check: the operator named first by the service (kept as it was when the answer
     // named nobody) and the PIN that was accepted.
     void setConnection(const TKKMOperator* op, const std::string& pin);

@@ -11,10 +11,10 @@ void TwoLineItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
-    PaintTwoLines(p, opt, opt.rect.adjusted(12, 6, -12, -6), index);
+    paintTwoLines(p, opt, opt.rect.adjusted(12, 6, -12, -6), index);
 }
 
-void TwoLineItemDelegate::PaintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r,
+void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r,
                                         const QModelIndex& index)
 {
     const QString detail = index.data(DetailRole).toString();

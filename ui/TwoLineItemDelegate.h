@@ -23,6 +23,6 @@ public:
 
 protected:
     // The entry's text and, below it, its detail line, inside `r`.
-    static void PaintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r, const QModelIndex& index);
+    static void paintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r, const QModelIndex& index);
 };
 

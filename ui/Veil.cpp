@@ -30,14 +30,14 @@ public:
             return false;
         if (Covering().isEmpty() || !watched->isWidgetType())
             return false;
-        Veil* veil = Veil::CoveringVeil(static_cast<QWidget*>(watched));
+        Veil* veil = Veil::coveringVeil(static_cast<QWidget*>(watched));
         if (!veil)
             return false;
         // An accepted override keeps the form's shortcuts and mnemonics from firing; the key then arrives
         // as a key press, which is handled here once.
         e->accept();
         if (t == QEvent::KeyPress)
-            veil->HandleKey(static_cast<QKeyEvent*>(e));
+            veil->handleKey(static_cast<QKeyEvent*>(e));
         return true;
     }
 };
@@ -62,16 +62,16 @@ Veil::~Veil()
     Covering().removeAll(QPointer<Veil>());
 }
 
-QWidget* Veil::Form() const { return parentWidget() ? parentWidget()->parentWidget() : nullptr; }
+QWidget* Veil::form() const { return parentWidget() ? parentWidget()->parentWidget() : nullptr; }
 
-bool Veil::Covers(const QWidget* w) const
+bool Veil::covers(const QWidget* w) const
 {
-    const QWidget* form = Form();
-    if (!form)
+    const QWidget* covered = form();
+    if (!covered)
         return false;
     // Up to the window and no further: a separate window opened from a covered form is not covered.
     for (const QWidget* p = w; p; p = p->parentWidget()) {
-        if (p == form)
+        if (p == covered)
             return true;
         if (p->isWindow())
             return false;
@@ -79,25 +79,25 @@ bool Veil::Covers(const QWidget* w) const
     return false;
 }
 
-Veil* Veil::CoveringVeil(const QWidget* w)
+Veil* Veil::coveringVeil(const QWidget* w)
 {
     const auto& list = Covering();
     for (auto it = list.crbegin(); it != list.crend(); ++it)
-        if (*it && (*it)->Covers(w))
+        if (*it && (*it)->covers(w))
             return *it;
     return nullptr;
 }
 
-void Veil::Cover(QWidget* focusTarget)
+void Veil::cover(QWidget* focusTarget)
 {
-    QWidget* form = Form();
+    QWidget* covered = form();
     m_focusTarget = focusTarget ? focusTarget : this;
     auto& list = Covering();
     list.removeAll(QPointer<Veil>(this));
-    if (!m_covering && form) {
+    if (!m_covering && covered) {
         // Remember where the user was; when another veil already covers the form, it remembers that.
-        QWidget* focused = form->window()->focusWidget();
-        Veil* under = focused ? CoveringVeil(focused) : nullptr;
+        QWidget* focused = covered->window()->focusWidget();
+        Veil* under = focused ? coveringVeil(focused) : nullptr;
         if (under && under != this)
             m_restoreFocus = under->m_restoreFocus;
         else if (focused && !parentWidget()->isAncestorOf(focused))
@@ -111,19 +111,19 @@ void Veil::Cover(QWidget* focusTarget)
         m_focusTarget->setFocus(Qt::OtherFocusReason);
 }
 
-void Veil::Uncover()
+void Veil::uncover()
 {
     if (!m_covering)
         return;
     m_covering = false;
     Covering().removeAll(QPointer<Veil>(this));
-    QWidget* form = Form();
-    if (!form)
+    QWidget* covered = form();
+    if (!covered)
         return;
-    QWidget* focused = form->window()->focusWidget();
+    QWidget* focused = covered->window()->focusWidget();
     if (focused && !parentWidget()->isAncestorOf(focused) && focused != parentWidget())
         return; // focus is elsewhere already: leave it
-    if (Veil* other = CoveringVeil(form)) {
+    if (Veil* other = coveringVeil(covered)) {
         if (other->m_focusTarget)
             other->m_focusTarget->setFocus(Qt::OtherFocusReason);
         if (!other->m_restoreFocus)
@@ -137,7 +137,7 @@ void Veil::Uncover()
     m_restoreFocus = nullptr;
 }
 
-void Veil::HandleKey(QKeyEvent* e)
+void Veil::handleKey(QKeyEvent* e)
 {
     if (m_keys)
         m_keys(e);

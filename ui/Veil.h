@@ -9,7 +9,7 @@ class QKeyEvent;
 // The grey veil of the overlays: paints itself at the opacity its owner animates, swallows every click
 // on what lies behind it, and reports a click on itself.
 //
-// While it covers (from `Cover` to `Uncover`) no key reaches the form under its overlay: keys sent to any
+// While it covers (from `cover` to `uncover`) no key reaches the form under its overlay: keys sent to any
 // control of that form, the overlay included, go to the key handler (or nowhere), shortcuts of the form do
 // not fire, and focus waits in the overlay. The form's focus comes back when the last veil over it goes.
 class Veil : public QWidget
@@ -19,17 +19,17 @@ public:
     ~Veil() override;
 
     // Called for every key press that the covered form would receive.
-    void SetKeyHandler(std::function<void(QKeyEvent*)> handler) { m_keys = std::move(handler); }
+    void setKeyHandler(std::function<void(QKeyEvent*)> handler) { m_keys = std::move(handler); }
     // Starts covering and moves focus to `focusTarget` (inside the overlay; the veil itself when null).
-    void Cover(QWidget* focusTarget = nullptr);
-    void Uncover();
-    bool IsCovering() const { return m_covering; }
+    void cover(QWidget* focusTarget = nullptr);
+    void uncover();
+    bool isCovering() const { return m_covering; }
 
     // Passes a key of the covered form to the key handler; without one the key is dropped.
-    void HandleKey(QKeyEvent* e);
+    void handleKey(QKeyEvent* e);
 
     // The veil that takes the keys of `w`: the latest one still covering w's form, or null.
-    static Veil* CoveringVeil(const QWidget* w);
+    static Veil* coveringVeil(const QWidget* w);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -37,8 +37,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    QWidget* Form() const;
-    bool Covers(const QWidget* w) const;
+    QWidget* form() const;
+    bool covers(const QWidget* w) const;
 
     const double* m_opacity;
     std::function<void()> m_onClick;

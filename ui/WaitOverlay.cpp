@@ -48,51 +48,51 @@ private:
 };
 
 
-WaitOverlay::WaitOverlay(QWidget* AOwner) : QWidget(AOwner)
+WaitOverlay::WaitOverlay(QWidget* owner) : QWidget(owner)
 {
     setObjectName("WaitLayout");
     setAttribute(Qt::WA_NoSystemBackground);
-    FRect = new Veil(this, &m_opacity, [this] { Hide(); });
-    FRect->setObjectName("WaitLayoutRect");
+    m_rect = new Veil(this, &m_opacity, [this] { dismiss(); });
+    m_rect->setObjectName("WaitLayoutRect");
 
-    FPanel = new QFrame(this);
-    FPanel->setObjectName("WaitLayoutBottomPanel");
-    FPanel->setProperty("styleLookup", "WaitPanelStyle");
-    auto* lay = new QVBoxLayout(FPanel);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName("WaitLayoutBottomPanel");
+    m_panel->setProperty("styleLookup", "WaitPanelStyle");
+    auto* lay = new QVBoxLayout(m_panel);
     lay->setContentsMargins(2, 2, 2, 2);
-    FIndicator = new ActivityIndicator(FPanel);
-    FIndicator->setObjectName("WaitLayoutIndicator");
-    FIndicator->setMinimumWidth(64);
-    lay->addWidget(FIndicator);
-    FLabel = new QLabel(FPanel);
-    FLabel->setObjectName("WaitLayoutLabel");
-    FLabel->hide();
-    lay->addWidget(FLabel);
-    FPanel->hide();
+    m_indicator = new ActivityIndicator(m_panel);
+    m_indicator->setObjectName("WaitLayoutIndicator");
+    m_indicator->setMinimumWidth(64);
+    lay->addWidget(m_indicator);
+    m_label = new QLabel(m_panel);
+    m_label->setObjectName("WaitLayoutLabel");
+    m_label->hide();
+    lay->addWidget(m_label);
+    m_panel->hide();
 
-    FRectAnimation = new QVariantAnimation(this);
-    FRectAnimation->setStartValue(0.0);
-    FRectAnimation->setEndValue(VeilMaxOpacity);
-    FRectAnimation->setDuration(200);
-    connect(FRectAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    m_rectAnimation = new QVariantAnimation(this);
+    m_rectAnimation->setStartValue(0.0);
+    m_rectAnimation->setEndValue(VeilMaxOpacity);
+    m_rectAnimation->setDuration(200);
+    connect(m_rectAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_opacity = v.toDouble();
-        FRect->update();
+        m_rect->update();
     });
-    connect(FRectAnimation, &QVariantAnimation::finished, this, [this] {
+    connect(m_rectAnimation, &QVariantAnimation::finished, this, [this] {
         if (m_hiding)
-            Finish();
+            finish();
     });
-    FPanelAnimation = new QVariantAnimation(this);
+    m_panelAnimation = new QVariantAnimation(this);
 
     m_revealTimer = new QTimer(this);
     m_revealTimer->setSingleShot(true);
     m_revealTimer->setInterval(RevealDelayMs);
-    connect(m_revealTimer, &QTimer::timeout, this, &WaitOverlay::Reveal);
+    connect(m_revealTimer, &QTimer::timeout, this, &WaitOverlay::fadeIn);
 
     hide();
-    if (AOwner) {
-        setGeometry(AOwner->rect());
-        AOwner->installEventFilter(this);
+    if (owner) {
+        setGeometry(owner->rect());
+        owner->installEventFilter(this);
     }
 }
 
@@ -102,97 +102,97 @@ bool WaitOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        FRect->setGeometry(rect());
-        FPanel->move((width() - FPanel->width()) / 2, (height() - FPanel->height()) / 2);
+        m_rect->setGeometry(rect());
+        m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void WaitOverlay::Show(const QString& aText, std::function<void()>)
+void WaitOverlay::reveal(const QString& text, std::function<void()>)
 {
-    FLabel->setText(aText);
+    m_label->setText(text);
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    FRect->setGeometry(rect());
+    m_rect->setGeometry(rect());
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int h = std::max(48, screen ? screen->size().height() / 10 : 80);
-    FPanel->setFixedSize(std::max(96, h + 16), h);
-    FPanel->move((width() - FPanel->width()) / 2, (height() - FPanel->height()) / 2);
-    FIndicator->setRunning(true);
+    m_panel->setFixedSize(std::max(96, h + 16), h);
+    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+    m_indicator->setRunning(true);
     m_afterHide = {};
-    const bool onScreen = FVisible && (m_opacity > 0 || FPanel->isVisible());
+    const bool onScreen = m_visible && (m_opacity > 0 || m_panel->isVisible());
     m_hiding = false;
     setVisible(true);
     raise();
-    FRect->Cover();
-    FVisible = true;
+    m_rect->cover();
+    m_visible = true;
     if (onScreen) {
         // Shown again while still on screen: go back up from where the veil is, without a dip.
         m_revealTimer->stop();
-        FPanel->show();
-        FadeTo(VeilMaxOpacity);
+        m_panel->show();
+        fadeTo(VeilMaxOpacity);
     } else {
-        FRectAnimation->stop();
+        m_rectAnimation->stop();
         m_opacity = 0;
-        FPanel->hide();
+        m_panel->hide();
         m_revealTimer->start();
     }
 }
 
-void WaitOverlay::Reveal()
+void WaitOverlay::fadeIn()
 {
-    if (!FVisible || m_hiding)
+    if (!m_visible || m_hiding)
         return;
-    FPanel->show();
-    FadeTo(VeilMaxOpacity);
+    m_panel->show();
+    fadeTo(VeilMaxOpacity);
 }
 
-void WaitOverlay::FadeTo(double target)
+void WaitOverlay::fadeTo(double target)
 {
     // From the veil's present opacity, never from a fixed end: a fade that turns round mid-way must not
     // jump to full grey first.
-    FRectAnimation->stop();
-    FRectAnimation->setStartValue(m_opacity);
-    FRectAnimation->setEndValue(target);
-    FRectAnimation->setDuration(std::max(1, static_cast<int>(200 * std::abs(target - m_opacity) / VeilMaxOpacity)));
-    FRectAnimation->start();
+    m_rectAnimation->stop();
+    m_rectAnimation->setStartValue(m_opacity);
+    m_rectAnimation->setEndValue(target);
+    m_rectAnimation->setDuration(std::max(1, static_cast<int>(200 * std::abs(target - m_opacity) / VeilMaxOpacity)));
+    m_rectAnimation->start();
 }
 
-void WaitOverlay::Hide(std::function<void()> AProc)
+void WaitOverlay::dismiss(std::function<void()> proc)
 {
-    FIndicator->setRunning(false);
-    m_afterHide = std::move(AProc);
+    m_indicator->setRunning(false);
+    m_afterHide = std::move(proc);
     m_revealTimer->stop();
     m_hiding = true;
-    if (FVisible && m_opacity > 0) {
-        FPanel->hide();
-        FadeTo(0);
+    if (m_visible && m_opacity > 0) {
+        m_panel->hide();
+        fadeTo(0);
         return;
     }
     // Nothing of it was seen yet (or it is gone already): it goes now, without any grey.
-    FRectAnimation->stop();
+    m_rectAnimation->stop();
     m_opacity = 0;
-    Finish();
+    finish();
 }
 
-void WaitOverlay::FinishHiding()
+void WaitOverlay::finishDismissing()
 {
-    if (IsHiding()) {
-        FRectAnimation->stop();
-        Finish();
+    if (isDismissing()) {
+        m_rectAnimation->stop();
+        finish();
     }
 }
 
-void WaitOverlay::Finish()
+void WaitOverlay::finish()
 {
     m_hiding = false;
     m_opacity = 0;
-    FPanel->hide();
+    m_panel->hide();
     // Focus goes back to the form first; hiding a widget that holds focus would pass it on by itself.
-    FRect->Uncover();
+    m_rect->uncover();
     setVisible(false);
-    FVisible = false;
-    // The caller's procedure runs after Hide has returned, as it does after a fade-out.
+    m_visible = false;
+    // The caller's procedure runs after dismiss has returned, as it does after a fade-out.
     if (m_afterHide)
         QTimer::singleShot(0, this, [this] {
             if (auto proc = std::exchange(m_afterHide, {}))

@@ -21,34 +21,34 @@ public:
     static constexpr int RevealDelayMs = 150;
     static constexpr double VeilMaxOpacity = 0.4;
 
-    explicit WaitOverlay(QWidget* AOwner);
+    explicit WaitOverlay(QWidget* owner);
     ~WaitOverlay() override;
 
-    void Show(const QString& aText = {}, std::function<void()> AProc = {});
-    // Fades out without blocking; `AProc` runs on this thread once the overlay is hidden.
-    void Hide(std::function<void()> AProc = {});
-    bool IsVisible() const { return FVisible; }
-    double VeilOpacity() const { return m_opacity; }
-    // True from Hide until the overlay has gone.
-    bool IsHiding() const { return FVisible && m_hiding; }
+    void reveal(const QString& text = {}, std::function<void()> proc = {});
+    // Fades out without blocking; `proc` runs on this thread once the overlay is hidden.
+    void dismiss(std::function<void()> proc = {});
+    bool isRevealed() const { return m_visible; }
+    double veilOpacity() const { return m_opacity; }
+    // True from dismiss until the overlay has gone.
+    bool isDismissing() const { return m_visible && m_hiding; }
     // Ends a fade-out at once (a dialog taking over the veil's grey continues from here).
-    void FinishHiding();
+    void finishDismissing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Reveal();
-    void FadeTo(double target);
-    void Finish();
+    void fadeIn();
+    void fadeTo(double target);
+    void finish();
 
-    Veil* FRect = nullptr;
-    QFrame* FPanel = nullptr;
-    ActivityIndicator* FIndicator = nullptr;
-    QLabel* FLabel = nullptr;
-    QVariantAnimation* FRectAnimation = nullptr;
-    QVariantAnimation* FPanelAnimation = nullptr; // kept for the panel's bottom margin; never started
-    bool FVisible = false;
+    Veil* m_rect = nullptr;
+    QFrame* m_panel = nullptr;
+    ActivityIndicator* m_indicator = nullptr;
+    QLabel* m_label = nullptr;
+    QVariantAnimation* m_rectAnimation = nullptr;
+    QVariantAnimation* m_panelAnimation = nullptr; // kept for the panel's bottom margin; never started
+    bool m_visible = false;
     bool m_hiding = false;
     QTimer* m_revealTimer = nullptr;
     double m_opacity = 0;

@@ -69,7 +69,7 @@ Answer Post(const std::string& url, const std::string& body, int responseTimeout
 
 std::string Describe(const Answer& a)
 {
-    return std::to_string(a.headers.Status_Code) + " \"" + a.headers.Status_Text + "\" " + std::to_string(a.ms) +
+    return std::to_string(a.headers.statusCode) + " \"" + a.headers.statusText + "\" " + std::to_string(a.ms) +
            " ms, " + std::to_string(a.body.size()) + " bytes";
 }
 
@@ -98,58 +98,58 @@ int main(int argc, char** argv)
     const std::vector<std::string> resolve{std::string("dev.zimvaro.local:") + argv[3] + ":127.0.0.1"};
 
     Answer a = Post(http + "GetVersionInfo", "{}");
-    Check(a.headers.Status_Code == 200 && Contains(a.body, "{"), "http answer", Describe(a));
+    Check(a.headers.statusCode == 200 && Contains(a.body, "{"), "http answer", Describe(a));
     bool typed = false;
-    for (const auto& [k, v] : a.headers.Headers)
+    for (const auto& [k, v] : a.headers.headers)
         typed = typed || (k == "Content-Type" && Contains(v, "application/json"));
-    Check(typed && a.headers.Status_Text == "OK", "status text and headers", a.headers.Status_Text);
+    Check(typed && a.headers.statusText == "OK", "status text and headers", a.headers.statusText);
 
     a = Post(http + "NoSuchCommand", "{}");
-    Check(a.headers.Status_Code >= 400, "http error status passes through", Describe(a));
+    Check(a.headers.statusCode >= 400, "http error status passes through", Describe(a));
 
     a = Post(https + "GetVersionInfo", "{}");
-    Check(a.headers.Status_Code == 0 && !a.headers.Status_Text.empty(), "self-signed refused without suffix",
+    Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "self-signed refused without suffix",
           Describe(a));
     a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local");
-    Check(a.headers.Status_Code == 200, "self-signed accepted by suffix, reached by address", Describe(a));
+    Check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by address", Describe(a));
     a = Post(named + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local", resolve);
-    Check(a.headers.Status_Code == 200, "self-signed accepted by suffix, reached by name", Describe(a));
+    Check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by name", Describe(a));
     a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.locall");
-    Check(a.headers.Status_Code == 0, "another suffix refused", Describe(a));
+    Check(a.headers.statusCode == 0, "another suffix refused", Describe(a));
     a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".ZIMVARO.local");
-    Check(a.headers.Status_Code == 0, "suffix is case-sensitive", Describe(a));
+    Check(a.headers.statusCode == 0, "suffix is case-sensitive", Describe(a));
 
     // Silence: the answer comes after 2 s, the response time-out is 0.7 s.
     Post(http + "_test/fault", R"({"command":"GetVersionInfo","delay_ms":2000,"times":1})");
     a = Post(http + "GetVersionInfo", "{}", 700);
-    Check(a.headers.Status_Code == 0 && Contains(a.headers.Status_Text, "timed out") && a.ms < 1900,
+    Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "timed out") && a.ms < 1900,
           "response time-out", Describe(a));
     Post(http + "_test/clear", "{}");
 
     // The size cap: 300,000 bytes against a cap of 100,000.
     Post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
     a = Post(http + "GetKKMList", "{}", 20000, 100000);
-    Check(a.headers.Status_Code == 0 && Contains(a.headers.Status_Text, "exceeds") && a.body.size() <= 100000,
+    Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "exceeds") && a.body.size() <= 100000,
           "size cap", Describe(a));
     Post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
     a = Post(http + "GetKKMList", "{}");
-    Check(a.headers.Status_Code == 200 && a.body.size() == 300000, "under the cap", Describe(a));
+    Check(a.headers.statusCode == 200 && a.body.size() == 300000, "under the cap", Describe(a));
     Post(http + "_test/clear", "{}");
 
     if (argc == 7) {
         a = Post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
-        Check(a.headers.Status_Code == 0 && !a.headers.Status_Text.empty(), "TLS 1.1 refused", Describe(a));
+        Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "TLS 1.1 refused", Describe(a));
 
         // The proxy from the settings, with its credentials, instead of a direct connection.
         TransportRequest req = Request("http://service.invalid:9/GetVersionInfo", "{}");
         req.proxyHost = "127.0.0.1";
         req.proxyPort = static_cast<uint16_t>(std::atoi(argv[5]));
         a = Run(req);
-        Check(a.headers.Status_Code == 407, "proxy without credentials", Describe(a));
+        Check(a.headers.statusCode == 407, "proxy without credentials", Describe(a));
         req.proxyUsername = "zuser";
         req.proxyPassword = "zpass";
         a = Run(req);
-        Check(a.headers.Status_Code == 200 && Contains(a.body, "\"via\": \"proxy\"") &&
+        Check(a.headers.statusCode == 200 && Contains(a.body, "\"via\": \"proxy\"") &&
                   Contains(a.body, "http://service.invalid:9/GetVersionInfo"),
               "proxy with credentials", Describe(a) + " " + a.body);
 
@@ -157,15 +157,15 @@ int main(int argc, char** argv)
         req = Request(std::string("http://127.0.0.1:") + argv[6] + "/GetVersionInfo", "{}");
         req.connectionTimeout = 1000;
         a = Run(req);
-        Check(a.headers.Status_Code == 0 && Contains(a.headers.Status_Text, "timed out") && a.ms >= 900 &&
+        Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "timed out") && a.ms >= 900 &&
                   a.ms < 3000,
               "connection time-out", Describe(a));
     }
 
     a = Post("http://127.0.0.1:1/GetVersionInfo", "{}");
-    Check(a.headers.Status_Code == 0 && a.ms < 3000, "refused connection", Describe(a));
+    Check(a.headers.statusCode == 0 && a.ms < 3000, "refused connection", Describe(a));
     a = Post("not a url at all ::", "{}");
-    Check(a.headers.Status_Code == 0 && !a.headers.Status_Text.empty(), "bad URL", Describe(a));
+    Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "bad URL", Describe(a));
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

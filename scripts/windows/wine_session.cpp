@@ -83,7 +83,7 @@ private slots:
                     .arg(qEnvironmentVariable("ZIMVARO_PORT"), m_scheme)
                     .toUtf8());
         f.close();
-        InitZimvaroUi();
+        initZimvaroUi();
     }
 
     void session()

@@ -50,6 +50,6 @@ inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, i
         qWarning("not connected: «%s»", qPrintable(DialogTitle(win.get())));
         return nullptr;
     }
-    QTest::mouseClick(FindDialogLayout(win.get())->Buttons()[0], Qt::LeftButton);
+    QTest::mouseClick(findDialogLayout(win.get())->buttons()[0], Qt::LeftButton);
     return win;
 }

@@ -23,7 +23,7 @@ inline std::unique_ptr<Session> ConnectedSession(const QTemporaryDir& dir, quint
                 .toUtf8());
     f.close();
     auto session = std::make_unique<Session>();
-    session->settings().LoadSettings();
+    session->settings().load();
     TKKMOperator op;
     op.id = 1;
     op.role = TKKMOperatorRole::lrAdministrator;

@@ -32,7 +32,7 @@ public:
         server.reset();
         service.reset();
     }
-    int port() const { return server->Port(); }
+    int port() const { return server->port(); }
     // Bodies received for `command`, PINs masked.
     std::vector<std::string> bodies(const std::string& command) const
     {

@@ -10,14 +10,14 @@ inline void ApplySettingsGeneration(Settings& s, uint32_t n)
 {
     s.setHost("host-" + std::to_string(n) + "." + std::string((n * 37) % 300, 'h') + ".local");
     s.setPort(static_cast<int32_t>(1000 + n % 60000));
-    s.setHTTPScheme(n % 2 ? "https://" : "http://");
+    s.setHttpScheme(n % 2 ? "https://" : "http://");
     std::string printer;
     for (uint32_t i = 0; i < (n * 13) % 90; ++i)
         printer += "Принтер ";
     s.setPrinterName(printer + std::to_string(n));
-    s.DefaultTicketFieldsValue().KKMId = n;
-    s.DefaultTicketFieldsValue().OperationType = static_cast<int32_t>(n % 4);
-    s.DefaultTicketFieldsValue().TaxationType = static_cast<int32_t>(n % 3);
-    s.DefaultTicketFieldsValue().SectionCode = std::string(n % 50, '7');
+    s.defaultTicketFields().KKMId = n;
+    s.defaultTicketFields().OperationType = static_cast<int32_t>(n % 4);
+    s.defaultTicketFields().TaxationType = static_cast<int32_t>(n % 3);
+    s.defaultTicketFields().SectionCode = std::string(n % 50, '7');
     s.setShowCashierPages(n % 3 == 0 ? std::nullopt : std::optional<bool>(n % 3 == 1));
 }

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     Say("ready");
     for (;;) {
         ApplySettingsGeneration(s, ++n);
-        s.SaveSettings();
+        s.save();
         Say(std::to_string(n));
     }
 }

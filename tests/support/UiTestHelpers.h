@@ -23,21 +23,21 @@ T* FindControl(QObject* root, const char* name)
 // The visible dialog's title, or an empty text when none is shown.
 inline QString DialogTitle(QWidget* form)
 {
-    DialogOverlay* d = FindDialogLayout(form);
-    return d && d->isVisible() ? d->TitleLabel()->text() : QString();
+    DialogOverlay* d = findDialogLayout(form);
+    return d && d->isVisible() ? d->titleLabel()->text() : QString();
 }
 
 inline QString DialogText(QWidget* form)
 {
-    DialogOverlay* d = FindDialogLayout(form);
-    return d && d->isVisible() ? d->TextLabel()->text() : QString();
+    DialogOverlay* d = findDialogLayout(form);
+    return d && d->isVisible() ? d->textLabel()->text() : QString();
 }
 
 inline void PressDialogButton(QWidget* form, int index)
 {
-    DialogOverlay* d = FindDialogLayout(form);
+    DialogOverlay* d = findDialogLayout(form);
     QVERIFY(d && d->isVisible());
-    const auto buttons = d->Buttons();
+    const auto buttons = d->buttons();
     QVERIFY(index < buttons.size());
     QTest::mouseClick(buttons[index], Qt::LeftButton);
 }
@@ -60,7 +60,7 @@ inline QStringList ItemTexts(QListWidget* list)
 inline bool OverlayGone(QWidget* form)
 {
     auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-    return !w || (!w->IsVisible() && !w->isVisible());
+    return !w || (!w->isRevealed() && !w->isVisible());
 }
 
 // Hands the event loop what the last step posted: layout requests, and with them the ranges of the scroll areas.
