@@ -1,3 +1,4 @@
+#include "WindowFixture.h"
 #include "CashBoxPage.h"
 #include "ConnectedSettings.h"
 #include "DevServiceFixture.h"
@@ -25,18 +26,10 @@
 
 #include <rapidjson/document.h>
 
-class TestCashBoxes : public QObject
+class TestCashBoxes : public QObject, protected WindowFixture
 {
     Q_OBJECT
-    DevServiceFixture m_dev;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_win;
 
-    template <class T = QWidget>
-    T* find(const char* name, QWidget* in = nullptr)
-    {
-        return FindControl<T>(in ? in : m_win.get(), name);
-    }
     QListWidget* list() { return find<QListWidget>("lbxCashBoxList"); }
     int view() { return find<QStackedWidget>("tcCashBox")->currentIndex(); }
     QString text(const char* label) { return find<QLabel>(label)->text(); }
@@ -152,10 +145,7 @@ private slots:
         // A fresh service state and a window connected as the administrator.
         m_dev.stop();
         QVERIFY(m_dev.start());
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_win = std::make_unique<MainWindow>(ConnectedSession(*m_dir, m_dev.port()));
-        m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(openConnectedWindow());
         openCashBoxes();
     }
     void cleanup()

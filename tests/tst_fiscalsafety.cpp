@@ -1,3 +1,4 @@
+#include "WindowFixture.h"
 #include "CashierWindow.h"
 #include "DevServiceFixture.h"
 #include "DocumentImageWindow.h"
@@ -20,30 +21,15 @@
 
 // One sale, one receipt: the ticket, the money placement and the shift report against the development service
 // when their answer is lost, accepted without the usual data, or arrives while the page has moved on.
-class TestFiscalSafety : public QObject
+class TestFiscalSafety : public QObject, protected WindowFixture
 {
     Q_OBJECT
-    DevServiceFixture m_dev;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_win;
 
     static constexpr uint32_t CashBox = 100213; // shift 57 open, 14 documents, 52340.50 in cash
     static constexpr const char* XReportBody = R"({"pin":"1111","kkm_ofd_id":100213,"report_type":1})";
 
-    template <class T = QWidget>
-    T* find(const char* name)
-    {
-        return FindControl<T>(m_win.get(), name);
-    }
-    QWidget* win() { return m_win.get(); }
 
-    void enter(const QString& item)
-    {
-        const size_t loads = m_dev.bodies("GetKKMList").size();
-        ClickNavItem(win(), item);
-        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
-        QTRY_VERIFY(OverlayGone(win()));
-    }
+    void enter(const QString& item) { QVERIFY(navigateTo(item)); }
     void pick(const char* comboName)
     {
         auto* c = find<QComboBox>(comboName);
@@ -110,9 +96,7 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         QVERIFY(m_dev.start()); // a fresh service state for every case
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_win = OpenCashierWindow(*m_dir, m_dev.port(), QSize(1100, 760));
-        QVERIFY(m_win);
+        QVERIFY(openCashierWindow(QSize(1100, 760)));
     }
     void cleanup()
     {

@@ -1,3 +1,4 @@
+#include "WindowFixture.h"
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
@@ -19,18 +20,10 @@
 Q_DECLARE_METATYPE(TMoneyPlacementEnum)
 
 // The "Внесение / Изъятие" page against the development service, as the administrator.
-class TestMoneyPlacement : public QObject
+class TestMoneyPlacement : public QObject, protected WindowFixture
 {
     Q_OBJECT
-    DevServiceFixture m_dev;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_win;
 
-    template <class T>
-    T* find(const char* name)
-    {
-        return FindControl<T>(m_win.get(), name);
-    }
     QComboBox* cashBoxes() { return find<QComboBox>("cbMoneyPlacementCashBoxList"); }
     QPushButton* confirm() { return find<QPushButton>("btnMoneyPlacement"); }
     QLineEdit* sum() { return find<QLineEdit>("edMoneyPlacementSum"); }
@@ -42,18 +35,13 @@ class TestMoneyPlacement : public QObject
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_win = OpenCashierWindow(*m_dir, m_dev.port());
-        QVERIFY(m_win);
+        QVERIFY(openCashierWindow());
         enterPage();
     }
     void enterPage()
     {
-        const size_t loads = m_dev.bodies("GetKKMList").size();
-        clickNav("Внесение / Изъятие");
+        QVERIFY(navigateTo("Внесение / Изъятие"));
         QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiMoneyPlacement"));
-        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
         QTRY_COMPARE(cashBoxes()->count(), 5);
     }
     void pickCashBox(uint32_t ofdId)

@@ -1,3 +1,4 @@
+#include "WindowFixture.h"
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
@@ -21,18 +22,10 @@
 Q_DECLARE_METATYPE(TReportTypeEnum)
 
 // The "Отчеты по кассе" page against the development service, as the administrator.
-class TestReports : public QObject
+class TestReports : public QObject, protected WindowFixture
 {
     Q_OBJECT
-    DevServiceFixture m_dev;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_win;
 
-    template <class T>
-    T* find(const char* name)
-    {
-        return FindControl<T>(m_win.get(), name);
-    }
     QComboBox* cashBoxes() { return find<QComboBox>("cbReportCashBoxList"); }
     QPushButton* build() { return find<QPushButton>("btnBuildReport"); }
     QRadioButton* radio(const QString& name) { return find<QRadioButton>(qPrintable(name)); }
@@ -51,18 +44,13 @@ class TestReports : public QObject
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_win = OpenCashierWindow(*m_dir, m_dev.port());
-        QVERIFY(m_win);
+        QVERIFY(openCashierWindow());
         enterPage();
     }
     void enterPage()
     {
-        const size_t loads = m_dev.bodies("GetKKMList").size();
-        clickNav("Отчеты по кассе");
+        QVERIFY(navigateTo("Отчеты по кассе"));
         QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiReports"));
-        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
         QTRY_COMPARE(cashBoxes()->count(), 5);
     }
     void pickCashBox(uint32_t ofdId)

@@ -1,3 +1,4 @@
+#include "WindowFixture.h"
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "CashierWindow.h"
@@ -38,18 +39,10 @@ Q_DECLARE_METATYPE(Position)
 
 // The ticket page against the development service, as the administrator: the draft, its totals, and the
 // ticket sent from it.
-class TestTicket : public QObject
+class TestTicket : public QObject, protected WindowFixture
 {
     Q_OBJECT
-    DevServiceFixture m_dev;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MainWindow> m_win;
 
-    template <class T>
-    T* find(const char* name)
-    {
-        return FindControl<T>(m_win.get(), name);
-    }
     TicketPage* page() { return m_win->findChild<TicketPage*>(); }
     QComboBox* combo(const char* name) { return find<QComboBox>(name); }
     QLineEdit* edit(const char* name) { return find<QLineEdit>(name); }
@@ -67,18 +60,13 @@ class TestTicket : public QObject
     // Connected as the administrator, on the ticket page with its cash-box list loaded.
     void openPage()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_win = OpenCashierWindow(*m_dir, m_dev.port(), QSize(1100, 760));
-        QVERIFY(m_win);
+        QVERIFY(openCashierWindow(QSize(1100, 760)));
         enterPage();
     }
     void enterPage()
     {
-        const size_t loads = m_dev.bodies("GetKKMList").size();
-        ClickNavItem(m_win.get(), "Пробить чек");
+        QVERIFY(navigateTo("Пробить чек"));
         QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiTicket"));
-        QTRY_COMPARE(m_dev.bodies("GetKKMList").size(), loads + 1);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
         QTRY_COMPARE(combo("cbTicketCashBoxList")->count(), 5);
     }
     void pickCashBox(uint32_t ofdId)
