@@ -193,23 +193,41 @@ bool DevService::MayUse(const Caller& c, const TKKMObject& k) const
     return c.admin() || std::find(c.op.bindings.begin(), c.op.bindings.end(), k.ID) != c.op.bindings.end();
 }
 
+// Every command the service knows, with who may send it; the order is that of the checks in `Handle`.
+const DevService::Command DevService::Commands[] = {
+    {"GetVersionInfo", Access::Anyone, &DevService::GetVersionInfo},
+    {"GetOperatorList", Access::Operator, &DevService::GetOperatorList},
+    {"GetKKMList", Access::Operator, &DevService::GetKKMList},
+    {"GetOFDList", Access::Operator, &DevService::GetOFDList},
+    {"TradeOperation", Access::Operator, &DevService::TradeOperation},
+    {"MoneyPlacement", Access::Operator, &DevService::MoneyPlacement},
+    {"ZXReport", Access::Operator, &DevService::ZXReport},
+    {"GetDocumentImage", Access::Operator, &DevService::GetDocumentImage},
+    // Managing cash boxes and operators is for administrators only.
+    {"SaveKKM", Access::Administrator, &DevService::SaveKKM},
+    {"DeleteKKM", Access::Administrator, &DevService::DeleteKKM},
+    {"GetVendorId", Access::Administrator, &DevService::GetVendorId},
+    {"SaveOperator", Access::Administrator, &DevService::SaveOperator},
+    {"DeleteOperator", Access::Administrator, &DevService::DeleteOperator},
+};
+
 DevReply DevService::Handle(const std::string& command, const std::string& body)
 {
+    // The body is read once here; handlers take their requests from this document.
     rapidjson::Document d;
     zj::ParseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
         return JsonReply(rcSourceDeserialization, {}, 400);
 
     std::lock_guard lock(m_mutex);
-    if (command == "GetVersionInfo")
-        return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
-
-    static const char* known[] = {"GetOperatorList", "GetKKMList",    "SaveKKM",        "DeleteKKM",
-                                  "GetOFDList",      "GetVendorId",   "SaveOperator",   "DeleteOperator",
-                                  "TradeOperation",  "MoneyPlacement", "ZXReport",      "GetDocumentImage"};
-    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return command == k; }) ==
-        std::end(known))
+    const auto cmd = std::find_if(std::begin(Commands), std::end(Commands),
+                                  [&](const Command& k) { return command == k.name; });
+    if (cmd == std::end(Commands))
         return JsonReply(rcMethodNotFound, {}, 404);
+    if (cmd->access == Access::Anyone) {
+        const Caller nobody{};
+        return (this->*cmd->run)({nobody, d});
+    }
 
     const std::string pin = Str(d, "pin");
     auto op = std::find_if(m_operators.begin(), m_operators.end(),
@@ -217,37 +235,32 @@ DevReply DevService::Handle(const std::string& command, const std::string& body)
     if (op == m_operators.end())
         return JsonReply(rcInvalidPin, {}, 403);
     const Caller c{*op};
-
-    if (command == "GetOperatorList")
-        return GetOperatorList(c);
-    if (command == "GetKKMList")
-        return GetKKMList(c);
-    if (command == "GetOFDList")
-        return GetOFDList(d);
-    if (command == "TradeOperation")
-        return TradeOperation(c, body);
-    if (command == "MoneyPlacement")
-        return MoneyPlacement(c, body);
-    if (command == "ZXReport")
-        return ZXReport(c, body);
-    if (command == "GetDocumentImage")
-        return GetDocumentImage(c, body);
-    // Managing cash boxes and operators is for administrators only.
-    if (!c.admin())
+    if (cmd->access == Access::Administrator && !c.admin())
         return JsonReply(rcAccessDenied);
-    if (command == "SaveKKM")
-        return SaveKKM(c, d);
-    if (command == "DeleteKKM")
-        return DeleteKKM(c, d);
-    if (command == "GetVendorId")
-        return GetVendorId(c, d);
-    if (command == "SaveOperator")
-        return SaveOperator(c, d);
-    return DeleteOperator(c, d);
+    return (this->*cmd->run)({c, d});
 }
 
-DevReply DevService::GetOperatorList(const Caller& c)
+template <class Request>
+std::optional<DevReply> DevService::OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm,
+                                                int notFoundStatus, int deniedStatus)
 {
+    zj::ReadValue(call.body, request);
+    kkm = FindKKM(request.kkm_ofd_id);
+    if (!kkm)
+        return JsonReply(rcInvalidKKM, {}, notFoundStatus);
+    if (!MayUse(call.caller, *kkm))
+        return JsonReply(rcAccessDenied, {}, deniedStatus);
+    return std::nullopt;
+}
+
+DevReply DevService::GetVersionInfo(const Call&)
+{
+    return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
+}
+
+DevReply DevService::GetOperatorList(const Call& call)
+{
+    const Caller& c = call.caller;
     // The caller comes first: the configurator takes element 0 as the connected operator.
     std::vector<TKKMOperator> list{c.op};
     if (c.admin())
@@ -257,8 +270,9 @@ DevReply DevService::GetOperatorList(const Caller& c)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-DevReply DevService::GetKKMList(const Caller& c)
+DevReply DevService::GetKKMList(const Call& call)
 {
+    const Caller& c = call.caller;
     std::vector<TKKMObject> list;
     list.reserve(m_kkms.size());
     for (const auto& k : m_kkms)
@@ -267,9 +281,9 @@ DevReply DevService::GetKKMList(const Caller& c)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-DevReply DevService::GetOFDList(const zj::Value& body)
+DevReply DevService::GetOFDList(const Call& call)
 {
-    const std::string uid = Str(body, "uid");
+    const std::string uid = Str(call.body, "uid");
     std::vector<TOfdRecord> list;
     for (const auto& o : m_ofds)
         if (uid.empty() || o.uid == uid)
@@ -277,10 +291,10 @@ DevReply DevService::GetOFDList(const zj::Value& body)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-DevReply DevService::SaveKKM(const Caller&, const zj::Value& body)
+DevReply DevService::SaveKKM(const Call& call)
 {
     TKKMRequest req;
-    zj::ReadValue(body, req);
+    zj::ReadValue(call.body, req);
     if (req.ofd_id == 0)
         return JsonReply(rcInvalidKKM);
     if (!FindOFD(req.ofd_uid))
@@ -317,9 +331,9 @@ DevReply DevService::SaveKKM(const Caller&, const zj::Value& body)
     return JsonReply(0);
 }
 
-DevReply DevService::DeleteKKM(const Caller&, const zj::Value& body)
+DevReply DevService::DeleteKKM(const Call& call)
 {
-    const TKKMObject sent = TKKMObject::FromJSON(body);
+    const TKKMObject sent = TKKMObject::FromJSON(call.body);
     TKKMObject* k = FindKKM(sent.ofd_id);
     if (!k)
         return JsonReply(rcInvalidKKM);
@@ -333,9 +347,9 @@ DevReply DevService::DeleteKKM(const Caller&, const zj::Value& body)
     return JsonReply(0);
 }
 
-DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
+DevReply DevService::GetVendorId(const Call& call)
 {
-    const TOfdRecord* ofd = FindOFD(Str(body, "ofd_uid"));
+    const TOfdRecord* ofd = FindOFD(Str(call.body, "ofd_uid"));
     if (!ofd)
         return JsonReply(rcInvalidOfdUid);
     const int64_t ms = MsSince2021Now();
@@ -345,10 +359,11 @@ DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
                             Quote(DateTimeToISO(made, false)) + "}");
 }
 
-DevReply DevService::SaveOperator(const Caller& c, const zj::Value& body)
+DevReply DevService::SaveOperator(const Call& call)
 {
+    const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(body, op);
+    zj::ReadValue(call.body, op);
     if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
         static_cast<int>(op.role) > 3)
         return JsonReply(rcInvalidFields);
@@ -378,10 +393,11 @@ DevReply DevService::SaveOperator(const Caller& c, const zj::Value& body)
     return JsonReply(0, zj::ToJSON(op));
 }
 
-DevReply DevService::DeleteOperator(const Caller& c, const zj::Value& body)
+DevReply DevService::DeleteOperator(const Call& call)
 {
+    const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(body, op);
+    zj::ReadValue(call.body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
         return JsonReply(rcOperatorDelete);
@@ -457,16 +473,13 @@ int CheckTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
 }
 } // namespace
 
-DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
+DevReply DevService::TradeOperation(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleTicketRequest t;
-    if (!zj::FromJSON(body, t))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(t.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, t, k))
+        return *refused;
     if (t.items.empty())
         return JsonReply(rcItemsEmpty);
     if (static_cast<int>(t.operation) < 0 || static_cast<int>(t.operation) > 3)
@@ -605,16 +618,13 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
     return JsonReply(0, zj::ToJSON(r));
 }
 
-DevReply DevService::MoneyPlacement(const Caller& c, const std::string& body)
+DevReply DevService::MoneyPlacement(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleMoneyPlacementRequest m;
-    if (!zj::FromJSON(body, m))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(m.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, m, k))
+        return *refused;
     const auto sum = Currency::FromDouble(m.sum);
     if (!sum || sum->raw <= 0)
         return JsonReply(rcMoneyNegative);
@@ -633,16 +643,13 @@ DevReply DevService::MoneyPlacement(const Caller& c, const std::string& body)
     return JsonReply(0);
 }
 
-DevReply DevService::ZXReport(const Caller& c, const std::string& body)
+DevReply DevService::ZXReport(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleReportRequest q;
-    if (!zj::FromJSON(body, q))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(q.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, q, k))
+        return *refused;
     const int type = static_cast<int>(q.report_type);
     if (type < 0 || type > 3)
         return JsonReply(rcInvalidReportType);
@@ -689,16 +696,13 @@ DevReply DevService::ZXReport(const Caller& c, const std::string& body)
     return JsonReply(0, zj::ToJSON(r));
 }
 
-DevReply DevService::GetDocumentImage(const Caller& c, const std::string& body)
+DevReply DevService::GetDocumentImage(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleReprintRequest q;
-    if (!zj::FromJSON(body, q))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(q.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM, {}, 404);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied, {}, 403);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, q, k, 404, 403))
+        return *refused;
     // Asked before the document is looked for: a refused caller learns nothing of which documents exist.
     if (!q.is_original && !c.mayBuildReports())
         return JsonReply(rcAccessDenied, {}, 403);

@@ -63,18 +63,40 @@ private:
         bool mayBuildReports() const { return admin() || op.role == TKKMOperatorRole::lrSeniorCashier; }
     };
 
-    DevReply GetOperatorList(const Caller& c);
-    DevReply GetKKMList(const Caller& c);
-    DevReply SaveKKM(const Caller& c, const zj::Value& body);
-    DevReply DeleteKKM(const Caller& c, const zj::Value& body);
-    DevReply GetOFDList(const zj::Value& body);
-    DevReply GetVendorId(const Caller& c, const zj::Value& body);
-    DevReply SaveOperator(const Caller& c, const zj::Value& body);
-    DevReply DeleteOperator(const Caller& c, const zj::Value& body);
-    DevReply TradeOperation(const Caller& c, const std::string& body);
-    DevReply MoneyPlacement(const Caller& c, const std::string& body);
-    DevReply ZXReport(const Caller& c, const std::string& body);
-    DevReply GetDocumentImage(const Caller& c, const std::string& body);
+    // One command as its handler gets it: who sent it, and its body read as JSON (always an object).
+    struct Call
+    {
+        const Caller& caller;
+        const zj::Value& body;
+    };
+    enum class Access { Anyone, Operator, Administrator };
+    struct Command
+    {
+        const char* name;
+        Access access;
+        DevReply (DevService::*run)(const Call&);
+    };
+    static const Command Commands[];
+
+    DevReply GetVersionInfo(const Call&);
+    DevReply GetOperatorList(const Call& call);
+    DevReply GetKKMList(const Call& call);
+    DevReply SaveKKM(const Call& call);
+    DevReply DeleteKKM(const Call& call);
+    DevReply GetOFDList(const Call& call);
+    DevReply GetVendorId(const Call& call);
+    DevReply SaveOperator(const Call& call);
+    DevReply DeleteOperator(const Call& call);
+    DevReply TradeOperation(const Call& call);
+    DevReply MoneyPlacement(const Call& call);
+    DevReply ZXReport(const Call& call);
+    DevReply GetDocumentImage(const Call& call);
+
+    // The start of every command about one cash box: its request read, the cash box found and open to the
+    // caller. A refusal to send back otherwise, with these HTTP statuses.
+    template <class Request>
+    std::optional<DevReply> OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm, int notFoundStatus = 200,
+                                        int deniedStatus = 200);
 
     TKKMObject* FindKKM(uint32_t ofdId);
     const TOfdRecord* FindOFD(const std::string& uid) const;
