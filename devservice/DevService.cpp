@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -138,6 +140,7 @@ bool DevService::LoadSeed(const std::string& json, std::string& error)
         zj::ReadValue(*v, m_operators);
     if (auto v = zj::FindMember(d, "version"); v && v->IsString())
         m_version = v->GetString();
+    WriteAllCashBoxTexts();
     if (m_operators.empty()) {
         error = "the data file holds no operators";
         return false;
@@ -157,23 +160,105 @@ bool DevService::LoadStateFile(std::string& error)
     return LoadSeed(ss.str(), error);
 }
 
+void DevService::WriteAllCashBoxTexts()
+{
+    m_kkmText.clear();
+    m_kkmText.reserve(m_kkms.size());
+    for (const TKKMObject& k : m_kkms)
+        m_kkmText.push_back(zj::ToJSON(k));
+}
+
+void DevService::CashBoxChanged(const TKKMObject& k)
+{
+    const auto i = static_cast<size_t>(&k - m_kkms.data());
+    m_kkmText.resize(m_kkms.size());
+    m_kkmText[i] = zj::ToJSON(k);
+}
+
+template <class Take>
+std::string DevService::CashBoxArray(Take take, std::string_view before, std::string_view after) const
+{
+    size_t size = before.size() + 2 + after.size();
+    for (size_t i = 0; i < m_kkms.size(); ++i)
+        if (take(m_kkms[i])) {
+            if (m_kkmText[i].empty()) // ToJSON's sign of a value without a JSON form
+                return {};
+            size += m_kkmText[i].size() + 1;
+        }
+    std::string out;
+    out.reserve(size);
+    out += before;
+    out += '[';
+    bool first = true;
+    for (size_t i = 0; i < m_kkms.size(); ++i)
+        if (take(m_kkms[i])) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += m_kkmText[i];
+        }
+    out += ']';
+    out += after;
+    return out;
+}
+
 std::string DevService::StateJSON() const
 {
-    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + zj::ToJSON(m_ofds) +
-           ",\"cash_boxes\":" + zj::ToJSON(m_kkms) + ",\"operators\":" + zj::ToJSON(m_operators) + "}";
+    std::lock_guard lock(m_mutex);
+    return StateText().value_or(std::string());
+}
+
+std::optional<std::string> DevService::StateText() const
+{
+    const std::string kkms = CashBoxArray([](const TKKMObject&) { return true; });
+    const std::string ofds = zj::ToJSON(m_ofds), operators = zj::ToJSON(m_operators);
+    if (kkms.empty() || ofds.empty() || operators.empty())
+        return std::nullopt;
+    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
+           ",\"operators\":" + operators + "}";
 }
 
 void DevService::Persist()
 {
     if (m_stateFile.empty())
         return;
-    // Write a temporary file and rename it over the old one, so that a crash never leaves half a file.
-    const std::string tmp = m_stateFile + ".tmp";
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << StateJSON();
-    f.close();
-    if (f)
-        std::filesystem::rename(tmp, m_stateFile);
+    // The state file is always whole, the old one or the new one: the new state goes into a temporary file in
+    // the same folder, which then replaces the old in one rename (on Windows too: std::filesystem renames over
+    // an existing file there with MoveFileExW and MOVEFILE_REPLACE_EXISTING). A process killed meanwhile
+    // leaves at most that temporary file, which the next write starts afresh. What the system has not yet
+    // written to the disk is lost in a power cut; for a stand-in service that is accepted.
+    namespace fs = std::filesystem;
+    const std::optional<std::string> text = StateText();
+    if (!text) {
+        std::fprintf(stderr, "state not written: a value in it has no JSON form\n");
+        return;
+    }
+    const fs::path target(m_stateFile);
+    fs::path tmp = target;
+    tmp += ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(text->data(), static_cast<std::streamsize>(text->size()));
+        f.close();
+        if (!f) {
+            std::fprintf(stderr, "state not written: cannot write %s\n", tmp.string().c_str());
+            fs::remove(tmp, ec);
+            return;
+        }
+    }
+    // Windows refuses the rename while another program (a virus scanner, an editor) holds the old file open
+    // without sharing its deletion; such a hold is usually short.
+    for (int attempt = 0;; ++attempt) {
+        fs::rename(tmp, target, ec);
+        if (!ec)
+            return;
+        if (attempt == 10)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "state not written: cannot replace %s: %s\n", m_stateFile.c_str(), ec.message().c_str());
+    fs::remove(tmp, ec);
 }
 
 TKKMObject* DevService::FindKKM(uint32_t ofdId)
@@ -272,13 +357,13 @@ DevReply DevService::GetOperatorList(const Call& call)
 
 DevReply DevService::GetKKMList(const Call& call)
 {
+    // Joined from the cash boxes' texts straight into the answer: no record is copied or written anew, and the
+    // megabytes of text are copied once.
+    static constexpr std::string_view head = "{\"response_code\":0,\"response_data\":";
     const Caller& c = call.caller;
-    std::vector<TKKMObject> list;
-    list.reserve(m_kkms.size());
-    for (const auto& k : m_kkms)
-        if (MayUse(c, k))
-            list.push_back(k);
-    return JsonReply(0, zj::ToJSON(list));
+    DevReply r;
+    r.body = CashBoxArray([&](const TKKMObject& k) { return MayUse(c, k); }, head, "}");
+    return r.body.empty() ? JsonReply(0) : r;
 }
 
 DevReply DevService::GetOFDList(const Call& call)
@@ -327,6 +412,7 @@ DevReply DevService::SaveKKM(const Call& call)
     k->vat_certificate = req.vat_certificate;
     k->custom_data = req.custom_data;
     k->bindings = req.bindings;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0);
 }
@@ -340,7 +426,9 @@ DevReply DevService::DeleteKKM(const Call& call)
     if (k->shift_state == TShiftState::ssOpened)
         return JsonReply(rcShiftNotClosed);
     const int32_t id = k->ID;
-    m_kkms.erase(m_kkms.begin() + (k - m_kkms.data()));
+    const auto index = k - m_kkms.data();
+    m_kkms.erase(m_kkms.begin() + index);
+    m_kkmText.erase(m_kkmText.begin() + index);
     for (auto& o : m_operators)
         o.bindings.erase(std::remove(o.bindings.begin(), o.bindings.end(), id), o.bindings.end());
     Persist();
@@ -596,6 +684,7 @@ DevReply DevService::TradeOperation(const Call& call)
         d.lines.push_back({ad, "", DocLine::Center});
     d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    CashBoxChanged(*k);
     Persist();
 
     TExtendedTicketResponse r;
@@ -639,6 +728,7 @@ DevReply DevService::MoneyPlacement(const Call& call)
     d.lines.push_back({"Сумма", Money(*sum), DocLine::Title});
     d.lines.push_back({"Наличных в кассе", Money(k->cash_sum)});
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0);
 }
@@ -692,6 +782,7 @@ DevReply DevService::ZXReport(const Call& call)
             k->cash_sum = Currency{};
     }
     r.shift_state = k->shift_state;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0, zj::ToJSON(r));
 }
