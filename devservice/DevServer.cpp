@@ -178,12 +178,18 @@ int DevServer::Start(std::string& error)
     m_server->set_payload_max_length(16 * 1024 * 1024);
 
     if (m_options.testHooks) {
-        auto local = [](const httplib::Request& req) { return IsLoopback(req.remote_addr); };
-        m_server->Get("/_test/requests", [this, local](const httplib::Request& req, httplib::Response& res) {
-            if (!local(req)) {
-                res.status = 403;
-                return;
-            }
+        // Every hook answers a caller on this machine only, and anyone else with `refusedStatus` and no body.
+        using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+        auto localOnly = [](int refusedStatus, Handler handler) -> Handler {
+            return [refusedStatus, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+                if (!IsLoopback(req.remote_addr)) {
+                    res.status = refusedStatus;
+                    return;
+                }
+                handler(req, res);
+            };
+        };
+        m_server->Get("/_test/requests", localOnly(403, [this](const httplib::Request&, httplib::Response& res) {
             rapidjson::StringBuffer b;
             rapidjson::Writer<rapidjson::StringBuffer> w(b);
             w.StartArray();
@@ -197,12 +203,11 @@ int DevServer::Start(std::string& error)
             }
             w.EndArray();
             res.set_content(b.GetString(), "application/json");
-        });
-        m_server->Post("/_test/fault", [this, local](const httplib::Request& req, httplib::Response& res) {
+        }));
+        m_server->Post("/_test/fault", localOnly(400, [this](const httplib::Request& req, httplib::Response& res) {
             rapidjson::Document d;
             d.Parse(req.body.c_str());
-            if (!local(req) || d.HasParseError() || !d.IsObject() || !d.HasMember("command") ||
-                !d["command"].IsString()) {
+            if (d.HasParseError() || !d.IsObject() || !d.HasMember("command") || !d["command"].IsString()) {
                 res.status = 400;
                 return;
             }
@@ -232,16 +237,12 @@ int DevServer::Start(std::string& error)
             }
             SetFault(d["command"].GetString(), f);
             res.set_content("{}", "application/json");
-        });
-        m_server->Post("/_test/clear", [this, local](const httplib::Request& req, httplib::Response& res) {
-            if (!local(req)) {
-                res.status = 403;
-                return;
-            }
+        }));
+        m_server->Post("/_test/clear", localOnly(403, [this](const httplib::Request&, httplib::Response& res) {
             ClearFaults();
             ClearRequests();
             res.set_content("{}", "application/json");
-        });
+        }));
     }
 
     m_server->Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {

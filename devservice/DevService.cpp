@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -138,6 +140,7 @@ bool DevService::LoadSeed(const std::string& json, std::string& error)
         zj::ReadValue(*v, m_operators);
     if (auto v = zj::FindMember(d, "version"); v && v->IsString())
         m_version = v->GetString();
+    WriteAllCashBoxTexts();
     if (m_operators.empty()) {
         error = "the data file holds no operators";
         return false;
@@ -157,23 +160,105 @@ bool DevService::LoadStateFile(std::string& error)
     return LoadSeed(ss.str(), error);
 }
 
+void DevService::WriteAllCashBoxTexts()
+{
+    m_kkmText.clear();
+    m_kkmText.reserve(m_kkms.size());
+    for (const TKKMObject& k : m_kkms)
+        m_kkmText.push_back(zj::ToJSON(k));
+}
+
+void DevService::CashBoxChanged(const TKKMObject& k)
+{
+    const auto i = static_cast<size_t>(&k - m_kkms.data());
+    m_kkmText.resize(m_kkms.size());
+    m_kkmText[i] = zj::ToJSON(k);
+}
+
+template <class Take>
+std::string DevService::CashBoxArray(Take take, std::string_view before, std::string_view after) const
+{
+    size_t size = before.size() + 2 + after.size();
+    for (size_t i = 0; i < m_kkms.size(); ++i)
+        if (take(m_kkms[i])) {
+            if (m_kkmText[i].empty()) // ToJSON's sign of a value without a JSON form
+                return {};
+            size += m_kkmText[i].size() + 1;
+        }
+    std::string out;
+    out.reserve(size);
+    out += before;
+    out += '[';
+    bool first = true;
+    for (size_t i = 0; i < m_kkms.size(); ++i)
+        if (take(m_kkms[i])) {
+            if (!first)
+                out += ',';
+            first = false;
+            out += m_kkmText[i];
+        }
+    out += ']';
+    out += after;
+    return out;
+}
+
 std::string DevService::StateJSON() const
 {
-    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + zj::ToJSON(m_ofds) +
-           ",\"cash_boxes\":" + zj::ToJSON(m_kkms) + ",\"operators\":" + zj::ToJSON(m_operators) + "}";
+    std::lock_guard lock(m_mutex);
+    return StateText().value_or(std::string());
+}
+
+std::optional<std::string> DevService::StateText() const
+{
+    const std::string kkms = CashBoxArray([](const TKKMObject&) { return true; });
+    const std::string ofds = zj::ToJSON(m_ofds), operators = zj::ToJSON(m_operators);
+    if (kkms.empty() || ofds.empty() || operators.empty())
+        return std::nullopt;
+    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
+           ",\"operators\":" + operators + "}";
 }
 
 void DevService::Persist()
 {
     if (m_stateFile.empty())
         return;
-    // Write a temporary file and rename it over the old one, so that a crash never leaves half a file.
-    const std::string tmp = m_stateFile + ".tmp";
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << StateJSON();
-    f.close();
-    if (f)
-        std::filesystem::rename(tmp, m_stateFile);
+    // The state file is always whole, the old one or the new one: the new state goes into a temporary file in
+    // the same folder, which then replaces the old in one rename (on Windows too: std::filesystem renames over
+    // an existing file there with MoveFileExW and MOVEFILE_REPLACE_EXISTING). A process killed meanwhile
+    // leaves at most that temporary file, which the next write starts afresh. What the system has not yet
+    // written to the disk is lost in a power cut; for a stand-in service that is accepted.
+    namespace fs = std::filesystem;
+    const std::optional<std::string> text = StateText();
+    if (!text) {
+        std::fprintf(stderr, "state not written: a value in it has no JSON form\n");
+        return;
+    }
+    const fs::path target(m_stateFile);
+    fs::path tmp = target;
+    tmp += ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(text->data(), static_cast<std::streamsize>(text->size()));
+        f.close();
+        if (!f) {
+            std::fprintf(stderr, "state not written: cannot write %s\n", tmp.string().c_str());
+            fs::remove(tmp, ec);
+            return;
+        }
+    }
+    // Windows refuses the rename while another program (a virus scanner, an editor) holds the old file open
+    // without sharing its deletion; such a hold is usually short.
+    for (int attempt = 0;; ++attempt) {
+        fs::rename(tmp, target, ec);
+        if (!ec)
+            return;
+        if (attempt == 10)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "state not written: cannot replace %s: %s\n", m_stateFile.c_str(), ec.message().c_str());
+    fs::remove(tmp, ec);
 }
 
 TKKMObject* DevService::FindKKM(uint32_t ofdId)
@@ -193,23 +278,41 @@ bool DevService::MayUse(const Caller& c, const TKKMObject& k) const
     return c.admin() || std::find(c.op.bindings.begin(), c.op.bindings.end(), k.ID) != c.op.bindings.end();
 }
 
+// Every command the service knows, with who may send it; the order is that of the checks in `Handle`.
+const DevService::Command DevService::Commands[] = {
+    {"GetVersionInfo", Access::Anyone, &DevService::GetVersionInfo},
+    {"GetOperatorList", Access::Operator, &DevService::GetOperatorList},
+    {"GetKKMList", Access::Operator, &DevService::GetKKMList},
+    {"GetOFDList", Access::Operator, &DevService::GetOFDList},
+    {"TradeOperation", Access::Operator, &DevService::TradeOperation},
+    {"MoneyPlacement", Access::Operator, &DevService::MoneyPlacement},
+    {"ZXReport", Access::Operator, &DevService::ZXReport},
+    {"GetDocumentImage", Access::Operator, &DevService::GetDocumentImage},
+    // Managing cash boxes and operators is for administrators only.
+    {"SaveKKM", Access::Administrator, &DevService::SaveKKM},
+    {"DeleteKKM", Access::Administrator, &DevService::DeleteKKM},
+    {"GetVendorId", Access::Administrator, &DevService::GetVendorId},
+    {"SaveOperator", Access::Administrator, &DevService::SaveOperator},
+    {"DeleteOperator", Access::Administrator, &DevService::DeleteOperator},
+};
+
 DevReply DevService::Handle(const std::string& command, const std::string& body)
 {
+    // The body is read once here; handlers take their requests from this document.
     rapidjson::Document d;
     zj::ParseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
         return JsonReply(rcSourceDeserialization, {}, 400);
 
     std::lock_guard lock(m_mutex);
-    if (command == "GetVersionInfo")
-        return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
-
-    static const char* known[] = {"GetOperatorList", "GetKKMList",    "SaveKKM",        "DeleteKKM",
-                                  "GetOFDList",      "GetVendorId",   "SaveOperator",   "DeleteOperator",
-                                  "TradeOperation",  "MoneyPlacement", "ZXReport",      "GetDocumentImage"};
-    if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return command == k; }) ==
-        std::end(known))
+    const auto cmd = std::find_if(std::begin(Commands), std::end(Commands),
+                                  [&](const Command& k) { return command == k.name; });
+    if (cmd == std::end(Commands))
         return JsonReply(rcMethodNotFound, {}, 404);
+    if (cmd->access == Access::Anyone) {
+        const Caller nobody{};
+        return (this->*cmd->run)({nobody, d});
+    }
 
     const std::string pin = Str(d, "pin");
     auto op = std::find_if(m_operators.begin(), m_operators.end(),
@@ -217,37 +320,32 @@ DevReply DevService::Handle(const std::string& command, const std::string& body)
     if (op == m_operators.end())
         return JsonReply(rcInvalidPin, {}, 403);
     const Caller c{*op};
-
-    if (command == "GetOperatorList")
-        return GetOperatorList(c);
-    if (command == "GetKKMList")
-        return GetKKMList(c);
-    if (command == "GetOFDList")
-        return GetOFDList(d);
-    if (command == "TradeOperation")
-        return TradeOperation(c, body);
-    if (command == "MoneyPlacement")
-        return MoneyPlacement(c, body);
-    if (command == "ZXReport")
-        return ZXReport(c, body);
-    if (command == "GetDocumentImage")
-        return GetDocumentImage(c, body);
-    // Managing cash boxes and operators is for administrators only.
-    if (!c.admin())
+    if (cmd->access == Access::Administrator && !c.admin())
         return JsonReply(rcAccessDenied);
-    if (command == "SaveKKM")
-        return SaveKKM(c, d);
-    if (command == "DeleteKKM")
-        return DeleteKKM(c, d);
-    if (command == "GetVendorId")
-        return GetVendorId(c, d);
-    if (command == "SaveOperator")
-        return SaveOperator(c, d);
-    return DeleteOperator(c, d);
+    return (this->*cmd->run)({c, d});
 }
 
-DevReply DevService::GetOperatorList(const Caller& c)
+template <class Request>
+std::optional<DevReply> DevService::OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm,
+                                                int notFoundStatus, int deniedStatus)
 {
+    zj::ReadValue(call.body, request);
+    kkm = FindKKM(request.kkm_ofd_id);
+    if (!kkm)
+        return JsonReply(rcInvalidKKM, {}, notFoundStatus);
+    if (!MayUse(call.caller, *kkm))
+        return JsonReply(rcAccessDenied, {}, deniedStatus);
+    return std::nullopt;
+}
+
+DevReply DevService::GetVersionInfo(const Call&)
+{
+    return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
+}
+
+DevReply DevService::GetOperatorList(const Call& call)
+{
+    const Caller& c = call.caller;
     // The caller comes first: the configurator takes element 0 as the connected operator.
     std::vector<TKKMOperator> list{c.op};
     if (c.admin())
@@ -257,19 +355,20 @@ DevReply DevService::GetOperatorList(const Caller& c)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-DevReply DevService::GetKKMList(const Caller& c)
+DevReply DevService::GetKKMList(const Call& call)
 {
-    std::vector<TKKMObject> list;
-    list.reserve(m_kkms.size());
-    for (const auto& k : m_kkms)
-        if (MayUse(c, k))
-            list.push_back(k);
-    return JsonReply(0, zj::ToJSON(list));
+    // Joined from the cash boxes' texts straight into the answer: no record is copied or written anew, and the
+    // megabytes of text are copied once.
+    static constexpr std::string_view head = "{\"response_code\":0,\"response_data\":";
+    const Caller& c = call.caller;
+    DevReply r;
+    r.body = CashBoxArray([&](const TKKMObject& k) { return MayUse(c, k); }, head, "}");
+    return r.body.empty() ? JsonReply(0) : r;
 }
 
-DevReply DevService::GetOFDList(const zj::Value& body)
+DevReply DevService::GetOFDList(const Call& call)
 {
-    const std::string uid = Str(body, "uid");
+    const std::string uid = Str(call.body, "uid");
     std::vector<TOfdRecord> list;
     for (const auto& o : m_ofds)
         if (uid.empty() || o.uid == uid)
@@ -277,10 +376,10 @@ DevReply DevService::GetOFDList(const zj::Value& body)
     return JsonReply(0, zj::ToJSON(list));
 }
 
-DevReply DevService::SaveKKM(const Caller&, const zj::Value& body)
+DevReply DevService::SaveKKM(const Call& call)
 {
     TKKMRequest req;
-    zj::ReadValue(body, req);
+    zj::ReadValue(call.body, req);
     if (req.ofd_id == 0)
         return JsonReply(rcInvalidKKM);
     if (!FindOFD(req.ofd_uid))
@@ -313,29 +412,32 @@ DevReply DevService::SaveKKM(const Caller&, const zj::Value& body)
     k->vat_certificate = req.vat_certificate;
     k->custom_data = req.custom_data;
     k->bindings = req.bindings;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0);
 }
 
-DevReply DevService::DeleteKKM(const Caller&, const zj::Value& body)
+DevReply DevService::DeleteKKM(const Call& call)
 {
-    const TKKMObject sent = TKKMObject::FromJSON(body);
+    const TKKMObject sent = TKKMObject::FromJSON(call.body);
     TKKMObject* k = FindKKM(sent.ofd_id);
     if (!k)
         return JsonReply(rcInvalidKKM);
     if (k->shift_state == TShiftState::ssOpened)
         return JsonReply(rcShiftNotClosed);
     const int32_t id = k->ID;
-    m_kkms.erase(m_kkms.begin() + (k - m_kkms.data()));
+    const auto index = k - m_kkms.data();
+    m_kkms.erase(m_kkms.begin() + index);
+    m_kkmText.erase(m_kkmText.begin() + index);
     for (auto& o : m_operators)
         o.bindings.erase(std::remove(o.bindings.begin(), o.bindings.end(), id), o.bindings.end());
     Persist();
     return JsonReply(0);
 }
 
-DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
+DevReply DevService::GetVendorId(const Call& call)
 {
-    const TOfdRecord* ofd = FindOFD(Str(body, "ofd_uid"));
+    const TOfdRecord* ofd = FindOFD(Str(call.body, "ofd_uid"));
     if (!ofd)
         return JsonReply(rcInvalidOfdUid);
     const int64_t ms = MsSince2021Now();
@@ -345,10 +447,11 @@ DevReply DevService::GetVendorId(const Caller&, const zj::Value& body)
                             Quote(DateTimeToISO(made, false)) + "}");
 }
 
-DevReply DevService::SaveOperator(const Caller& c, const zj::Value& body)
+DevReply DevService::SaveOperator(const Call& call)
 {
+    const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(body, op);
+    zj::ReadValue(call.body, op);
     if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
         static_cast<int>(op.role) > 3)
         return JsonReply(rcInvalidFields);
@@ -378,10 +481,11 @@ DevReply DevService::SaveOperator(const Caller& c, const zj::Value& body)
     return JsonReply(0, zj::ToJSON(op));
 }
 
-DevReply DevService::DeleteOperator(const Caller& c, const zj::Value& body)
+DevReply DevService::DeleteOperator(const Call& call)
 {
+    const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(body, op);
+    zj::ReadValue(call.body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
         return JsonReply(rcOperatorDelete);
@@ -457,16 +561,13 @@ int CheckTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
 }
 } // namespace
 
-DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
+DevReply DevService::TradeOperation(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleTicketRequest t;
-    if (!zj::FromJSON(body, t))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(t.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, t, k))
+        return *refused;
     if (t.items.empty())
         return JsonReply(rcItemsEmpty);
     if (static_cast<int>(t.operation) < 0 || static_cast<int>(t.operation) > 3)
@@ -583,6 +684,7 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
         d.lines.push_back({ad, "", DocLine::Center});
     d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    CashBoxChanged(*k);
     Persist();
 
     TExtendedTicketResponse r;
@@ -605,16 +707,13 @@ DevReply DevService::TradeOperation(const Caller& c, const std::string& body)
     return JsonReply(0, zj::ToJSON(r));
 }
 
-DevReply DevService::MoneyPlacement(const Caller& c, const std::string& body)
+DevReply DevService::MoneyPlacement(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleMoneyPlacementRequest m;
-    if (!zj::FromJSON(body, m))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(m.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, m, k))
+        return *refused;
     const auto sum = Currency::FromDouble(m.sum);
     if (!sum || sum->raw <= 0)
         return JsonReply(rcMoneyNegative);
@@ -629,20 +728,18 @@ DevReply DevService::MoneyPlacement(const Caller& c, const std::string& body)
     d.lines.push_back({"Сумма", Money(*sum), DocLine::Title});
     d.lines.push_back({"Наличных в кассе", Money(k->cash_sum)});
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0);
 }
 
-DevReply DevService::ZXReport(const Caller& c, const std::string& body)
+DevReply DevService::ZXReport(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleReportRequest q;
-    if (!zj::FromJSON(body, q))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(q.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, q, k))
+        return *refused;
     const int type = static_cast<int>(q.report_type);
     if (type < 0 || type > 3)
         return JsonReply(rcInvalidReportType);
@@ -685,20 +782,18 @@ DevReply DevService::ZXReport(const Caller& c, const std::string& body)
             k->cash_sum = Currency{};
     }
     r.shift_state = k->shift_state;
+    CashBoxChanged(*k);
     Persist();
     return JsonReply(0, zj::ToJSON(r));
 }
 
-DevReply DevService::GetDocumentImage(const Caller& c, const std::string& body)
+DevReply DevService::GetDocumentImage(const Call& call)
 {
+    const Caller& c = call.caller;
     TSimpleReprintRequest q;
-    if (!zj::FromJSON(body, q))
-        return JsonReply(rcSourceDeserialization);
-    TKKMObject* k = FindKKM(q.kkm_ofd_id);
-    if (!k)
-        return JsonReply(rcInvalidKKM, {}, 404);
-    if (!MayUse(c, *k))
-        return JsonReply(rcAccessDenied, {}, 403);
+    TKKMObject* k = nullptr;
+    if (auto refused = OpenCashBox(call, q, k, 404, 403))
+        return *refused;
     // Asked before the document is looked for: a refused caller learns nothing of which documents exist.
     if (!q.is_original && !c.mayBuildReports())
         return JsonReply(rcAccessDenied, {}, 403);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     // Renders a stored document as PNG; set by the host (rendering needs a GUI application object).
     std::function<std::string(const DevDocument&, int width)> Render;
 
+    // The whole state as the state file holds it.
     std::string StateJSON() const;
 
 private:
@@ -63,18 +65,40 @@ private:
         bool mayBuildReports() const { return admin() || op.role == TKKMOperatorRole::lrSeniorCashier; }
     };
 
-    DevReply GetOperatorList(const Caller& c);
-    DevReply GetKKMList(const Caller& c);
-    DevReply SaveKKM(const Caller& c, const zj::Value& body);
-    DevReply DeleteKKM(const Caller& c, const zj::Value& body);
-    DevReply GetOFDList(const zj::Value& body);
-    DevReply GetVendorId(const Caller& c, const zj::Value& body);
-    DevReply SaveOperator(const Caller& c, const zj::Value& body);
-    DevReply DeleteOperator(const Caller& c, const zj::Value& body);
-    DevReply TradeOperation(const Caller& c, const std::string& body);
-    DevReply MoneyPlacement(const Caller& c, const std::string& body);
-    DevReply ZXReport(const Caller& c, const std::string& body);
-    DevReply GetDocumentImage(const Caller& c, const std::string& body);
+    // One command as its handler gets it: who sent it, and its body read as JSON (always an object).
+    struct Call
+    {
+        const Caller& caller;
+        const zj::Value& body;
+    };
+    enum class Access { Anyone, Operator, Administrator };
+    struct Command
+    {
+        const char* name;
+        Access access;
+        DevReply (DevService::*run)(const Call&);
+    };
+    static const Command Commands[];
+
+    DevReply GetVersionInfo(const Call&);
+    DevReply GetOperatorList(const Call& call);
+    DevReply GetKKMList(const Call& call);
+    DevReply SaveKKM(const Call& call);
+    DevReply DeleteKKM(const Call& call);
+    DevReply GetOFDList(const Call& call);
+    DevReply GetVendorId(const Call& call);
+    DevReply SaveOperator(const Call& call);
+    DevReply DeleteOperator(const Call& call);
+    DevReply TradeOperation(const Call& call);
+    DevReply MoneyPlacement(const Call& call);
+    DevReply ZXReport(const Call& call);
+    DevReply GetDocumentImage(const Call& call);
+
+    // The start of every command about one cash box: its request read, the cash box found and open to the
+    // caller. A refusal to send back otherwise, with these HTTP statuses.
+    template <class Request>
+    std::optional<DevReply> OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm, int notFoundStatus = 200,
+                                        int deniedStatus = 200);
 
     TKKMObject* FindKKM(uint32_t ofdId);
     const TOfdRecord* FindOFD(const std::string& uid) const;
@@ -82,11 +106,23 @@ private:
     void OpenShiftIfClosed(TKKMObject& k);
     int NextDocument(TKKMObject& k);
     std::vector<DocLine> Header(const TKKMObject& k, const std::string& title, int doc, const Caller& c) const;
+    // The state's text; nullopt when a value in it has no JSON form.
+    std::optional<std::string> StateText() const;
     void Persist();
+    // Writes again the text of a cash box that changed (or was added); see m_kkmText.
+    void CashBoxChanged(const TKKMObject& k);
+    void WriteAllCashBoxTexts();
+    // The texts of the cash boxes that `take` accepts, as a JSON array; empty when one has no JSON form.
+    template <class Take>
+    std::string CashBoxArray(Take take, std::string_view before = {}, std::string_view after = {}) const;
 
     mutable std::mutex m_mutex;
     std::vector<TOfdRecord> m_ofds;
     std::vector<TKKMObject> m_kkms;
+    // The JSON text of each cash box (index for index with m_kkms), written when it is loaded or changes: the
+    // list and the state file are joined from these, because writing 10,000 records anew (their dates above
+    // all) took most of the list's answer time.
+    std::vector<std::string> m_kkmText;
     std::vector<TKKMOperator> m_operators;
     std::map<std::tuple<uint32_t, int, int>, DevDocument> m_documents;
     std::string m_stateFile;

@@ -25,7 +25,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 echo "== building the benchmarks in $dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$dir/CMakeCache.txt"))"
 ninja -C "$dir" -j "$jobs" bench_startup bench_startup_app bench_startup_empty bench_startup_allpages \
-    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck >/dev/null
+    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_devlist bench_endurance >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp)
@@ -45,14 +45,21 @@ run "$dir/bench/bench_operatorpage" "$runs"
 run "$dir/bench/bench_kkmlist" 10000 "$runs"
 run "$dir/bench/bench_ticket" 1000 30
 run "$dir/bench/bench_ticketcheck" 100 30
+run "$dir/bench/bench_devlist" 10000 $((runs * 3))
+# 8 clients x 1,000 commands against the real service with --state, then 3 kills -9 under that load.
+run "$dir/bench/bench_endurance" "$dir/devservice/zimvaro-devservice" 8 1000 100 3
 
 echo
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $QT_QPA_PLATFORM, build $dir"
 echo
 echo "| measure, entries | click → shown, median (best) | longest UI stall, median (max) | 10k / 1k |"
 echo "|---|---|---|---|"
-grep '^| ' "$out" | grep -v '^| start-up' || true
+grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
 echo
 echo "| start-up | first frame, median (best) | peak RSS, median | vs. empty window |"
 echo "|---|---|---|---|"
 grep '^| start-up' "$out" || true
+echo
+echo "| development service | figures |"
+echo "|---|---|"
+grep -E '^\| (GetKKMList|endurance)' "$out" || true

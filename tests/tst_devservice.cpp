@@ -462,6 +462,55 @@ private slots:
         QVERIFY(r.responseBody.find("versionName") != std::string::npos);
     }
 
+    // The state file follows every change: a service started again from it lists the cash boxes as they were
+    // listed, and no temporary file of a write stays behind.
+    void stateFileKeepsEveryChange()
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("state.json").toStdString();
+        m_service->SetStateFile(path);
+        QCOMPARE(post("TradeOperation", ticket(200455, "450.5", "2", "1000", "0"))->code, 0);
+        QCOMPARE(post("MoneyPlacement", R"({"kkm_ofd_id":100213,"operation":0,"sum":5})")->code, 0);
+        QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 0);
+        TKKMObject fresh;
+        fresh.ofd_id = 555002;
+        fresh.ofd_uid = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
+        QCOMPARE(post("SaveKKM", fresh.AsJSON(false, false))->code, 0);
+        TKKMObject renamed = kkm(100214);
+        renamed.local_name = "Касса у входа";
+        QCOMPARE(post("SaveKKM", renamed.AsJSON(false, false))->code, 0);
+        QCOMPARE(post("DeleteKKM", renamed.AsJSON(false, false))->code, 0);
+        const std::string listed = post("GetKKMList", "{}")->body;
+        QVERIFY(listed.find("555002") != std::string::npos);
+        QVERIFY(!QFile::exists(dir.filePath("state.json.tmp")));
+
+        std::ifstream f(QT_TESTCASE_SOURCEDIR "/../devservice/demo_data.json");
+        std::stringstream seed;
+        seed << f.rdbuf();
+        DevService again;
+        std::string error;
+        QVERIFY(again.LoadSeed(seed.str(), error));
+        again.SetStateFile(path);
+        QVERIFY2(again.LoadStateFile(error), error.c_str());
+        const std::string reloaded = again.Handle("GetKKMList", R"({"pin":"1111"})").body;
+        QCOMPARE(reloaded, listed);
+        QCOMPARE(again.StateJSON(), m_service->StateJSON());
+        // And what each command did is in it.
+        rapidjson::Document d;
+        d.Parse(reloaded.c_str());
+        std::vector<TKKMObject> list;
+        zj::ReadValue(d["response_data"], list);
+        auto find = [&](uint32_t ofdId) {
+            auto it = std::find_if(list.begin(), list.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
+            return it == list.end() ? TKKMObject{} : *it;
+        };
+        QCOMPARE(find(200455).cash_sum.ToString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(find(200455).shift_state, TShiftState::ssClosed);
+        QCOMPARE(find(100213).cash_sum.raw, kkm(100213).cash_sum.raw);
+        QVERIFY(find(555002).IsAssigned());
+        QVERIFY(!find(100214).IsAssigned());
+    }
+
     void hooksOnlyOnLoopback()
     {
         DevServer::Options o;
