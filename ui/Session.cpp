@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 const char* const SessionProperty = "zimvaroSession";
 }
@@ -19,7 +21,14 @@ Session::Session(std::unique_ptr<Settings> settings, QObject* parent)
         m_settings = std::make_unique<Settings>(QDir::current().filePath(Settings::FileName).toStdString());
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // A window may outlive its session by a moment (the session is the window's first child and goes first):
+    // from now on its pages find none instead of a freed one.
+    for (const QPointer<QObject>& o : std::as_const(m_attached))
+        if (o)
+            o->setProperty(SessionProperty, QVariant());
+}
 
 void Session::setConnection(const TKKMOperator* op, const std::string& pin)
 {
@@ -30,8 +39,10 @@ void Session::setConnection(const TKKMOperator* op, const std::string& pin)
 
 void Session::attachTo(QObject* window)
 {
-    if (window)
-        window->setProperty(SessionProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    if (!window)
+        return;
+    window->setProperty(SessionProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    m_attached.append(window);
 }
 
 Session* Session::of(const QObject* object)

@@ -5,7 +5,9 @@
 #include "OperatorRecords.h"
 #include "Settings.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -34,7 +36,7 @@ public:
     // As connected as `op`, without asking the service (tools and tests that start connected).
     void setConnectedOperator(const TKKMOperator& op) { m_operator = op; }
 
-    // Makes this the session of `window` and of everything below it.
+    // Makes this the session of `window` and of everything below it, until the session goes.
     void attachTo(QObject* window);
     // The session of `object`: the one attached to it or to its nearest ancestor; nullptr when there is none
     // (a form made on its own, outside any window of the program).
@@ -45,6 +47,7 @@ public:
 private:
     std::unique_ptr<Settings> m_settings;
     TKKMOperator m_operator;
+    QList<QPointer<QObject>> m_attached;
 };
 
 QString operatorRoleName(TKKMOperatorRole role);
