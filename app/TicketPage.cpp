@@ -1,7 +1,7 @@
 #include "TicketPage.h"
 #include "ui_TicketPage.h"
 
-#include "CashBoxPage.h"
+#include "CashBoxChoiceList.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Dialogs.h"
@@ -67,7 +67,7 @@ QString PlainMoney(Currency v)
 TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TicketPage>())
 {
     m_ui->setupUi(this);
-    SetupChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
+    m_cashBoxes = new CashBoxChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
     m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
     m_ui->cbOperationType->addItems(OperationItems);
     m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
@@ -136,7 +136,7 @@ void TicketPage::Enter()
     if (DraftLocked())
         return;
     const uint32_t stored = AppSettings ? AppSettings->DefaultTicketFieldsValue().KKMId : 0;
-    CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
+    m_cashBoxes->refresh(stored);
     ResetTicket();
 }
 
