@@ -1,8 +1,23 @@
 #include "EntryListModel.h"
 
 #include <QAbstractItemView>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+// Entries that leave a model are freed on a pool thread: 10,000 of them, each with its record, take the UI
+// thread tens of milliseconds to free. Their texts are Qt's implicitly shared strings, safe to release there.
+void FreeElsewhere(ListEntries&& entries)
+{
+    if (entries.empty())
+        return;
+    auto doomed = std::make_shared<ListEntries>(std::move(entries));
+    entries.clear();
+    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+}
+} // namespace
 
 int EntryListModel::rowCount(const QModelIndex& parent) const
 {
@@ -57,19 +72,23 @@ Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const
 void EntryListModel::setEntries(ListEntries entries)
 {
     beginResetModel();
-    m_entries = std::move(entries);
+    std::swap(m_entries, entries);
     applySearch();
     endResetModel();
+    FreeElsewhere(std::move(entries));
 }
 
 void EntryListModel::replaceEntries(ListEntries entries)
 {
     if (const int n = rowCount(); n > 0) {
         beginRemoveRows({}, 0, n - 1);
+        FreeElsewhere(std::move(m_entries));
         m_entries.clear();
         m_rows.clear();
         endRemoveRows();
     }
+    FreeElsewhere(std::move(m_entries)); // those the search hid
+    m_entries.clear();
     std::vector<int> rows = Found(m_needle, entries);
     const int n = static_cast<int>(m_needle.isEmpty() ? entries.size() : rows.size());
     // No rows until the insertion begins.
