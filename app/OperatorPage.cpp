@@ -91,6 +91,7 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
 
     QListView* list = m_ui->lbxOperatorList;
     m_entries = new EntryListModel(this);
+    m_entries->setSearchesDetail(true); // by name, or by code and role in the detail line
     list->setModel(m_entries);
     list->setItemDelegate(new TwoLineItemDelegate(list));
     list->setUniformItemSizes(true); // every entry has its two lines

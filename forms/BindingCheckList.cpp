@@ -52,6 +52,7 @@ void Setup(QListView* list)
 {
     auto* model = new EntryListModel(list);
     model->setSelectable(false);
+    model->setSearchesDetail(true); // "Поиск по наименованию или ID кассы": the ID is in the detail line
     list->setModel(model);
     list->setItemDelegate(new BindingItemDelegate(list));
     list->setUniformItemSizes(true);

@@ -37,7 +37,7 @@ void Toggle(QListView* list, const QModelIndex& index);
 void KeepCheckedOnTop(QListView* list);
 // IDs of the checked entries in list order, each once (those the search hides included).
 std::vector<int64_t> CheckedIds(const QListView* list);
-// The list's search (see SearchList): entries whose name contains `text`; empty shows all.
+// The list's search (see SearchList): entries whose name or detail line contains `text`; empty shows all.
 void Filter(QListView* list, const QString& text);
 
 } // namespace BindingCheckList

@@ -346,6 +346,42 @@ private slots:
         QCOMPARE(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":[3,4]"), true);
     }
 
+    // The check list's search finds a cash box by its name in any case or by the ID in its detail line; a click on
+    // a found entry turns it over while the others stay hidden, and the save sends every checked cash box, the
+    // hidden ones included.
+    void checkListSearch_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("bindings");
+        QTest::newRow("by ID") << " 200455" << "Кофейня на Жибек Жолы" << "[1,2,3]";
+        QTest::newRow("by name, any case") << "КАССА 2" << "Касса 2 — экспресс" << "[1]";
+    }
+    void checkListSearch()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, found);
+        QFETCH(QString, bindings);
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        openSettings();
+        find<QLineEdit>("edSearchCashBoxForOperator")->setText(search);
+        auto shown = [&] {
+            QStringList out;
+            for (int i = 0; i < EntryCount(checks()); ++i)
+                if (!EntryHidden(checks(), i))
+                    out << EntryText(checks(), i);
+            return out;
+        };
+        QCOMPARE(shown(), QStringList{found});
+        click(checks(), row(found, checks()));
+        QCOMPARE(shown(), QStringList{found});
+        QCOMPARE(EntryCount(checks()), 5);
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        QVERIFY(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":" + bindings));
+    }
+
     void saving_data()
     {
         QTest::addColumn<QString>("code");

@@ -89,7 +89,7 @@ void EntryListModel::replaceEntries(ListEntries entries)
     }
     FreeElsewhere(std::move(m_entries)); // those the search hid
     m_entries.clear();
-    std::vector<int> rows = Found(m_needle, entries);
+    std::vector<int> rows = found(m_needle, entries);
     const int n = static_cast<int>(m_needle.isEmpty() ? entries.size() : rows.size());
     // No rows until the insertion begins.
     if (n > 0)
@@ -101,18 +101,19 @@ void EntryListModel::replaceEntries(ListEntries entries)
         endInsertRows();
 }
 
-bool EntryListModel::Finds(const QString& needle, const ListEntry& e)
+bool EntryListModel::finds(const QString& needle, const ListEntry& e) const
 {
-    return needle.isEmpty() || e.text.contains(needle, Qt::CaseInsensitive);
+    return needle.isEmpty() || e.text.contains(needle, Qt::CaseInsensitive) ||
+           (m_searchesDetail && e.detail.contains(needle, Qt::CaseInsensitive));
 }
 
-std::vector<int> EntryListModel::Found(const QString& needle, const ListEntries& entries)
+std::vector<int> EntryListModel::found(const QString& needle, const ListEntries& entries) const
 {
     std::vector<int> rows;
     if (needle.isEmpty())
         return rows;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (Finds(needle, entries[i]))
+        if (finds(needle, entries[i]))
             rows.push_back(static_cast<int>(i));
     return rows;
 }
@@ -122,7 +123,7 @@ void EntryListModel::setSearch(const QString& text)
     const QString needle = text.trimmed();
     if (needle == m_needle)
         return;
-    std::vector<int> rows = Found(needle, m_entries);
+    std::vector<int> rows = found(needle, m_entries);
     const bool searching = !needle.isEmpty();
     const int n = searching ? static_cast<int>(rows.size()) : entryCount();
     // Rows are found entries in list order: as many rows as entries means every entry.
@@ -143,7 +144,7 @@ void EntryListModel::setSearch(const QString& text)
 
 void EntryListModel::applySearch()
 {
-    m_rows = Found(m_needle, m_entries);
+    m_rows = found(m_needle, m_entries);
     m_searching = !m_needle.isEmpty();
 }
 

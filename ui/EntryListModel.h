@@ -45,11 +45,12 @@ public:
     void setSelectable(bool on) { m_selectable = on; }
 
     // The search: entries whose text contains `text` (trimmed, ignoring case) stay rows; an empty text keeps all.
-    // The detail line is not searched.
     void setSearch(const QString& text);
-    static bool Finds(const QString& needle, const ListEntry& e);
+    // Whether the search also finds entries by their detail line (an ID in it, say); by default it does not.
+    void setSearchesDetail(bool on) { m_searchesDetail = on; }
+    bool finds(const QString& needle, const ListEntry& e) const;
     // The entries that `needle` finds (none for an empty one: then every entry is a row).
-    static std::vector<int> Found(const QString& needle, const ListEntries& entries);
+    std::vector<int> found(const QString& needle, const ListEntries& entries) const;
 
     // Every entry, found by the search or not, in list order.
     int entryCount() const { return static_cast<int>(m_entries.size()); }
@@ -75,6 +76,7 @@ private:
     bool m_searching = false; // whether m_rows holds the found entries (otherwise every entry is a row)
     std::vector<int> m_rows;  // entry of each row while searching
     bool m_selectable = true;
+    bool m_searchesDetail = false;
 };
 
 // The search of a list view over an EntryListModel: `text` applied as above, the current entry kept current when
