@@ -15,7 +15,8 @@ void FreeElsewhere(ListEntries&& entries)
         return;
     auto doomed = std::make_shared<ListEntries>(std::move(entries));
     entries.clear();
-    QThreadPool::globalInstance()->start([doomed]() mutable { doomed.reset(); });
+    // Emptied there, whichever thread drops the last reference to the (then empty) vector.
+    QThreadPool::globalInstance()->start([doomed] { doomed->clear(); });
 }
 } // namespace
 
