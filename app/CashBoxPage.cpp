@@ -5,18 +5,17 @@
 #include "CashBoxSettingsEditor.h"
 #include "SelectOfdDialog.h"
 #include "Dialogs.h"
-#include "ChoiceList.h"
+#include "CashBoxChoiceList.h"
+#include "EntryListModel.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 #include "CashBoxRecords.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStandardItem>
 #include <QSvgRenderer>
 #include <QToolButton>
 
@@ -38,38 +37,6 @@ const char* EmptyIconSvg =
     "fill='#ffffff' stroke='#2f6fd6' stroke-width='2.5'/><path d='M18 34h6M29 34h6M40 34h6M18 42h6M29 42h6M40 42h6' "
     "stroke='#2f6fd6' stroke-width='2.5' stroke-linecap='round'/></svg>";
 
-QString Detail(const TKKMObject& k)
-{
-    return k.reg_info.isAssigned() ? formatText("ID:%d РНМ:%s", {QString::number(k.ofd_id),
-                                                                 QString::fromStdString(k.reg_info.kkm.fns_kkm_id)})
-                                   : QString();
-}
-
-// An entry of the cash-box list. It keeps its record and writes the tag string (the record as compact
-// JSON) only when asked, so that a long list neither spends time nor memory on thousands of texts.
-// A tag string set explicitly takes precedence. Made off the UI thread, before it joins a list.
-class CashBoxItem : public QListWidgetItem
-{
-public:
-    explicit CashBoxItem(TKKMObject record) : m_record(std::move(record))
-    {
-        setText(DisplayName(m_record));
-        setData(DetailRole, Detail(m_record));
-    }
-    QVariant data(int role) const override
-    {
-        if (role == TagStringRole) {
-            QVariant set = QListWidgetItem::data(role);
-            return set.isValid() ? set : QVariant(QString::fromStdString(m_record.AsJSON(false, false)));
-        }
-        return QListWidgetItem::data(role);
-    }
-    QListWidgetItem* clone() const override { return new CashBoxItem(*this); }
-
-private:
-    TKKMObject m_record;
-};
-
 QString ShiftOpenText(DateTime d)
 {
     const DateTimeParts p = DecodeDateTime(d);
@@ -77,11 +44,6 @@ QString ShiftOpenText(DateTime d)
 }
 
 } // namespace
-
-QString DisplayName(const TKKMObject& k)
-{
-    return QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name);
-}
 
 QString FormatMoney(double v)
 {
@@ -109,7 +71,10 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         b->setMenu(menu);
         b->setText("Добавить");
     }
+    m_entries = new EntryListModel(this);
+    m_ui->lbxCashBoxList->setModel(m_entries);
     m_ui->lbxCashBoxList->setItemDelegate(new TwoLineItemDelegate(m_ui->lbxCashBoxList));
+    m_ui->lbxCashBoxList->setUniformItemSizes(true); // every entry has room for two lines
     m_ui->lbxCashBoxList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     attachClearButton(m_ui->sbCashBoxList, "btnCashBoxListSearchClear");
 
@@ -121,7 +86,7 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     for (QWidget* view : {m_ui->tiCashBoxInfo, m_ui->tiCashBoxSettings})
         view->installEventFilter(this);
 
-    connect(m_ui->lbxCashBoxList, &QListWidget::itemClicked, this, &CashBoxPage::lbxCashBoxListItemClick);
+    connect(m_ui->lbxCashBoxList, &QListView::clicked, this, &CashBoxPage::lbxCashBoxListItemClick);
     clickOnKeys(m_ui->lbxCashBoxList);
     connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
     connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxInfoClick);
@@ -255,114 +220,57 @@ void CashBoxPage::RefreshKKMList()
 {
     ServiceRequest req;
     req.command = "GetKKMList";
-    // Records are read and the entries made on the worker (an entry not yet in a list is a plain object);
-    // the UI thread only adds them to the list.
-    runServiceCommand<std::vector<std::unique_ptr<QListWidgetItem>>>(
+    // Records are read and the entries made on the worker; the UI thread only hands them to the list's model.
+    // An entry keeps its record and writes the tag string (the record as compact JSON) only when asked, so that
+    // a long list spends neither time nor memory on thousands of texts.
+    runServiceCommand<ListEntries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
         [](const rapidjson::Value& data) {
             if (!data.IsArray())
                 throw std::runtime_error("response_data is not an array");
-            std::vector<std::unique_ptr<QListWidgetItem>> items;
-            items.reserve(data.Size());
-            for (const auto& e : data.GetArray())
-                items.push_back(std::make_unique<CashBoxItem>(TKKMObject::FromJSON(e)));
-            return items;
-        },
-        [this](std::vector<std::unique_ptr<QListWidgetItem>>& items) {
-            QListWidget* list = m_ui->lbxCashBoxList;
-            // One layout for the whole list, not one per entry.
-            list->setUpdatesEnabled(false);
-            list->clear();
-            for (auto& item : items)
-                list->addItem(item.release());
-            // Keep the current search applied; fresh entries are all visible, so without one there is nothing
-            // to hide (and a pass over 10,000 entries costs the UI thread tens of milliseconds).
-            if (m_ui->sbCashBoxList->text().trimmed().isEmpty())
-                lbxCashBoxListPainting();
-            else
-                sbCashBoxListChangeTracking();
-            list->setUpdatesEnabled(true);
-            SetView(list->count() > 0 ? tiCashBoxList : tiCashBoxEmpty);
-        });
-}
-
-void CashBoxPage::RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after)
-{
-    ServiceRequest req;
-    req.command = "GetKKMList";
-    // The entries are made on the worker; the UI thread puts them into the combo in one go. An answer that
-    // holds no list leaves the combo as it was.
-    struct Loaded
-    {
-        bool isList = false;
-        ChoiceEntries entries;
-    };
-    QPointer<QComboBox> guard(list);
-    runServiceCommand<Loaded>(
-        list->window(), list, std::move(req), RoadVariant::MainWindow,
-        [kkmID](const rapidjson::Value& data) {
-            Loaded out;
-            if (!data.IsArray())
-                return out;
-            out.isList = true;
-            out.entries.items.reserve(data.Size());
-            int match = -1;
+            ListEntries entries;
+            entries.reserve(data.Size());
             for (const auto& e : data.GetArray()) {
-                const TKKMObject k = TKKMObject::FromJSON(e);
-                auto item = std::make_unique<QStandardItem>(DisplayName(k));
-                item->setData(Detail(k), DetailRole);
-                item->setData(static_cast<qulonglong>(k.ofd_id), TagRole);
-                item->setData(static_cast<uint>(k.fr_shift_number), ShiftNumberRole);
-                item->setData(static_cast<uint>(k.shift_document_number), ShiftDocumentNumberRole);
-                if (k.custom_data.IsAssigned())
-                    item->setData(QString::fromStdString(k.custom_data.GetString("AdvertisingText")), TagStringRole);
-                if (k.ofd_id == kkmID)
-                    match = static_cast<int>(out.entries.items.size()); // the last one, should several match
-                out.entries.items.push_back(std::move(item));
+                auto k = std::make_shared<const TKKMObject>(TKKMObject::FromJSON(e));
+                ListEntry entry;
+                entry.text = DisplayName(*k);
+                entry.detail = CashBoxDetail(*k);
+                entry.makeTagString = [k] { return QString::fromStdString(k->AsJSON(false, false)); };
+                entries.push_back(std::move(entry));
             }
-            out.entries.current = kkmID != 0 ? match : -1;
-            return out;
+            return entries;
         },
-        [guard, after](Loaded& loaded) {
-            if (!guard || !loaded.isList)
-                return;
-            fillChoiceList(guard, loaded.entries);
-            if (after)
-                after();
+        [this](ListEntries& entries) {
+            // One reset of the model; the current search stays applied.
+            m_entries->setEntries(std::move(entries));
+            lbxCashBoxListPainting();
+            SetView(m_entries->entryCount() > 0 ? tiCashBoxList : tiCashBoxEmpty);
         });
 }
 
 void CashBoxPage::sbCashBoxListChangeTracking()
 {
-    const QString needle = m_ui->sbCashBoxList->text().trimmed().toLower();
-    for (int i = 0; i < m_ui->lbxCashBoxList->count(); ++i) {
-        QListWidgetItem* item = m_ui->lbxCashBoxList->item(i);
-        item->setHidden(!needle.isEmpty() && !item->text().toLower().contains(needle));
-    }
+    SearchList(m_ui->lbxCashBoxList, m_ui->sbCashBoxList->text());
     lbxCashBoxListPainting();
 }
 
 void CashBoxPage::lbxCashBoxListPainting()
 {
-    bool any = false;
-    for (int i = 0; i < m_ui->lbxCashBoxList->count() && !any; ++i)
-        any = !m_ui->lbxCashBoxList->item(i)->isHidden();
-    m_ui->NotFoundLayout->setVisible(!any);
+    m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0);
 }
 
 std::string CashBoxPage::SelectedRecordJSON() const
 {
-    QListWidgetItem* item = m_ui->lbxCashBoxList->currentItem();
-    return item ? item->data(TagStringRole).toString().toStdString() : std::string();
+    return m_ui->lbxCashBoxList->currentIndex().data(TagStringRole).toString().toStdString();
 }
 
-void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
+void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
 {
     m_ui->lbKKMShiftNumber->setText(" №: " + NoData);
     m_ui->lbKKMCashSum->setText(NoData);
     m_ui->lbKKMRevenue->setText(NoData);
     m_ui->lbKKMOfdName->setText(NoData);
-    const QString tag = item ? item->data(TagStringRole).toString() : QString();
+    const QString tag = index.data(TagStringRole).toString();
     if (tag.isEmpty())
         return;
     const TKKMObject k = TKKMObject::FromJSON(tag.toStdString());
@@ -415,7 +323,7 @@ void CashBoxPage::lbxCashBoxListItemClick(QListWidgetItem* item)
     m_ui->lbKKMOrgTitle->setText(QString::fromStdString(k.reg_info.org.title));
     m_ui->lbKKMOrgID->setText(QString::fromStdString(k.reg_info.org.inn));
     m_ui->lbKKMOrgAddress->setText(QString::fromStdString(k.reg_info.org.address));
-    m_ui->btnCashBoxInfo->setText(item->text());
+    m_ui->btnCashBoxInfo->setText(index.data(Qt::DisplayRole).toString());
     SetView(tiCashBoxInfo);
 }
 

@@ -1,20 +1,18 @@
 #pragma once
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace Ui { class CashBoxPage; }
-class QComboBox;
-class QListWidgetItem;
+class QModelIndex;
 class CashBoxSettingsEditor;
-struct TKKMObject;
+class EntryListModel;
 
 // The "Кассы" page: list with search, details, settings, deletion, and the two ways of adding a cash box.
-// Each list entry keeps its whole cash-box record as JSON; every action reads it from there again.
+// Each list entry keeps its whole cash-box record, as JSON when asked; every action reads it from there again.
 class CashBoxPage : public QWidget
 {
     Q_OBJECT
@@ -26,8 +24,6 @@ public:
 
     // Reloads the list and shows it (or the empty view).
     void RefreshKKMList();
-    // Fills a cash-box choice list of another page and selects the cash box `kkmID` (none for 0).
-    static void RefreshKKMList(QComboBox* list, uint32_t kkmID, std::function<void()> after = {});
     // The navigation header's back button: one level up; false when there is none.
     bool Back();
     void tcCashBoxChange();
@@ -43,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
-    void lbxCashBoxListItemClick(QListWidgetItem* item);
+    void lbxCashBoxListItemClick(const QModelIndex& index);
     void btnCashBoxListClick();
     void btnCashBoxInfoClick();
     void sbCashBoxListChangeTracking();
@@ -63,11 +59,10 @@ private:
     void FitStackToView();
 
     std::unique_ptr<Ui::CashBoxPage> m_ui;
+    EntryListModel* m_entries = nullptr; // the list's model
     std::function<std::optional<std::string>()> m_typedServiceAddress;
     bool m_wantsNavHeader = false;
 };
 
-// The name a cash box is shown under: its own name, or its factory number.
-QString DisplayName(const TKKMObject& k);
 // "0.00" and "0.00 ₸" of the details view: two decimals, "." and no grouping.
 QString FormatMoney(double v);

@@ -1,7 +1,7 @@
 #include "MoneyPlacementPage.h"
 #include "ui_MoneyPlacementPage.h"
 
-#include "CashBoxPage.h"
+#include "CashBoxChoiceList.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -31,7 +31,7 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MoneyPlacementPage>())
 {
     m_ui->setupUi(this);
-    setupChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
+    m_cashBoxes = new CashBoxChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
     // The two operations exclude each other and nothing else on any page.
     m_operation = new QButtonGroup(this);
     m_operation->setExclusive(true);
@@ -66,7 +66,7 @@ MoneyPlacementPage::~MoneyPlacementPage() { disconnect(stateChangeNotifier(), nu
 void MoneyPlacementPage::Enter()
 {
     m_ui->cbMoneyPlacementCashBoxList->setCurrentIndex(-1);
-    CashBoxPage::RefreshKKMList(m_ui->cbMoneyPlacementCashBoxList, 0);
+    m_cashBoxes->refresh(0);
 }
 
 void MoneyPlacementPage::UpdateConfirmButton()

@@ -4,6 +4,7 @@
 #include <memory>
 
 namespace Ui { class MoneyPlacementPage; }
+class CashBoxChoiceList;
 class OperationGuard;
 class QButtonGroup;
 
@@ -35,4 +36,5 @@ private:
     std::unique_ptr<Ui::MoneyPlacementPage> m_ui;
     QButtonGroup* m_operation = nullptr;
     OperationGuard* m_guard = nullptr;
+    CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
 };

@@ -54,28 +54,6 @@ QString OperatorDetail(const TKKMOperator& op)
     return formatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
 }
 
-// A list entry that keeps its operator as a record and writes the tag string (the record's compact JSON)
-// when someone asks for it: filling a long list then costs no JSON writing.
-class OperatorItem : public QListWidgetItem
-{
-public:
-    explicit OperatorItem(TKKMOperator op) : m_op(std::move(op))
-    {
-        setText(QString::fromStdString(m_op.name));
-    }
-    QVariant data(int role) const override
-    {
-        if (role == DetailRole)
-            return OperatorDetail(m_op);
-        if (role == TagStringRole)
-            return QString::fromStdString(zj::ToJSON(m_op, {false, true}));
-        return QListWidgetItem::data(role);
-    }
-
-private:
-    TKKMOperator m_op;
-};
-
 // The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
 bool ParseOperator(const QString& json, TKKMOperator& op)
 {
@@ -111,7 +89,10 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     m_ui->cbOperatorAddPageHeader->setDefaultAction(add);
     m_ui->btnAddOperator->setDefaultAction(add);
 
-    QListWidget* list = m_ui->lbxOperatorList;
+    QListView* list = m_ui->lbxOperatorList;
+    m_entries = new EntryListModel(this);
+    m_entries->setSearchesDetail(true); // by name, or by code and role in the detail line
+    list->setModel(m_entries);
     list->setItemDelegate(new TwoLineItemDelegate(list));
     list->setUniformItemSizes(true); // every entry has its two lines
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -132,14 +113,14 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     connect(reveal, &QToolButton::toggled, this,
             [this](bool on) { m_ui->edOperatorPinCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
 
-    connect(list, &QListWidget::itemClicked, this, &OperatorPage::lbxOperatorListItemClick);
+    connect(list, &QListView::clicked, this, &OperatorPage::lbxOperatorListItemClick);
     clickOnKeys(list);
     connect(m_ui->btnOperatorList, &QPushButton::clicked, this, &OperatorPage::btnOperatorListClick);
     connect(m_ui->btnOperatorInfo, &QPushButton::clicked, this, &OperatorPage::btnOperatorInfoClick);
     connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::btnOperatorSettingsClick);
     connect(m_ui->btnSaveOperator, &QPushButton::clicked, this, &OperatorPage::btnSaveOperatorClick);
     connect(m_ui->btnDeleteOperator, &QPushButton::clicked, this, &OperatorPage::btnDeleteOperatorClick);
-    connect(m_ui->lbxCheckCashBoxForOperator, &QListWidget::itemClicked, this,
+    connect(m_ui->lbxCheckCashBoxForOperator, &QListView::clicked, this,
             &OperatorPage::lbxCheckCashBoxForOperatorItemClick);
     connect(m_ui->sbOperatorList, &QLineEdit::textChanged, this, &OperatorPage::sbOperatorListChangeTracking);
     connect(m_ui->edSearchCashBoxForOperator, &QLineEdit::textChanged, this,
@@ -257,9 +238,17 @@ OperatorPage::OperatorEntries OperatorPage::MakeOperatorEntries(const rapidjson:
         return entries;
     entries.reserve(data.Size());
     for (const auto& e : data.GetArray()) {
-        TKKMOperator op;
-        zj::ReadValue(e, op);
-        entries.push_back(std::make_unique<OperatorItem>(std::move(op)));
+        auto op = std::make_shared<TKKMOperator>();
+        zj::ReadValue(e, *op);
+        // The tag string (the record's compact JSON) is written when someone asks for it: filling a long list
+        // then costs no JSON writing.
+        ListEntry entry;
+        entry.text = QString::fromStdString(op->name);
+        entry.detail = OperatorDetail(*op);
+        entry.makeTagString = [op = std::shared_ptr<const TKKMOperator>(std::move(op))] {
+            return QString::fromStdString(zj::ToJSON(*op, {false, true}));
+        };
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -272,43 +261,22 @@ void OperatorPage::FillOperatorList(const rapidjson::Value& data)
 
 void OperatorPage::FillOperatorList(OperatorEntries& entries)
 {
-    QListWidget* list = m_ui->lbxOperatorList;
-    list->setUpdatesEnabled(false);
-    list->clear();
-    for (auto& item : entries)
-        list->addItem(item.release());
+    // The current search stays applied.
+    m_entries->setEntries(std::move(entries));
     entries.clear();
-    // Keep the current search applied; fresh entries are all visible, so without one there is nothing to hide
-    // (a pass over 10,000 entries costs the UI thread tens of milliseconds).
-    if (m_ui->sbOperatorList->text().trimmed().isEmpty())
-        lbxOperatorListPainting();
-    else
-        sbOperatorListChangeTracking();
-    list->setUpdatesEnabled(true);
-    SetSubPage(list->count() > 0 ? tiOperatorList : tiOperatorsEmpty);
+    lbxOperatorListPainting();
+    SetSubPage(m_entries->entryCount() > 0 ? tiOperatorList : tiOperatorsEmpty);
 }
 
 void OperatorPage::sbOperatorListChangeTracking()
 {
-    const QString needle = m_ui->sbOperatorList->text().trimmed();
-    QListWidget* list = m_ui->lbxOperatorList;
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        const bool hide = !needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
-                          !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive);
-        // Only real changes: each one makes the view lay out again.
-        if (item->isHidden() != hide)
-            item->setHidden(hide);
-    }
+    SearchList(m_ui->lbxOperatorList, m_ui->sbOperatorList->text());
     lbxOperatorListPainting();
 }
 
 void OperatorPage::lbxOperatorListPainting()
 {
-    bool any = false;
-    for (int i = 0; i < m_ui->lbxOperatorList->count() && !any; ++i)
-        any = !m_ui->lbxOperatorList->item(i)->isHidden();
-    m_ui->NotFoundLayout->setVisible(!any);
+    m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0);
 }
 
 void OperatorPage::edSearchCashBoxForOperatorChangeTracking()
@@ -318,14 +286,13 @@ void OperatorPage::edSearchCashBoxForOperatorChangeTracking()
 
 QString OperatorPage::SelectedTagString() const
 {
-    QListWidgetItem* item = m_ui->lbxOperatorList->currentItem();
-    return item ? item->data(TagStringRole).toString() : QString();
+    return m_ui->lbxOperatorList->currentIndex().data(TagStringRole).toString();
 }
 
-void OperatorPage::lbxOperatorListItemClick(QListWidgetItem* item)
+void OperatorPage::lbxOperatorListItemClick(const QModelIndex& index)
 {
     TKKMOperator op;
-    if (!item || !ParseOperator(item->data(TagStringRole).toString(), op))
+    if (!ParseOperator(index.data(TagStringRole).toString(), op))
         return;
     m_ui->lbOperatorCode->setText(QString::number(op.id));
     m_ui->lbOperatorTabHeader->setText(QString::fromStdString(op.name));
@@ -360,7 +327,7 @@ void OperatorPage::btnOperatorSettingsClick()
             return BindingCheckList::MakeEntries(data, bound);
         },
         [this](BindingCheckList::Entries& entries) {
-            QListWidget* checks = m_ui->lbxCheckCashBoxForOperator;
+            QListView* checks = m_ui->lbxCheckCashBoxForOperator;
             BindingCheckList::Fill(checks, entries);
             edSearchCashBoxForOperatorChangeTracking();
             m_settingsHeight = checks->height() + SettingsHeightBesidesList;
@@ -368,9 +335,9 @@ void OperatorPage::btnOperatorSettingsClick()
         });
 }
 
-void OperatorPage::lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item)
+void OperatorPage::lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index)
 {
-    BindingCheckList::Toggle(item);
+    BindingCheckList::Toggle(m_ui->lbxCheckCashBoxForOperator, index);
     lbxCheckCashBoxForOperatorChangeCheck();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
+#include "EntryListModel.h"
+
 #include <QWidget>
 
 #include <rapidjson/document.h>
 
 #include <memory>
-#include <vector>
 
 namespace Ui { class OperatorPage; }
-class QListWidgetItem;
+class QModelIndex;
 class QToolButton;
 struct TKKMOperator;
 
@@ -25,11 +26,11 @@ public:
 
     // Reloads the list and shows it (or the empty sub-page).
     void RefreshOperatorList();
-    using OperatorEntries = std::vector<std::unique_ptr<QListWidgetItem>>;
+    using OperatorEntries = ListEntries;
     // The list entries for the operators of `data` (an array of operator records; anything else gives none).
-    // An entry outside a list is a plain object, so a command's worker makes them.
+    // Plain values, so a command's worker makes them.
     static OperatorEntries MakeOperatorEntries(const rapidjson::Value& data);
-    // Replaces the list by `entries` (taken) in one batch and shows it (or the empty sub-page).
+    // Replaces the list by `entries` (taken) in one reset of its model and shows it (or the empty sub-page).
     void FillOperatorList(OperatorEntries& entries);
     // Both steps at once.
     void FillOperatorList(const rapidjson::Value& data);
@@ -43,14 +44,14 @@ signals:
     void headerVisibleChanged(bool visible);
 
 private slots:
-    void lbxOperatorListItemClick(QListWidgetItem* item);
+    void lbxOperatorListItemClick(const QModelIndex& index);
     void btnOperatorListClick();
     void btnOperatorInfoClick();
     void btnOperatorSettingsClick();
     void btnSaveOperatorClick();
     void btnDeleteOperatorClick();
     void actAddNewOperatorExecute();
-    void lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item);
+    void lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index);
     void lbxCheckCashBoxForOperatorChangeCheck();
     void sbOperatorListChangeTracking();
     void edSearchCashBoxForOperatorChangeTracking();
@@ -71,6 +72,7 @@ private:
 
     bool m_wantsNavHeader = false;
     std::unique_ptr<Ui::OperatorPage> m_ui;
+    EntryListModel* m_entries = nullptr; // the operator list's model
     std::unique_ptr<TKKMOperator> m_edited; // the operator whose settings are open
     int m_settingsHeight = 0;
     QToolButton* m_pinReveal = nullptr;

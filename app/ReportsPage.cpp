@@ -1,7 +1,7 @@
 #include "ReportsPage.h"
 #include "ui_ReportsPage.h"
 
-#include "CashBoxPage.h"
+#include "CashBoxChoiceList.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -33,7 +33,7 @@ const QString DocumentCopyCaption = QStringLiteral("Копия документ�
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
 {
     m_ui->setupUi(this);
-    setupChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
+    m_cashBoxes = new CashBoxChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
     m_ui->cbReportCashBoxList->setMaxVisibleItems(6);
     // The four report types exclude each other and nothing else on any page.
     m_reportType = new QButtonGroup(this);
@@ -69,7 +69,7 @@ ReportsPage::~ReportsPage() { disconnect(stateChangeNotifier(), nullptr, this, n
 void ReportsPage::Enter()
 {
     m_ui->cbReportCashBoxList->setCurrentIndex(-1);
-    CashBoxPage::RefreshKKMList(m_ui->cbReportCashBoxList, 0);
+    m_cashBoxes->refresh(0);
 }
 
 void ReportsPage::UpdateBuildButton()

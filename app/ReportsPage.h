@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace Ui { class ReportsPage; }
+class CashBoxChoiceList;
 class OperationGuard;
 class QButtonGroup;
 class QRadioButton;
@@ -47,4 +48,5 @@ private:
     std::unique_ptr<Ui::ReportsPage> m_ui;
     QButtonGroup* m_reportType = nullptr;
     OperationGuard* m_guard = nullptr;
+    CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
 };

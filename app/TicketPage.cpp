@@ -1,7 +1,7 @@
 #include "TicketPage.h"
 #include "ui_TicketPage.h"
 
-#include "CashBoxPage.h"
+#include "CashBoxChoiceList.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -68,7 +68,7 @@ QString PlainMoney(Currency v)
 TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TicketPage>())
 {
     m_ui->setupUi(this);
-    setupChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
+    m_cashBoxes = new CashBoxChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
     m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
     m_ui->cbOperationType->addItems(OperationItems);
     m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
@@ -138,7 +138,7 @@ void TicketPage::Enter()
         return;
     const Session* session = Session::of(this);
     const uint32_t stored = session ? session->settings().defaultTicketFields().KKMId : 0;
-    CashBoxPage::RefreshKKMList(m_ui->cbTicketCashBoxList, stored);
+    m_cashBoxes->refresh(stored);
     ResetTicket();
 }
 

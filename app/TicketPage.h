@@ -11,6 +11,7 @@
 #include <rapidjson/document.h>
 
 namespace Ui { class TicketPage; }
+class CashBoxChoiceList;
 class TicketPositionItem;
 class OperationGuard;
 struct HttpResponse;
@@ -115,4 +116,5 @@ private:
     // The totals left the money range (only with absurd amounts); the ticket is then not sent.
     bool m_totalsOutOfRange = false;
     OperationGuard* m_guard = nullptr;
+    CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
 };

@@ -8,7 +8,7 @@
 #include "FormSetup.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     OperatorPage page;
     page.resize(480, 600);
     page.show();
-    auto* checks = page.findChild<QListWidget*>("lbxCheckCashBoxForOperator");
+    auto* checks = page.findChild<QListView*>("lbxCheckCashBoxForOperator");
 
     double list[2] = {}, fill[2] = {}, partition[2] = {};
     const int sizes[2] = {1000, 10000};

@@ -2,8 +2,11 @@
 // from a generated data file with N cash boxes and N operators (1,000 and then 10,000 by default). For each run
 // a fresh main window is shown, connected as the administrator; an unmeasured preparation brings it to where
 // the measured click happens. Measured: click → the list (or combo) holds all N entries, every wait overlay is
-// gone (its 200 ms fade included) and the window has painted that state; and the longest gap between two ticks
-// of a 5 ms timer on the UI thread meanwhile (the longest UI-thread stall).
+// gone (its 200 ms fade included) and the window has painted that state; the longest gap between two ticks
+// of a 5 ms timer on the UI thread meanwhile (the longest UI-thread stall); the program's own part of it, from the
+// answer's first change to the list's model until the list has painted its entries (the fade and the service's
+// time left out); and, for a list with a search field, the time of one key typed into it (a letter, a second
+// letter, and each of the two erased), until the list has painted the result.
 //
 //   bench_pages [runs=5] [sizes=1000,10000] [scenario,scenario,...]
 // Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
@@ -94,15 +98,22 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 60000)
     return true;
 }
 
-constexpr int OldEntryRole = Qt::UserRole + 50;
-
 int Count(QWidget* w)
 {
-    if (auto* l = qobject_cast<QListWidget*>(w))
-        return l->count();
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+        return v->model() ? v->model()->rowCount(v->rootIndex()) : 0;
     if (auto* c = qobject_cast<QComboBox*>(w))
         return c->count();
     return -1;
+}
+
+QAbstractItemModel* ModelOf(QWidget* w)
+{
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+        return v->model();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->model();
+    return nullptr;
 }
 
 // The add-operator window, once open.
@@ -120,9 +131,9 @@ struct Scenario
     std::function<bool(QWidget* win)> prepare;      // unmeasured: brings the window to the click
     std::function<bool(QWidget* win)> click;        // the measured click
     std::function<QWidget*(QWidget* win)> list;     // the list or combo that must fill
-    std::function<bool(QWidget* list, int n)> full; // whether it is full (default: it holds n entries)
     std::function<QWidget*(QWidget* win)> form;     // whose wait overlay must be gone
     std::function<void(QWidget* win)> cleanup;
+    const char* search = nullptr;                   // the list's search field in `form`, if it has one
 };
 
 std::vector<Scenario> AllScenarios()
@@ -131,38 +142,31 @@ std::vector<Scenario> AllScenarios()
     auto mainForm = [](QWidget* win) { return win; };
     auto none = [](QWidget*) { return true; };
     out.push_back({"cashboxes", none, [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, {}, mainForm, {}});
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
     // The page made and loaded once already (another page shown meanwhile): the list alone, without the
-    // page's first construction.
+    // page's first construction. The list counts once its model has changed after the click.
     out.push_back({"cashboxes-again",
                    [](QWidget* w) {
                        if (!ClickNavItem(w, "Кассы") ||
                            !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }))
                            return false;
-                       // The old entries are marked: the list counts once none of them is left.
-                       Find<QListWidget>(w, "lbxCashBoxList")->item(0)->setData(OldEntryRole, true);
                        return ClickNavItem(w, "Подключение");
                    },
                    [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); },
-                   [](QWidget* list, int n) {
-                       auto* l = static_cast<QListWidget*>(list);
-                       return l->count() == n && !l->item(0)->data(OldEntryRole).isValid();
-                   },
-                   mainForm, {}});
+                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
     out.push_back({"operators", none, [](QWidget* w) { return ClickNavItem(w, "Операторы ККМ"); },
-                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, {}, mainForm, {}});
+                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, mainForm, {}, "sbOperatorList"});
     // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.
     auto openOperator = [](QWidget* w) {
         if (!ClickNavItem(w, "Операторы ККМ"))
             return false;
-        auto* list = Find<QListWidget>(w, "lbxOperatorList");
-        if (!WaitFor([&] { return list->count() > 0 && OverlayGone(w); }))
+        auto* list = Find<QAbstractItemView>(w, "lbxOperatorList");
+        if (!WaitFor([&] { return Count(list) > 0 && OverlayGone(w); }))
             return false;
         QApplication::processEvents();
-        QListWidgetItem* first = list->item(0);
-        list->scrollToItem(first);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(first).center());
+        const QModelIndex first = list->model()->index(0, 0);
+        list->scrollTo(first);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
         QTest::qWait(50);
         auto* settings = Find(w, "btnOperatorSettings");
         return settings && settings->isVisible();
@@ -173,7 +177,7 @@ std::vector<Scenario> AllScenarios()
                        return true;
                    },
                    [](QWidget* w) { return Find(Find(w, "tiOperatorSettings"), "lbxCheckCashBoxForOperator"); },
-                   {}, mainForm, {}});
+                   mainForm, {}, "edSearchCashBoxForOperator"});
     // Measured: "Добавить" on the operators list → the add-operator window's check list.
     out.push_back({"add-operator", openOperator,
                    [](QWidget* w) {
@@ -183,7 +187,7 @@ std::vector<Scenario> AllScenarios()
                        QTest::mouseClick(Find(w, "cbOperatorAddPageHeader"), Qt::LeftButton);
                        return true;
                    },
-                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); }, {},
+                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); },
                    [](QWidget* w) { return static_cast<QWidget*>(OpenDialog(w)); },
                    [](QWidget* w) {
                        if (QDialog* d = OpenDialog(w)) {
@@ -191,12 +195,13 @@ std::vector<Scenario> AllScenarios()
                            d->reject();
                            WaitFor([&] { return g.isNull(); }, 2000);
                        }
-                   }});
+                   },
+                   "sbCashBox"});
     for (const ChoiceListRow& row : ChoiceLists) {
         const QString nav = row.navItem;
         const char* combo = row.combo;
         out.push_back({row.scenario, none, [nav](QWidget* w) { return ClickNavItem(w, nav); },
-                       [combo](QWidget* w) { return Find(w, combo); }, {}, mainForm, {}});
+                       [combo](QWidget* w) { return Find(w, combo); }, mainForm, {}});
     }
     return out;
 }
@@ -206,17 +211,19 @@ struct Result
     double ms = 0;
     double stallMs = 0;
     double popupMs = -1; // a combo's drop-down opened on the filled combo: the UI thread's time for it
+    double ownMs = -1;   // the answer's first change to the list's model → the list painted with its entries
+    double keyMs = -1;   // the slowest key typed into the list's search, until painted (-1: no search)
 };
 
 // Catches every paint in the program: the end is the first paint after the state is reached.
 class PaintWatch : public QObject
 {
 public:
-    std::function<void()> onPaint;
+    std::function<void(QObject* painted)> onPaint;
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && onPaint)
-            onPaint();
+            onPaint(o);
         return QObject::eventFilter(o, e);
     }
 };
@@ -254,14 +261,44 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     PaintWatch watch;
     // Looked up once found: a search of the whole window on every paint would itself stall the UI thread.
     QPointer<QWidget> list, form;
-    watch.onPaint = [&] {
-        if (endAt >= 0 || !clicked)
+    // The program's own part: from the answer's first change to the list's model (the UI thread taking it over)
+    // until the list has painted its entries (measured after that paint, from a zero timer queued in it).
+    qint64 appliedAt = -1, ownEndAt = -1;
+    bool ownEndQueued = false;
+    std::vector<QMetaObject::Connection> watched;
+    auto watchModel = [&] {
+        QAbstractItemModel* m = ModelOf(list);
+        if (!m || !watched.empty())
             return;
-        if (!list)
+        auto mark = [&] {
+            if (appliedAt < 0)
+                appliedAt = clock.nsecsElapsed();
+        };
+        watched.push_back(QObject::connect(m, &QAbstractItemModel::modelAboutToBeReset, mark));
+        watched.push_back(QObject::connect(m, &QAbstractItemModel::rowsAboutToBeInserted, mark));
+        watched.push_back(QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, mark));
+        watched.push_back(QObject::connect(m, &QAbstractItemModel::layoutAboutToBeChanged, mark));
+    };
+    auto isList = [&](QObject* o) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(list.data());
+        return o == list.data() || (area && o == area->viewport());
+    };
+    watch.onPaint = [&](QObject* painted) {
+        if (!clicked || (endAt >= 0 && ownEndQueued))
+            return;
+        if (!list) {
             list = s.list(&win);
+            watchModel();
+        }
         if (!form)
             form = s.form(&win);
-        if (list && (s.full ? s.full(list, n) : Count(list) == n) && OverlayGone(form) && OverlayGone(&win))
+        // Full: it holds n entries, put in by this click's answer.
+        const bool full = list && appliedAt >= 0 && Count(list) == n;
+        if (full && !ownEndQueued && isList(painted)) {
+            ownEndQueued = true;
+            QTimer::singleShot(0, [&] { ownEndAt = clock.nsecsElapsed(); });
+        }
+        if (endAt < 0 && full && OverlayGone(form) && OverlayGone(&win))
             endAt = clock.nsecsElapsed();
     };
     qApp->installEventFilter(&watch);
@@ -269,12 +306,44 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     clock.start();
     const bool ok = s.click(&win);
     clicked = true;
+    // The page or window of the list is made by the click; its answer comes later.
+    list = s.list(&win);
+    watchModel();
     QElapsedTimer limit;
     limit.start();
-    while (ok && !done && limit.elapsed() < 60000)
+    while (ok && !(done && ownEndAt >= 0) && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticks.stop();
     qApp->removeEventFilter(&watch);
+    for (const auto& c : watched)
+        QObject::disconnect(c);
+    if (done && ownEndAt >= 0)
+        out.ownMs = (ownEndAt - appliedAt) / 1e6;
+    // One key typed into the search at a time, each until the list has painted the result: a letter that finds
+    // a tenth of the entries, a second letter, then both erased.
+    auto* search = s.search && form ? form->findChild<QLineEdit*>(s.search) : nullptr;
+    if (done && search && search->isVisible()) {
+        QTest::qWait(50);
+        double slowest = 0;
+        for (int key : {int(Qt::Key_7), int(Qt::Key_7), int(Qt::Key_Backspace), int(Qt::Key_Backspace)}) {
+            QElapsedTimer t;
+            t.start();
+            if (key == Qt::Key_Backspace)
+                QTest::keyClick(search, Qt::Key_Backspace);
+            else
+                QTest::keyClick(search, char(key));
+            for (int i = 0; i < 3; ++i) { // the view's delayed layout, then its paint
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
+            QTest::qWait(20);
+        }
+        if (!search->text().isEmpty() || Count(list) != n)
+            return std::fprintf(stderr, "%s: the search did not come back to every entry\n", qPrintable(s.name)),
+                   false;
+        out.keyMs = slowest;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(list.data()); done && combo) {
         QElapsedTimer t;
         t.start();
@@ -336,6 +405,7 @@ int main(int argc, char** argv)
     // medians[scenario][size]
     std::vector<std::vector<Result>> best(scenarios.size()), median(scenarios.size()), worstStall(scenarios.size());
     std::vector<std::vector<std::pair<double, double>>> popup(scenarios.size()); // median, max; -1: no combo
+    std::vector<std::vector<std::pair<double, double>>> own(scenarios.size()), keys(scenarios.size()); // the same
     for (int n : sizes) {
         // The data file, as `zimvaro-devservice --data FILE` would read it.
         const QString file = dir.filePath(QString("data-%1.json").arg(n));
@@ -370,11 +440,19 @@ int main(int argc, char** argv)
                     return std::fprintf(stderr, "%s with %d entries failed\n", qPrintable(scenarios[si].name), n), 1;
                 rs.push_back(x);
             }
-            std::vector<double> stalls, popups;
+            std::vector<double> stalls, popups, owns, typed;
             for (const Result& x : rs) {
                 stalls.push_back(x.stallMs);
                 popups.push_back(x.popupMs);
+                owns.push_back(x.ownMs);
+                typed.push_back(x.keyMs);
             }
+            auto medianMax = [](std::vector<double>& v) {
+                std::sort(v.begin(), v.end());
+                return std::pair<double, double>{v[v.size() / 2], v.back()};
+            };
+            own[si].push_back(medianMax(owns));
+            keys[si].push_back(medianMax(typed));
             std::sort(popups.begin(), popups.end());
             popup[si].push_back({popups[popups.size() / 2], popups.back()});
             if (popups.front() >= 0)
@@ -389,6 +467,12 @@ int main(int argc, char** argv)
                         "  longest UI stall: median %6.1f ms, max %6.1f ms\n",
                         qPrintable(scenarios[si].name), n, rs.front().ms, median[si].back().ms,
                         median[si].back().stallMs, stalls.back());
+            std::printf("%-18s %6d: answer → list painted (own work): median %6.1f ms, max %6.1f ms", qPrintable(scenarios[si].name),
+                        n, own[si].back().first, own[si].back().second);
+            if (keys[si].back().first >= 0)
+                std::printf(";  a key typed into the search: median %6.1f ms, max %6.1f ms", keys[si].back().first,
+                            keys[si].back().second);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
@@ -396,11 +480,15 @@ int main(int argc, char** argv)
     for (size_t si = 0; si < scenarios.size(); ++si)
         for (size_t z = 0; z < sizes.size(); ++z) {
             const double ratio = z > 0 ? median[si][z].ms / median[si][0].ms : 0;
-            std::printf("| %s, %d | %.0f ms (%.0f) | %.0f ms (max %.0f) | %s |\n", qPrintable(scenarios[si].name),
-                        sizes[z], median[si][z].ms, best[si][z].ms, median[si][z].stallMs, worstStall[si][z].stallMs,
-                        z > 0 ? qPrintable(QString::asprintf("%.1f", ratio)) : "");
+            const QString typing = keys[si][z].first >= 0
+                                       ? QString::asprintf("%.1f ms (max %.1f)", keys[si][z].first, keys[si][z].second)
+                                       : QString();
+            std::printf("| %s, %d | %.0f ms (%.0f) | %.0f ms (max %.0f) | %.1f ms (max %.1f) | %s | %s |\n",
+                        qPrintable(scenarios[si].name), sizes[z], median[si][z].ms, best[si][z].ms,
+                        median[si][z].stallMs, worstStall[si][z].stallMs, own[si][z].first, own[si][z].second,
+                        qPrintable(typing), z > 0 ? qPrintable(QString::asprintf("%.1f", ratio)) : "");
             if (popup[si][z].first >= 0)
-                std::printf("| %s opened (drop-down), %d | %.1f ms (max %.1f) | | |\n", qPrintable(scenarios[si].name),
+                std::printf("| %s opened (drop-down), %d | %.1f ms (max %.1f) | | | | |\n", qPrintable(scenarios[si].name),
                             sizes[z], popup[si][z].first, popup[si][z].second);
         }
     return 0;

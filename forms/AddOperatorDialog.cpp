@@ -27,7 +27,6 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(480, 600);
-    m_ui->lbxCheckCashBoxForOperator->clear();
     BindingCheckList::Setup(m_ui->lbxCheckCashBoxForOperator);
     m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
     m_ui->cbOperatorRole->setCurrentIndex(0);
@@ -45,7 +44,7 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     connect(m_ui->edOperatorName, &QLineEdit::textChanged, this, &AddOperatorDialog::edOperatorNameChangeTracking);
     connect(m_ui->edOperatorPin, &QLineEdit::textChanged, this, &AddOperatorDialog::edOperatorPinChangeTracking);
     connect(m_ui->cbOperatorRole, &QComboBox::currentIndexChanged, this, &AddOperatorDialog::cbOperatorRoleChange);
-    connect(m_ui->lbxCheckCashBoxForOperator, &QListWidget::itemClicked, this,
+    connect(m_ui->lbxCheckCashBoxForOperator, &QListView::clicked, this,
             &AddOperatorDialog::lbxCheckCashBoxForOperatorItemClick);
     connect(m_ui->sbCashBox, &QLineEdit::textChanged, this, &AddOperatorDialog::sbCashBoxChangeTracking);
     connect(m_ui->btnSaveOperator, &QPushButton::clicked, this, &AddOperatorDialog::btnSaveOperatorClick);
@@ -102,9 +101,9 @@ void AddOperatorDialog::edOperatorNameChangeTracking() { UpdateSaveButton(); }
 void AddOperatorDialog::edOperatorPinChangeTracking() { UpdateSaveButton(); }
 void AddOperatorDialog::cbOperatorRoleChange() { UpdateSaveButton(); }
 
-void AddOperatorDialog::lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item)
+void AddOperatorDialog::lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index)
 {
-    BindingCheckList::Toggle(item);
+    BindingCheckList::Toggle(m_ui->lbxCheckCashBoxForOperator, index);
     lbxCheckCashBoxForOperatorChangeCheck();
 }
 

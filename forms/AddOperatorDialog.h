@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace Ui { class AddOperatorDialog; }
-class QListWidgetItem;
+class QModelIndex;
 class QToolButton;
 class WaitOverlay;
 
@@ -23,7 +23,7 @@ private slots:
     void edOperatorNameChangeTracking();
     void edOperatorPinChangeTracking();
     void cbOperatorRoleChange();
-    void lbxCheckCashBoxForOperatorItemClick(QListWidgetItem* item);
+    void lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index);
     void lbxCheckCashBoxForOperatorChangeCheck();
     void sbCashBoxChangeTracking();
     void btnSaveOperatorClick();

@@ -1,11 +1,11 @@
 #include "BindingCheckList.h"
 
+#include "CashBoxChoiceList.h"
 #include "TwoLineItemDelegate.h"
-#include "Dialogs.h"
 #include "CashBoxRecords.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 
 #include <unordered_set>
@@ -39,19 +39,21 @@ public:
     }
 };
 
-QString DetailLine(const TKKMObject& k)
+EntryListModel* Model(const QListView* list)
 {
-    return k.reg_info.isAssigned() ? formatText("ID:%d·РНМ:%s", {QString::number(k.ofd_id),
-                                                                QString::fromStdString(k.reg_info.kkm.fns_kkm_id)})
-                                   : QString();
+    return list ? qobject_cast<EntryListModel*>(list->model()) : nullptr;
 }
 
 } // namespace
 
 namespace BindingCheckList {
 
-void Setup(QListWidget* list)
+void Setup(QListView* list)
 {
+    auto* model = new EntryListModel(list);
+    model->setSelectable(false);
+    model->setSearchesDetail(true); // "Поиск по наименованию или ID кассы": the ID is in the detail line
+    list->setModel(model);
     list->setItemDelegate(new BindingItemDelegate(list));
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -68,103 +70,65 @@ Entries MakeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bo
     entries.reserve(kkms.Size());
     for (const auto& e : kkms.GetArray()) {
         const TKKMObject k = TKKMObject::FromJSON(e);
-        auto item = std::make_unique<QListWidgetItem>();
-        item->setText(QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name));
-        item->setData(DetailRole, DetailLine(k));
-        item->setData(TagRole, static_cast<qlonglong>(k.ID));
-        // The check box is turned by our click handler, never by the view on its own, so that a click on
-        // the box does not count twice.
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setCheckState(checked.count(static_cast<int64_t>(k.ID)) ? Qt::Checked : Qt::Unchecked);
-        entries.push_back(std::move(item));
+        ListEntry entry;
+        entry.text = DisplayName(k);
+        entry.detail = CashBoxDetail(k, QStringLiteral("·"));
+        entry.tag = static_cast<qlonglong>(k.ID);
+        entry.check = checked.count(static_cast<int64_t>(k.ID)) ? Qt::Checked : Qt::Unchecked;
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-void Fill(QListWidget* list, Entries& entries)
+void Fill(QListView* list, Entries& entries)
 {
-    list->setUpdatesEnabled(false);
-    list->clear();
-    for (auto& item : entries)
-        list->addItem(item.release());
+    EntryListModel* model = Model(list);
+    if (!model)
+        return;
+    model->setEntries(std::move(entries));
     entries.clear();
-    list->setFixedHeight(DesignedHeight + EntryHeight * list->count());
-    list->setUpdatesEnabled(true);
+    list->setFixedHeight(DesignedHeight + EntryHeight * model->entryCount());
 }
 
-void Fill(QListWidget* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
+void Fill(QListView* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
 {
     Entries entries = MakeEntries(kkms, bound);
     Fill(list, entries);
 }
 
-void Toggle(QListWidgetItem* item)
+void Toggle(QListView* list, const QModelIndex& index)
 {
-    if (item)
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (EntryListModel* model = Model(list); model && index.isValid())
+        model->toggleCheck(index.row());
 }
 
-void KeepCheckedOnTop(QListWidget* list)
+void KeepCheckedOnTop(QListView* list)
 {
-    const int n = list->count();
-    std::vector<QListWidgetItem*> order;
-    order.reserve(n);
-    for (int i = 0; i < n; ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            order.push_back(list->item(i));
-    for (int i = 0; i < n; ++i)
-        if (list->item(i)->checkState() != Qt::Checked)
-            order.push_back(list->item(i));
-    bool same = true;
-    for (int i = 0; i < n && same; ++i)
-        same = list->item(i) == order[i];
-    if (same)
-        return;
-    // Take every entry out from the end (cheap) and put them back in the new order: linear in the entries.
-    // The view forgets which rows it hid when they leave it.
-    std::unordered_set<QListWidgetItem*> hiddenItems;
-    for (int i = 0; i < n; ++i)
-        if (list->item(i)->isHidden())
-            hiddenItems.insert(list->item(i));
-    list->setUpdatesEnabled(false);
-    for (int i = n - 1; i >= 0; --i)
-        list->takeItem(i);
-    for (QListWidgetItem* item : order)
-        list->addItem(item);
-    for (int i = 0; i < n; ++i)
-        if (hiddenItems.count(list->item(i)))
-            list->item(i)->setHidden(true);
-    list->setUpdatesEnabled(true);
+    if (EntryListModel* model = Model(list))
+        model->keepCheckedFirst();
 }
 
-std::vector<int64_t> CheckedIds(const QListWidget* list)
+std::vector<int64_t> CheckedIds(const QListView* list)
 {
     std::vector<int64_t> ids;
+    const EntryListModel* model = Model(list);
+    if (!model)
+        return ids;
     std::unordered_set<int64_t> seen;
-    for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem* item = list->item(i);
-        if (item->checkState() != Qt::Checked)
+    for (int i = 0; i < model->entryCount(); ++i) {
+        const ListEntry& e = model->entry(i);
+        if (e.check != Qt::Checked)
             continue;
-        const int64_t id = item->data(TagRole).toLongLong();
+        const int64_t id = e.tag.toLongLong();
         if (seen.insert(id).second)
             ids.push_back(id);
     }
     return ids;
 }
 
-void Filter(QListWidget* list, const QString& text)
+void Filter(QListView* list, const QString& text)
 {
-    const QString needle = text.trimmed();
-    list->setUpdatesEnabled(false);
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        const bool hide = !needle.isEmpty() && !item->text().contains(needle, Qt::CaseInsensitive) &&
-                          !item->data(DetailRole).toString().contains(needle, Qt::CaseInsensitive);
-        // Only real changes: each one makes the view lay out again.
-        if (item->isHidden() != hide)
-            item->setHidden(hide);
-    }
-    list->setUpdatesEnabled(true);
+    SearchList(list, text);
 }
 
 } // namespace BindingCheckList

@@ -52,8 +52,8 @@ run "$dir/bench/bench_endurance" "$dir/devservice/zimvaro-devservice" 8 1000 100
 echo
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $QT_QPA_PLATFORM, build $dir"
 echo
-echo "| measure, entries | click → shown, median (best) | longest UI stall, median (max) | 10k / 1k |"
-echo "|---|---|---|---|"
+echo "| measure, entries | click → shown, median (best) | longest UI stall, median (max) | answer → painted (own work), median (max) | a key typed into the search, median (max) | 10k / 1k |"
+echo "|---|---|---|---|---|---|"
 grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
 echo
 echo "| start-up | first frame, median (best) | peak RSS, median | vs. empty window |"

@@ -9,7 +9,7 @@
 #include "MainWindow.h"
 #include "Settings.h"
 #include "Session.h"
-#include "ChoiceList.h"
+#include "CashBoxChoiceList.h"
 #include "CashBoxRecords.h"
 
 #include <QCheckBox>
@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardItem>
 #include <QtTest>
 
 #include <rapidjson/document.h>
@@ -30,7 +29,7 @@ class TestCashBoxes : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
-    QListWidget* list() { return find<QListWidget>("lbxCashBoxList"); }
+    QListView* list() { return find<QListView>("lbxCashBoxList"); }
     int view() { return find<QStackedWidget>("tcCashBox")->currentIndex(); }
     QString text(const char* label) { return find<QLabel>(label)->text(); }
 
@@ -60,24 +59,21 @@ class TestCashBoxes : public QObject, protected WindowFixture
         for (int i = 0; i < nav->count(); ++i)
             if (nav->item(i)->data(Qt::AccessibleTextRole).toString() == "Кассы")
                 QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(i)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(list()->count() > 0 || view() == CashBoxPage::tiCashBoxEmpty, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list()) > 0 || view() == CashBoxPage::tiCashBoxEmpty, 5000);
         waitIdle();
     }
 
     int row(const QString& name)
     {
-        for (int i = 0; i < list()->count(); ++i)
-            if (list()->item(i)->text() == name)
-                return i;
-        return -1;
+        return EntryRow(list(), name);
     }
 
     void openEntry(const QString& name)
     {
         const int r = row(name);
         QVERIFY(r >= 0);
-        list()->setCurrentRow(r);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(r)).center());
+        list()->setCurrentIndex(EntryIndex(list(), r));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, EntryRect(list(), r).center());
         waitIdle();
     }
 
@@ -156,31 +152,30 @@ private slots:
     void listAndSearch()
     {
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
-        QCOMPARE(list()->count(), 5);
-        QListWidgetItem* first = list()->item(0);
-        QCOMPARE(first->text(), QString("Касса 1 — торговый зал"));
-        QCOMPARE(first->data(DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
-        const TKKMObject k = TKKMObject::FromJSON(first->data(TagStringRole).toString().toStdString());
+        QCOMPARE(EntryCount(list()), 5);
+        QCOMPARE(EntryText(list(), 0), QString("Касса 1 — торговый зал"));
+        QCOMPARE(EntryData(list(), 0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        const TKKMObject k = TKKMObject::FromJSON(EntryData(list(), 0, TagStringRole).toString().toStdString());
         QCOMPARE(k.ID, 1);
-        QVERIFY(first->data(TagStringRole).toString().indexOf('\n') < 0); // compact
+        QVERIFY(EntryData(list(), 0, TagStringRole).toString().indexOf('\n') < 0); // compact
         // Listed under the factory number when it has no name; no detail without registration data.
-        QVERIFY(list()->item(3)->text().startsWith("TMRKZ"));
-        QCOMPARE(list()->item(4)->data(DetailRole).toString(), QString());
+        QVERIFY(EntryText(list(), 3).startsWith("TMRKZ"));
+        QCOMPARE(EntryData(list(), 4, DetailRole).toString(), QString());
         QVERIFY(find("cbCashBoxAddPageHeader")->isVisible());
 
         auto* search = find<QLineEdit>("sbCashBoxList");
         search->setText("  КОФЕЙНЯ ");
         QStringList visible;
-        for (int i = 0; i < list()->count(); ++i)
-            if (!list()->item(i)->isHidden())
-                visible << list()->item(i)->text();
+        for (int i = 0; i < EntryCount(list()); ++i)
+            if (!EntryHidden(list(), i))
+                visible << EntryText(list(), i);
         QCOMPARE(visible, QStringList{"Кофейня на Жибек Жолы"});
         QVERIFY(find("btnCashBoxListSearchClear")->isVisible());
         search->setText("рнм"); // the detail line is not searched
         QVERIFY(find("NotFoundLayout", find("tiCashBox"))->isVisible());
         search->clear();
         QVERIFY(!find("NotFoundLayout", find("tiCashBox"))->isVisible());
-        QVERIFY(!list()->item(2)->isHidden());
+        QVERIFY(!EntryHidden(list(), 2));
     }
 
     void emptyList()
@@ -199,7 +194,7 @@ private slots:
         m_dev.server->SetFault("GetKKMList", {500, "", true, 0, -1});
         openCashBoxes();
         QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QCOMPARE(list()->count(), 5);
+        QCOMPARE(EntryCount(list()), 5);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
     }
 
@@ -260,9 +255,9 @@ private slots:
         QFETCH(uint, kkmID);
         QFETCH(int, selected);
         auto* combo = new QComboBox(m_win.get());
-        setupChoiceList(combo, "Выберите кассу");
+        auto* choices = new CashBoxChoiceList(combo, "Выберите кассу");
         bool done = false;
-        CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        choices->refresh(kkmID, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QCOMPARE(combo->count(), 5);
         QCOMPARE(combo->currentIndex(), selected);
@@ -294,9 +289,9 @@ private slots:
         QFETCH(uint, kkmID);
         QFETCH(int, selected);
         auto* combo = new QComboBox(m_win.get());
-        setupChoiceList(combo, "Выберите кассу");
+        auto* choices = new CashBoxChoiceList(combo, "Выберите кассу");
         bool done = false;
-        CashBoxPage::RefreshKKMList(combo, 200455u, [&] { done = true; });
+        choices->refresh(200455u, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         const QStringList first = [&] {
             QStringList names;
@@ -307,7 +302,7 @@ private slots:
         combo->setCurrentIndex(4);
         QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
         done = false;
-        CashBoxPage::RefreshKKMList(combo, kkmID, [&] { done = true; });
+        choices->refresh(kkmID, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QStringList again;
         for (int i = 0; i < combo->count(); ++i)
@@ -326,19 +321,19 @@ private slots:
     void choiceListDropsDownSixEntries()
     {
         auto* combo = new QComboBox(m_win.get());
-        setupChoiceList(combo, "Выберите кассу");
+        auto* choices = new CashBoxChoiceList(combo, "Выберите кассу");
         combo->setGeometry(20, 20, 300, 34);
         combo->show();
-        ChoiceEntries entries;
+        ListEntries entries;
         for (int i = 0; i < 40; ++i) {
-            auto item = std::make_unique<QStandardItem>(QString("Касса %1").arg(i));
+            ListEntry entry;
+            entry.text = QString("Касса %1").arg(i);
             if (i % 3)
-                item->setData(QString("ID:%1 РНМ:0101%1").arg(300000 + i), DetailRole);
-            item->setData(300000 + i, TagRole);
-            entries.items.push_back(std::move(item));
+                entry.detail = QString("ID:%1 РНМ:0101%1").arg(300000 + i);
+            entry.tag = 300000 + i;
+            entries.push_back(std::move(entry));
         }
-        entries.current = 10;
-        fillChoiceList(combo, entries);
+        choices->fill(std::move(entries), 10);
         QCOMPARE(combo->count(), 40);
         QCOMPARE(combo->currentIndex(), 10);
         QCOMPARE(combo->currentData(TagRole).toInt(), 300010);
@@ -373,8 +368,8 @@ private slots:
 
     void settingsRoundTrip()
     {
-        const QString name = list()->item(3)->text(); // no name of its own, ID 4
-        const TKKMObject before = TKKMObject::FromJSON(list()->item(3)->data(TagStringRole).toString().toStdString());
+        const QString name = EntryText(list(), 3); // no name of its own, ID 4
+        const TKKMObject before = TKKMObject::FromJSON(EntryData(list(), 3, TagStringRole).toString().toStdString());
         openEntry(name);
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxSettings));
@@ -409,7 +404,7 @@ private slots:
         PressDialogButton(m_win.get(), 0); // closing the dialog reloads the list
         waitIdle();
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
-        QCOMPARE(list()->item(3)->text(), QString("Касса 4"));
+        QCOMPARE(EntryText(list(), 3), QString("Касса 4"));
     }
 
     void anEmptyMemoSendsAnEmptyText()
@@ -436,7 +431,7 @@ private slots:
 
         QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
         PressDialogButton(m_win.get(), 1); // "Удалить"
-        QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(EntryCount(list()), 4, 5000);
         waitIdle();
         QCOMPARE(row("Касса 2 — экспресс"), -1);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
@@ -512,7 +507,7 @@ private slots:
         QCOMPARE((*body)["local_name"].GetString(), "Касса у входа");
         QVERIFY((*body)["custom_data"].IsNull()); // empty memo
         QCOMPARE((*body)["shift_open_date"].GetString(), "1899-12-30T00:00:00.000");
-        QTRY_COMPARE_WITH_TIMEOUT(list()->count(), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(EntryCount(list()), 6, 5000);
         QVERIFY(row("Касса у входа") >= 0);
     }
 
@@ -569,7 +564,7 @@ private slots:
         QCOMPARE(q["ofd_uid"].GetString(), "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
         vf->close();
         sel->close();
-        QCOMPARE(list()->count(), 5); // nothing was added
+        QCOMPARE(EntryCount(list()), 5); // nothing was added
     }
 
     void eachViewIsAsTallAsItsContent_data()
@@ -587,7 +582,7 @@ private slots:
         QFETCH(int, entries);
         QFETCH(int, view);
         // Open the tallest views first: what they needed must not stay behind.
-        const QString express = list()->item(row("Касса 2 — экспресс"))->data(TagStringRole).toString();
+        const QString express = EntryData(list(), row("Касса 2 — экспресс"), TagStringRole).toString();
         openEntry("Касса 2 — экспресс");
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
         if (view == CashBoxPage::tiCashBoxInfo)
@@ -596,7 +591,7 @@ private slots:
             if (entries < 5)
                 serveCashBoxes(entries == 1 ? QStringList{express} : QStringList{});
             openCashBoxes();
-            QCOMPARE(list()->count(), entries);
+            QCOMPARE(EntryCount(list()), entries);
         }
         QCOMPARE(this->view(), view);
 
@@ -675,7 +670,7 @@ private slots:
                             .arg(longName),
                         QString(R"({"ofd_id":2,"ID":2,"local_name":"%1"})").arg(unregistered)});
         openCashBoxes();
-        QCOMPARE(list()->count(), 2);
+        QCOMPARE(EntryCount(list()), 2);
         verifyHeaderFitsTitle();
         const int oneLine = find("layCashBoxTabHeader")->height();
         // A new title without a change of view.

@@ -143,21 +143,21 @@ struct Bench
 
     QString page() { return win->findChild<QStackedWidget*>("tcMain")->currentWidget()->objectName(); }
 
-    static QString texts(QListWidget* l)
+    static QString texts(QListView* l)
     {
         QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text() + (l->item(i)->isHidden() ? "(hidden)" : "");
+        for (int i = 0; i < EntryCount(l); ++i)
+            out << EntryText(l, i) + (EntryHidden(l, i) ? "(hidden)" : "");
         return out.join('|');
     }
 
-    bool clickEntry(QListWidget* l, const QString& text)
+    bool clickEntry(QListView* l, const QString& text)
     {
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->text() == text) {
-                l->setCurrentRow(i);
-                l->scrollToItem(l->item(i));
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+        for (int i = 0; i < EntryCount(l); ++i)
+            if (EntryText(l, i) == text) {
+                l->setCurrentIndex(EntryIndex(l, i));
+                l->scrollTo(EntryIndex(l, i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, EntryRect(l, i).center());
                 return true;
             }
         qWarning("no entry %s", qPrintable(text));
@@ -202,7 +202,7 @@ bool OpenCashBoxes(Bench& b)
 {
     if (!b.openWindow() || !b.enter("Кассы", "GetKKMList"))
         return false;
-    return b.find<QListWidget>("lbxCashBoxList")->count() == 5;
+    return EntryCount(b.find<QListView>("lbxCashBoxList")) == 5;
 }
 
 QString CashBoxPageState(Bench& b)
@@ -210,7 +210,7 @@ QString CashBoxPageState(Bench& b)
     return QString("%1 view %2 search «%3» list %4")
         .arg(b.page())
         .arg(b.find<QStackedWidget>("tcCashBox")->currentIndex())
-        .arg(b.find<QLineEdit>("sbCashBoxList")->text(), Bench::texts(b.find<QListWidget>("lbxCashBoxList")));
+        .arg(b.find<QLineEdit>("sbCashBoxList")->text(), Bench::texts(b.find<QListView>("lbxCashBoxList")));
 }
 
 // The ticket page with a draft ready to send: a cash box, a sale, one position, cash and a buyer.
@@ -285,7 +285,7 @@ const std::vector<CommandRow>& Commands()
          [](Bench& b) { ClickNavItem(b.win.get(), "Кассы"); }, MainHost, CashBoxPageState},
         {"SaveKKM", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
          [](Bench& b) {
-             if (!OpenCashBoxes(b) || !b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 2 — экспресс") ||
+             if (!OpenCashBoxes(b) || !b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") ||
                  !b.idle(b.win.get()))
                  return false;
              QTest::mouseClick(b.find<QPushButton>("btnCashBoxSettings"), Qt::LeftButton);
@@ -304,7 +304,7 @@ const std::vector<CommandRow>& Commands()
              if (!OpenCashBoxes(b))
                  return false;
              b.find<QLineEdit>("sbCashBoxList")->setText("экспресс");
-             return b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 2 — экспресс") && b.idle(b.win.get());
+             return b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") && b.idle(b.win.get());
          },
          [](Bench& b) {
              QTest::mouseClick(b.find<QPushButton>("btnDeleteCashBox"), Qt::LeftButton);
@@ -320,7 +320,7 @@ const std::vector<CommandRow>& Commands()
              b.find<QLineEdit>("sbCashBoxList")->setText("зал");
              return true;
          },
-         [](Bench& b) { b.clickEntry(b.find<QListWidget>("lbxCashBoxList"), "Касса 1 — торговый зал"); }, MainHost,
+         [](Bench& b) { b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 1 — торговый зал"); }, MainHost,
          [](Bench& b) { return CashBoxPageState(b) + " OFD «" + b.find<QLabel>("lbKKMOfdName")->text() + "»"; }},
         {"GetVendorId", RoadVariant::SeparateForm, false, WrongDataBody, UnreadableAnswerText,
          [](Bench& b) {
@@ -362,7 +362,7 @@ const std::vector<CommandRow>& Commands()
              b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
              b.find<QLineEdit>("edOperatorPin", f)->setText("5821");
              b.find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
-             return b.find<QListWidget>("lbxCheckCashBoxForOperator", f)->count() == 5;
+             return EntryCount(b.find<QListView>("lbxCheckCashBoxForOperator", f)) == 5;
          },
          [](Bench& b) {
              auto* f = b.win->findChild<AddOperatorDialog*>();
@@ -377,15 +377,15 @@ const std::vector<CommandRow>& Commands()
                  .arg(f->isVisible())
                  .arg(b.find<QLineEdit>("edOperatorName", f)->text(), b.find<QLineEdit>("edOperatorPin", f)->text())
                  .arg(b.find<QComboBox>("cbOperatorRole", f)->currentIndex())
-                 .arg(Bench::texts(b.find<QListWidget>("lbxCheckCashBoxForOperator", f)),
-                      Bench::texts(b.find<QListWidget>("lbxOperatorList", b.win.get())));
+                 .arg(Bench::texts(b.find<QListView>("lbxCheckCashBoxForOperator", f)),
+                      Bench::texts(b.find<QListView>("lbxOperatorList", b.win.get())));
          }},
         {"DeleteOperator", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
          [](Bench& b) {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return false;
              b.find<QLineEdit>("sbOperatorList")->setText("ерлан");
-             return b.clickEntry(b.find<QListWidget>("lbxOperatorList"), "Кассир Ерлан") && b.idle(b.win.get());
+             return b.clickEntry(b.find<QListView>("lbxOperatorList"), "Кассир Ерлан") && b.idle(b.win.get());
          },
          [](Bench& b) {
              QTest::mouseClick(b.find<QPushButton>("btnDeleteOperator"), Qt::LeftButton);
@@ -397,7 +397,7 @@ const std::vector<CommandRow>& Commands()
                  .arg(b.page())
                  .arg(b.find<QStackedWidget>("tsOperators")->currentIndex())
                  .arg(b.find<QLineEdit>("sbOperatorList")->text(),
-                      Bench::texts(b.find<QListWidget>("lbxOperatorList")));
+                      Bench::texts(b.find<QListView>("lbxOperatorList")));
          }},
         {"TradeOperation", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
          [](Bench& b) { return PrepareTicket(b); },

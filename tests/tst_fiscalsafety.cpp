@@ -282,16 +282,11 @@ private slots:
         ClickNavItem(win(), "Операторы ККМ");
         QTRY_VERIFY(m_dev.bodies("GetOperatorList").size() > lists);
         QTRY_VERIFY(OverlayGone(win()));
-        auto* list = find<QListWidget>("lbxOperatorList");
+        auto* list = find<QListView>("lbxOperatorList");
         int row = -1;
-        QTRY_VERIFY((row = [&] {
-                        for (int i = 0; i < list->count(); ++i)
-                            if (list->item(i)->text() == "Кассир Ерлан")
-                                return i;
-                        return -1;
-                    }()) >= 0);
-        list->setCurrentRow(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTRY_VERIFY((row = EntryRow(list, "Кассир Ерлан")) >= 0);
+        list->setCurrentIndex(EntryIndex(list, row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryRect(list, row).center());
         QTest::mouseClick(find<QPushButton>("btnOperatorSettings"), Qt::LeftButton);
         QTRY_VERIFY(OverlayGone(win()) && find("btnSaveOperator")->isVisible());
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);

@@ -200,12 +200,12 @@ private slots:
             w = new QPushButton("← Назад", header);
             (new QVBoxLayout(header))->addWidget(w);
         } else if (kind == "BindingCheckList") {
-            auto* list = new QListWidget(&host);
+            auto* list = new QListView(&host);
             BindingCheckList::Setup(list);
             rapidjson::Document kkms;
             kkms.Parse(R"([{"ID":100213,"local_name":"Касса 1"},{"ID":100214,"local_name":"Касса 2"}])");
             BindingCheckList::Fill(list, kkms, {100214});
-            list->setCurrentRow(0);
+            list->setCurrentIndex(list->model()->index(0, 0));
             w = list;
         } else {
             auto* list = new QListWidget(&host);
@@ -306,9 +306,9 @@ private slots:
         const QString settingsButton = cashBoxes ? "btnCashBoxSettings" : "btnOperatorSettings";
         auto* views = m_win->findChild<QStackedWidget*>(cashBoxes ? "tcCashBox" : "tsOperators");
         if (depth >= 1) {
-            auto* list = m_win->findChild<QListWidget*>(listName);
-            QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 8000);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            auto* list = m_win->findChild<QListView*>(listName);
+            QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 8000);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryRect(list, 0).center());
             QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(),
                                       cashBoxes ? int(CashBoxPage::tiCashBoxInfo) : int(OperatorPage::tiOperatorInfo),
                                       8000);
@@ -393,8 +393,8 @@ private slots:
         // What the add forms need before their main buttons are enabled: the choices loaded and the required fields.
         auto fill = [&](const char* choices, int count, std::initializer_list<std::pair<const char*, QString>> edits) {
             auto* combo = form->findChild<QComboBox*>(choices);
-            auto* list = form->findChild<QListWidget*>(choices);
-            QTRY_COMPARE_WITH_TIMEOUT(combo ? combo->count() : list->count(), count, 8000);
+            auto* list = form->findChild<QListView*>(choices);
+            QTRY_COMPARE_WITH_TIMEOUT(combo ? combo->count() : EntryCount(list), count, 8000);
             idle(form.get());
             for (auto [name, text] : edits)
                 form->findChild<QLineEdit*>(name)->setText(text);
@@ -430,13 +430,13 @@ private slots:
         // The cash box: opened from the list, renamed in its settings, saved.
         openByKeys("Кассы");
         QCOMPARE(page()->objectName(), QString("tiCashBox"));
-        auto* list = m_win->findChild<QListWidget*>("lbxCashBoxList");
-        QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 8000);
+        auto* list = m_win->findChild<QListView*>("lbxCashBoxList");
+        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 8000);
         idle(m_win.get());
         QVERIFY(tabTo("lbxCashBoxList"));
-        if (!list->currentItem())
+        if (!list->currentIndex().isValid())
             key(Qt::Key_Down);
-        QVERIFY(list->currentItem());
+        QVERIFY(list->currentIndex().isValid());
         key(Qt::Key_Return);
         auto* views = m_win->findChild<QStackedWidget*>("tcCashBox");
         QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(), int(CashBoxPage::tiCashBoxInfo), 8000);

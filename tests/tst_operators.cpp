@@ -24,8 +24,8 @@ class TestOperators : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
-    QListWidget* list() { return find<QListWidget>("lbxOperatorList"); }
-    QListWidget* checks(QWidget* in = nullptr) { return find<QListWidget>("lbxCheckCashBoxForOperator", in); }
+    QListView* list() { return find<QListView>("lbxOperatorList"); }
+    QListView* checks(QWidget* in = nullptr) { return find<QListView>("lbxCheckCashBoxForOperator", in); }
     int subPage() { return find<QStackedWidget>("tsOperators")->currentIndex(); }
     QString text(const char* label) { return find<QLabel>(label)->text(); }
 
@@ -45,26 +45,20 @@ class TestOperators : public QObject, protected WindowFixture
         waitIdle();
     }
 
-    int row(const QString& name, QListWidget* l)
-    {
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->text() == name)
-                return i;
-        return -1;
-    }
+    int row(const QString& name, QListView* l) { return EntryRow(l, name); }
 
-    void click(QListWidget* l, int r)
+    void click(QListView* l, int r)
     {
         QVERIFY(r >= 0);
-        l->scrollToItem(l->item(r));
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(r)).center());
+        l->scrollTo(EntryIndex(l, r));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, EntryRect(l, r).center());
     }
 
     void openOperator(const QString& name)
     {
         const int r = row(name, list());
         QVERIFY(r >= 0);
-        list()->setCurrentRow(r);
+        list()->setCurrentIndex(EntryIndex(list(), r));
         click(list(), r);
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
     }
@@ -76,11 +70,11 @@ class TestOperators : public QObject, protected WindowFixture
         waitIdle();
     }
 
-    QStringList texts(QListWidget* l)
+    QStringList texts(QListView* l)
     {
         QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text() + (l->item(i)->checkState() == Qt::Checked ? "✓" : "");
+        for (int i = 0; i < EntryCount(l); ++i)
+            out << EntryText(l, i) + (EntryChecked(l, i) ? "✓" : "");
         return out;
     }
 
@@ -129,9 +123,9 @@ class TestOperators : public QObject, protected WindowFixture
             return nullptr;
         QElapsedTimer t;
         t.start();
-        while (!(checks(f)->count() == 5 && OverlayGone(f)) && t.elapsed() < 5000)
+        while (!(EntryCount(checks(f)) == 5 && OverlayGone(f)) && t.elapsed() < 5000)
             QTest::qWait(20);
-        return checks(f)->count() == 5 ? f : nullptr;
+        return EntryCount(checks(f)) == 5 ? f : nullptr;
     }
 
 private slots:
@@ -202,9 +196,9 @@ private slots:
         m_dev.server->SetFault("GetOperatorList", {200, body.toStdString(), true, 0, -1});
         openOperators();
         QStringList gotNames, gotDetails;
-        for (int i = 0; i < list()->count(); ++i) {
-            gotNames << list()->item(i)->text();
-            gotDetails << list()->item(i)->data(DetailRole).toString();
+        for (int i = 0; i < EntryCount(list()); ++i) {
+            gotNames << EntryText(list(), i);
+            gotDetails << EntryData(list(), i, DetailRole).toString();
         }
         QCOMPARE(gotNames, names);
         QCOMPARE(gotDetails, details);
@@ -217,7 +211,7 @@ private slots:
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
         QVERIFY(find("cbOperatorAddPageHeader")->isVisible());
         // The tag string is the parsed record written compactly: the record's fields only.
-        const QString tag = list()->item(0)->data(TagStringRole).toString();
+        const QString tag = EntryData(list(), 0, TagStringRole).toString();
         TKKMOperator op;
         op.id = 5;
         op.name = "Без роли";
@@ -245,11 +239,11 @@ private slots:
     void navigationAndSearch()
     {
         openOperators();
-        QCOMPARE(list()->count(), 3);
+        QCOMPARE(EntryCount(list()), 3);
         auto* search = find<QLineEdit>("sbOperatorList");
         search->setText("ерлан");
         QVERIFY(find("btnOperatorListSearchClear")->isVisible());
-        QVERIFY(list()->item(0)->isHidden() && list()->item(1)->isHidden() && !list()->item(2)->isHidden());
+        QVERIFY(EntryHidden(list(), 0) && EntryHidden(list(), 1) && !EntryHidden(list(), 2));
         search->setText("никого");
         QVERIFY(find("NotFoundLayout", find("tiOperators"))->isVisible());
         search->clear();
@@ -297,15 +291,15 @@ private slots:
         openOperator("Старший кассир Айгерим");
         for (int round = 0; round < 2; ++round) {
             openSettings();
-            QCOMPARE(checks()->count(), 5);
+            QCOMPARE(EntryCount(checks()), 5);
             QCOMPARE(checks()->height(), 66 + 56 * 5);
             QCOMPARE(find("tsOperators")->height(), 66 + 56 * 5 + 389);
             QCOMPARE(texts(checks()).join(","), QString("Касса 1 — торговый зал✓,Касса 2 — экспресс✓,"
                                                          "Кофейня на Жибек Жолы,%1,Новая касса (не зарегистрирована)")
-                                                     .arg(checks()->item(3)->text()));
-            QCOMPARE(checks()->item(0)->data(DetailRole).toString(), QString("ID:100213·РНМ:010102365478"));
-            QCOMPARE(checks()->item(4)->data(DetailRole).toString(), QString());
-            QCOMPARE(checks()->item(2)->data(TagRole).toLongLong(), 3LL);
+                                                     .arg(EntryText(checks(), 3)));
+            QCOMPARE(EntryData(checks(), 0, DetailRole).toString(), QString("ID:100213·РНМ:010102365478"));
+            QCOMPARE(EntryData(checks(), 4, DetailRole).toString(), QString());
+            QCOMPARE(EntryData(checks(), 2, TagRole).toLongLong(), 3LL);
             QTest::mouseClick(find<QPushButton>("btnOperatorInfo"), Qt::LeftButton);
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
         }
@@ -327,10 +321,10 @@ private slots:
         click(checks(), row("A", checks()));
         QCOMPARE(texts(checks()), (QStringList{"C✓", "A", "B", "D"}));
         // So does a click on the box itself, once.
-        QListWidget* l = checks();
+        QListView* l = checks();
         QStyleOptionViewItem opt;
         opt.initFrom(l);
-        opt.rect = l->visualItemRect(l->item(row("D", l)));
+        opt.rect = EntryRect(l, row("D", l));
         opt.features |= QStyleOptionViewItem::HasCheckIndicator;
         const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
@@ -338,6 +332,42 @@ private slots:
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
         QCOMPARE(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":[3,4]"), true);
+    }
+
+    // The check list's search finds a cash box by its name in any case or by the ID in its detail line; a click on
+    // a found entry turns it over while the others stay hidden, and the save sends every checked cash box, the
+    // hidden ones included.
+    void checkListSearch_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("bindings");
+        QTest::newRow("by ID") << " 200455" << "Кофейня на Жибек Жолы" << "[1,2,3]";
+        QTest::newRow("by name, any case") << "КАССА 2" << "Касса 2 — экспресс" << "[1]";
+    }
+    void checkListSearch()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, found);
+        QFETCH(QString, bindings);
+        openOperators();
+        openOperator("Старший кассир Айгерим");
+        openSettings();
+        find<QLineEdit>("edSearchCashBoxForOperator")->setText(search);
+        auto shown = [&] {
+            QStringList out;
+            for (int i = 0; i < EntryCount(checks()); ++i)
+                if (!EntryHidden(checks(), i))
+                    out << EntryText(checks(), i);
+            return out;
+        };
+        QCOMPARE(shown(), QStringList{found});
+        click(checks(), row(found, checks()));
+        QCOMPARE(shown(), QStringList{found});
+        QCOMPARE(EntryCount(checks()), 5);
+        QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
+        QVERIFY(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":" + bindings));
     }
 
     void saving_data()
@@ -361,7 +391,7 @@ private slots:
         openSettings();
         find<QLineEdit>("edOperatorCode")->setText(code);
         if (uncheckAll)
-            while (checks()->item(0)->checkState() == Qt::Checked)
+            while (EntryChecked(checks(), 0))
                 click(checks(), 0);
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
@@ -500,13 +530,13 @@ private slots:
         find<QLineEdit>("edOperatorName", f)->insert("Кассир Дана");
         find<QLineEdit>("edOperatorPin", f)->insert("4444");
         find<QLineEdit>("edOperatorCode_", f)->setText("77");
-        QListWidget* l = checks(f);
+        QListView* l = checks(f);
         QCOMPARE(l->height(), 66 + 56 * 5);
         // The third, then the second: the checked entries are sent in list order.
-        const QString second = l->item(1)->text(), third = l->item(2)->text();
+        const QString second = EntryText(l, 1), third = EntryText(l, 2);
         click(l, 2);
         click(l, row(second, l));
-        QCOMPARE(l->item(0)->text(), third);
+        QCOMPARE(EntryText(l, 0), third);
         QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
         auto body = lastBody("SaveOperator");

@@ -119,11 +119,10 @@ class TestPinLeak : public QObject
 
         // The operators, one of them opened with its own PIN shown.
         ClickNavItem(m_win.get(), "Операторы ККМ");
-        auto* operators = find<QListWidget>("lbxOperatorList");
-        QTRY_VERIFY_WITH_TIMEOUT(operators->count() > 0, 8000);
+        auto* operators = find<QListView>("lbxOperatorList");
+        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(operators) > 0, 8000);
         idle();
-        QTest::mouseClick(operators->viewport(), Qt::LeftButton, {},
-                          operators->visualItemRect(operators->item(0)).center());
+        QTest::mouseClick(operators->viewport(), Qt::LeftButton, {}, EntryRect(operators, 0).center());
         idle();
 
         // A ticket, sent.

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -103,9 +104,9 @@ int main(int argc, char** argv)
     ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
     Wait(700);
     Save(win, out, "06-cash-boxes.png");
-    auto* list = win->findChild<QListWidget*>("lbxCashBoxList");
-    list->setCurrentRow(0);
-    emit list->itemClicked(list->item(0));
+    auto* list = win->findChild<QListView*>("lbxCashBoxList");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    emit list->clicked(list->currentIndex());
     Wait(700);
     Save(win, out, "07-cash-box-details.png");
     win->findChild<QPushButton*>("btnCashBoxSettings")->click();

@@ -16,7 +16,7 @@
 #include <QPalette>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -105,11 +105,12 @@ public:
             return false;
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Space)
             return false;
-        auto* list = qobject_cast<QListWidget*>(o);
-        QListWidgetItem* item = list ? list->currentItem() : nullptr;
-        if (!item || !(item->flags() & Qt::ItemIsEnabled))
+        // A list widget emits `itemClicked` for the view's `clicked`.
+        auto* list = qobject_cast<QAbstractItemView*>(o);
+        const QModelIndex current = list ? list->currentIndex() : QModelIndex();
+        if (!current.isValid() || !(current.flags() & Qt::ItemIsEnabled))
             return false;
-        emit list->itemClicked(item);
+        emit list->clicked(current);
         return true;
     }
 };
@@ -126,7 +127,7 @@ void blockMouseWheel(QWidget* w)
     }
 }
 
-void clickOnKeys(QListWidget* list)
+void clickOnKeys(QAbstractItemView* list)
 {
     static KeyClicker* clicker = new KeyClicker(qApp);
     if (list)

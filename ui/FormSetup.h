@@ -12,7 +12,7 @@ class QDialog;
 class QPushButton;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QAbstractItemView;
 class QToolButton;
 class QWidget;
 
@@ -43,6 +43,6 @@ void attachCopyButton(QAbstractButton* button, const QLabel* source);
 // choice list keep Enter for themselves), Escape closes the window. No other button takes Enter over, not
 // even when it has focus: Space presses that one.
 void setMainButton(QDialog* form, QPushButton* mainButton);
-// Enter, Return and Space on the list's current item do what a click on it does (`itemClicked` is emitted), so
-// that a list opened by clicking is operable by keys alone.
-void clickOnKeys(QListWidget* list);
+// Enter, Return and Space on the list's current item do what a click on it does (`clicked` is emitted, and so a
+// list widget's `itemClicked`), so that a list opened by clicking is operable by keys alone.
+void clickOnKeys(QAbstractItemView* list);

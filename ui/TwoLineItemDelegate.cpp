@@ -40,9 +40,9 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
     p->restore();
 }
 
-QSize TwoLineItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize TwoLineItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const QFontMetrics fm(option.font);
-    const bool twoLines = !index.data(DetailRole).toString().isEmpty();
-    return QSize(200, twoLines ? std::max(56, 2 * fm.height() + 18) : std::max(40, fm.height() + 18));
+    // Every entry has room for its text and detail line, whether it has a detail or not: one height for all, so
+    // that a view of thousands of entries lays out without asking each of them for its size.
+    return QSize(200, std::max(56, 2 * QFontMetrics(option.font).height() + 18));
 }

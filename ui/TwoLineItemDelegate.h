@@ -13,7 +13,8 @@ enum ItemRole : int {
     ShiftDocumentNumberRole = Qt::UserRole + 4
 };
 
-// Draws an entry as its text with the detail line below it.
+// Draws an entry as its text with the detail line below it (or its text alone, centred, when it has none); every
+// entry is as tall as two lines, so views set to uniform item sizes.
 class TwoLineItemDelegate : public QStyledItemDelegate
 {
 public:

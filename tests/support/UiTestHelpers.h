@@ -1,10 +1,12 @@
 #pragma once
 #include "DialogOverlay.h"
 #include "Dialogs.h"
+#include "EntryListModel.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -56,6 +58,52 @@ inline QStringList ItemTexts(QListWidget* list)
         out << list->item(i)->data(Qt::AccessibleTextRole).toString();
     return out;
 }
+
+// The entries of a list over an EntryListModel (cash boxes, operators, check lists) by their place in the list,
+// whether its search shows them or not.
+inline const EntryListModel* ListModel(const QAbstractItemView* list)
+{
+    auto* m = list ? qobject_cast<const EntryListModel*>(list->model()) : nullptr;
+    if (!m)
+        qWarning("no list over an entry model");
+    return m;
+}
+inline int EntryCount(const QAbstractItemView* list)
+{
+    const EntryListModel* m = ListModel(list);
+    return m ? m->entryCount() : 0;
+}
+inline QVariant EntryData(const QAbstractItemView* list, int i, int role)
+{
+    const EntryListModel* m = ListModel(list);
+    return m ? m->entryData(i, role) : QVariant();
+}
+inline QString EntryText(const QAbstractItemView* list, int i) { return EntryData(list, i, Qt::DisplayRole).toString(); }
+inline bool EntryChecked(const QAbstractItemView* list, int i)
+{
+    return EntryData(list, i, Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+inline bool EntryHidden(const QAbstractItemView* list, int i)
+{
+    const EntryListModel* m = ListModel(list);
+    return !m || !m->isShown(i);
+}
+// The place of the entry named `text` (-1: none).
+inline int EntryRow(const QAbstractItemView* list, const QString& text)
+{
+    for (int i = 0; i < EntryCount(list); ++i)
+        if (EntryText(list, i) == text)
+            return i;
+    return -1;
+}
+// The entry's index among the view's rows (invalid while the search hides it).
+inline QModelIndex EntryIndex(const QAbstractItemView* list, int i)
+{
+    const EntryListModel* m = ListModel(list);
+    const int row = m ? m->rowOfEntry(i) : -1;
+    return row < 0 ? QModelIndex() : m->index(row);
+}
+inline QRect EntryRect(const QAbstractItemView* list, int i) { return list->visualRect(EntryIndex(list, i)); }
 
 inline bool OverlayGone(QWidget* form)
 {
