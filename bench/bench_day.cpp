@@ -515,7 +515,7 @@ private:
 
 void PrintUsage(const char* when, int tickets, const Usage& u)
 {
-    std::printf("%-22s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
+    std::printf("%-24s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
                 when, tickets, u.rssMiB, u.hwmMiB, u.heapMiB, u.fds, u.threads);
     std::fflush(stdout);
 }
@@ -612,7 +612,11 @@ int main(int argc, char** argv)
                 warm = ReadUsage();
                 PrintUsage("after the warm-up", i, warm);
             } else if (i % 100 == 0) {
-                PrintUsage("", i, ReadUsage());
+                // With the median ticket of these hundred: the trend over the day.
+                std::vector<double> last;
+                for (int k = i - 100; k < i; ++k)
+                    last.push_back(times[k].total);
+                PrintUsage(qPrintable(QString::asprintf("median ticket %5.0f ms", Median(last))), i, ReadUsage());
             }
         }
         Settle(IdleMs);

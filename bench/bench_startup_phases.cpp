@@ -10,8 +10,12 @@
 //   main          the main window, as bench_startup_app
 //   main-icon     the same with the program's window icon (the SVG main.cpp sets; bench_startup_app has none)
 //   main-nostyle  the main window without the style book (the sheet set empty again before the window is made)
-//   main-nofont   the main window with the controls' "Consolas" found at once (a fontconfig alias to an installed
-//                 monospaced family, given through FONTCONFIG_FILE): what the missing family's search costs
+//   empty-consolas, empty-dejavu
+//                 the window with text, in the controls' family "Consolas" (not installed on a Linux
+//                 desktop: fontconfig's fallback search finds another) and in an installed monospaced family
+//   bare-empty    bench_startup_empty itself, linked with Qt Widgets alone (the clock at its first paint only)
+//   bare-cups     the same with libcups loaded at start (LD_PRELOAD), as the program links it: what CUPS and the
+//                 libraries it brings (TLS, Kerberos, Avahi, ...) cost every start
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset). Linux only.
 #include "CommandRoad.h"
 #include "FormSetup.h"
@@ -64,9 +68,11 @@ public:
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
             Mark("painted");
+            // Out at once, once the paint is flushed: a profile of this child (valgrind --tool=callgrind
+            // bench_startup_phases --one VARIANT) then holds the way to the first frame and nothing after it.
             QTimer::singleShot(0, qApp, [] {
                 std::fflush(stdout);
-                qApp->quit();
+                std::_Exit(0);
             });
         }
         return QObject::eventFilter(o, e);
@@ -90,7 +96,12 @@ int One(int argc, char** argv, const std::string& variant)
     if (!real) {
         QWidget w;
         w.setFixedSize(800, 627);
-        if (variant == "empty-text") {
+        if (variant == "empty-consolas" || variant == "empty-dejavu") {
+            QFont f = QApplication::font();
+            f.setFamily(variant == "empty-consolas" ? "Consolas" : "DejaVu Sans Mono");
+            QApplication::setFont(f);
+        }
+        if (variant != "empty") {
             auto* lay = new QVBoxLayout(&w);
             lay->addWidget(new QLabel("Подключение к сервису", &w));
         }
@@ -126,7 +137,7 @@ struct Run
     double rssMiB = 0;
 };
 
-bool Start(const std::string& exe, const std::string& variant, const std::string& fontConfig, Run& out)
+bool Start(const std::string& exe, const std::string& variant, Run& out)
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -135,21 +146,26 @@ bool Start(const std::string& exe, const std::string& variant, const std::string
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
     posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
-    char* args[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--one"), const_cast<char*>(variant.c_str()),
-                    nullptr};
+    // The bare variants start the empty window's own program, beside this one.
+    const bool bare = variant.rfind("bare-", 0) == 0;
+    const std::string program = bare ? exe.substr(0, exe.rfind('/')) + "/bench_startup_empty" : exe;
+    char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--one"),
+                    const_cast<char*>(variant.c_str()), nullptr};
+    if (bare)
+        args[1] = nullptr;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "FONTCONFIG_FILE=", 16) != 0)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
             env.emplace_back(*e);
-    if (variant == "main-nofont")
-        env.push_back("FONTCONFIG_FILE=" + fontConfig);
+    if (variant == "bare-cups")
+        env.emplace_back("LD_PRELOAD=libcups.so.2");
     std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
     const long long t0 = NowNs();
-    const int err = posix_spawn(&pid, exe.c_str(), &fa, nullptr, args, envp.data());
+    const int err = posix_spawn(&pid, program.c_str(), &fa, nullptr, args, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(pipeFd[1]);
     if (err != 0) {
@@ -168,6 +184,9 @@ bool Start(const std::string& exe, const std::string& variant, const std::string
         return false;
     char step[32];
     long long ns = 0;
+    // bench_startup_empty writes the clock at its first paint alone.
+    if (bare && std::sscanf(text.c_str(), "%lld", &ns) == 1)
+        text = "painted " + std::to_string(ns) + "\n";
     for (const char* p = text.c_str(); std::sscanf(p, "%31s %lld", step, &ns) == 2;) {
         out.at[step] = (ns - t0) / 1e6;
         p = std::strchr(p, '\n');
@@ -195,7 +214,7 @@ int main(int argc, char** argv)
         return One(qtArgc, argv, variant);
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    std::vector<std::string> variants{"empty", "empty-text", "main", "main-icon", "main-nostyle", "main-nofont"};
+    std::vector<std::string> variants{"bare-empty", "bare-cups", "empty", "empty-text", "empty-consolas", "empty-dejavu", "main", "main-icon", "main-nostyle"};
     if (argc > 2) {
         variants.clear();
         for (char* v = std::strtok(argv[2], ","); v; v = std::strtok(nullptr, ","))
@@ -209,25 +228,15 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/bench_startup_phases_XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
         return 2;
-    // "Consolas" as an alias of an installed monospaced family, the system's configuration included first.
-    const std::string fontConfig = std::string(tmpl) + "/fonts.conf";
-    if (FILE* f = std::fopen(fontConfig.c_str(), "w")) {
-        std::fputs("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                   "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                   "  <alias binding=\"same\"><family>Consolas</family><prefer><family>DejaVu Sans Mono</family>"
-                   "</prefer></alias>\n</fontconfig>\n",
-                   f);
-        std::fclose(f);
-    }
     std::map<std::string, std::vector<Run>> all;
     for (const std::string& v : variants) {
         Run warm;
-        Start(self, v, fontConfig, warm); // the file cache filled
+        Start(self, v, warm); // the file cache filled
     }
     for (int i = 0; i < runs; ++i)
         for (const std::string& v : variants) {
             Run r;
-            if (!Start(self, v, fontConfig, r))
+            if (!Start(self, v, r))
                 return std::fprintf(stderr, "%s failed\n", v.c_str()), 1;
             all[v].push_back(r);
         }
@@ -267,11 +276,11 @@ int main(int argc, char** argv)
         std::vector<double> rss;
         for (const Run& r : all[v])
             rss.push_back(r.rssMiB);
-        if (v == "empty")
+        if (v == variants.front())
             emptyTotal = prev;
         std::printf(" %6.1f ms %5.1f MiB", prev, Median(rss));
-        if (emptyTotal > 0 && v != "empty")
-            std::printf("  %.2f× empty", prev / emptyTotal);
+        if (emptyTotal > 0 && v != variants.front())
+            std::printf("  %.2f× %s", prev / emptyTotal, variants.front().c_str());
         std::printf("\n");
     }
     return 0;

@@ -25,7 +25,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 echo "== building the benchmarks in $dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$dir/CMakeCache.txt"))"
 ninja -C "$dir" -j "$jobs" bench_startup bench_startup_app bench_startup_empty bench_startup_allpages \
-    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck >/dev/null
+    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_day zimvaro-devservice >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp)
@@ -45,6 +45,7 @@ run "$dir/bench/bench_operatorpage" "$runs"
 run "$dir/bench/bench_kkmlist" 10000 "$runs"
 run "$dir/bench/bench_ticket" 1000 30
 run "$dir/bench/bench_ticketcheck" 100 30
+run "$dir/bench/bench_day" "${BENCH_DAY_TICKETS:-300}" # a full day, 2,000 tickets, takes about half an hour
 
 echo
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $QT_QPA_PLATFORM, build $dir"
