@@ -15,7 +15,8 @@
 // Reported: resident memory now and at its peak (VmRSS, VmHWM) and the heap in use (mallinfo2) after the
 // warm-up tickets and at the end, with a line every 100 tickets; open descriptors (/proc/self/fd) and threads
 // (/proc/self/task) at the start and the end, each read once the request threads have expired (idle for 6 s);
-// and the tickets' times, the median over the tickets after the warm-up against the median over the last ones.
+// and the tickets' times, the median over the tickets after the warm-up against the median over the last ones,
+// in wall time and in the UI thread's processor time (which a loaded machine moves far less).
 //
 //   bench_day [tickets=2000] [seed=20261217]
 // ZIMVARO_DEVSERVICE=path names the service program (default: ../devservice/zimvaro-devservice beside this one).
@@ -142,6 +143,13 @@ void Settle(int ms)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double Median(std::vector<double> v)
@@ -322,9 +330,11 @@ class Day
 public:
     explicit Day(unsigned seed) : m_rng(seed) {}
 
+    // Wall times, and the UI thread's own processor time, which other programs on a shared machine hardly move.
     struct TicketTime
     {
         double total = 0, send = 0, perPosition = 0;
+        double cpu = 0, cpuPerPosition = 0;
         int positions = 0;
     };
 
@@ -338,6 +348,7 @@ public:
         t.positions = positions;
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = ThreadCpuMs();
         for (int p = 0; p < positions; ++p) {
             const int before = page->PositionCount();
             Click(addItem);
@@ -353,6 +364,7 @@ public:
                          .arg(DialogTitle(e), DialogText(e)));
         }
         t.perPosition = clock.nsecsElapsed() / 1e6 / positions;
+        t.cpuPerPosition = (ThreadCpuMs() - cpuStart) / positions;
 
         auto* taxation = Find<QComboBox>("cbTaxationType");
         taxation->setCurrentIndex(Int(0, 3) == 0 ? 2 : 0);
@@ -374,6 +386,7 @@ public:
         if (!WaitFor([&] { return page->PositionCount() == 0 && OverlayGone(g_win); }))
             Fail(QString("ticket %1: the page was not emptied").arg(number));
         t.total = clock.nsecsElapsed() / 1e6;
+        t.cpu = ThreadCpuMs() - cpuStart;
         ++m_tickets;
         return t;
     }
@@ -515,7 +528,7 @@ private:
 
 void PrintUsage(const char* when, int tickets, const Usage& u)
 {
-    std::printf("%-24s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
+    std::printf("%-26s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
                 when, tickets, u.rssMiB, u.hwmMiB, u.heapMiB, u.fds, u.threads);
     std::fflush(stdout);
 }
@@ -613,10 +626,13 @@ int main(int argc, char** argv)
                 PrintUsage("after the warm-up", i, warm);
             } else if (i % 100 == 0) {
                 // With the median ticket of these hundred: the trend over the day.
-                std::vector<double> last;
-                for (int k = i - 100; k < i; ++k)
-                    last.push_back(times[k].total);
-                PrintUsage(qPrintable(QString::asprintf("median ticket %5.0f ms", Median(last))), i, ReadUsage());
+                std::vector<double> wall, cpu;
+                for (int k = i - 100; k < i; ++k) {
+                    wall.push_back(times[k].total);
+                    cpu.push_back(times[k].cpu);
+                }
+                PrintUsage(qPrintable(QString::asprintf("ticket %4.0f ms, cpu %4.0f", Median(wall), Median(cpu))), i,
+                           ReadUsage());
             }
         }
         Settle(IdleMs);
@@ -648,7 +664,9 @@ int main(int argc, char** argv)
         };
         const Row rows[] = {{"ticket, first click to page emptied", &Day::TicketTime::total},
                             {"one position through the editor", &Day::TicketTime::perPosition},
-                            {"send to receipt shown with its picture", &Day::TicketTime::send}};
+                            {"send to receipt shown with its picture", &Day::TicketTime::send},
+                            {"ticket, UI thread's processor time", &Day::TicketTime::cpu},
+                            {"one position, UI thread's processor time", &Day::TicketTime::cpuPerPosition}};
         std::printf("median over tickets %d–%d against %d–%d:\n", firstFrom + 1, firstFrom + window, lastFrom + 1,
                     tickets);
         for (const Row& r : rows) {
@@ -663,8 +681,10 @@ int main(int argc, char** argv)
                     start.threads, end.threads);
         // Table rows for scripts/bench.sh.
         const double a = windowOf(firstFrom, &Day::TicketTime::total), b = windowOf(lastFrom, &Day::TicketTime::total);
-        std::printf("| day, %d tickets: ticket %d vs %d (median) | %.0f ms vs %.0f ms (%+.0f %%) | | |\n", tickets,
-                    firstFrom + 1, tickets, a, b, (b / a - 1) * 100);
+        const double ca = windowOf(firstFrom, &Day::TicketTime::cpu), cb = windowOf(lastFrom, &Day::TicketTime::cpu);
+        std::printf("| day, %d tickets: ticket %d vs %d (median) | %.0f ms vs %.0f ms (%+.0f %%); UI thread %.0f vs "
+                    "%.0f ms (%+.0f %%) | | |\n",
+                    tickets, firstFrom + 1, tickets, a, b, (b / a - 1) * 100, ca, cb, (cb / ca - 1) * 100);
         std::printf("| day, %d tickets: memory growth after warm-up (RSS / heap) | %+.1f / %+.1f MiB | | |\n", tickets,
                     end.rssMiB - warm.rssMiB, end.heapMiB - warm.heapMiB);
         std::printf("| day, %d tickets: descriptors, threads (start → end) | %d → %d, %d → %d | | |\n", tickets,
