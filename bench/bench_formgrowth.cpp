@@ -1,7 +1,8 @@
 // What a window or widget leaves behind once it is gone: each case is made, shown and destroyed N times (after
 // a warm-up) over the main window, under the program's style book, and the heap in use (mallinfo2) it grew by
 // is divided by N. A case that frees everything stays near 0 bytes; one that leaves something behind shows it
-// per window (run it with two counts: a fixed loss per window stays the same, a cache that levels off falls).
+// per window (run it with two counts: a fixed loss per window stays the same, a cache that levels off falls),
+// with the UI thread's processor time for one.
 //
 //   bench_formgrowth [count=1000] [case name contains]
 // Offscreen unless QT_QPA_PLATFORM says otherwise. Linux (glibc) only.
@@ -21,11 +22,19 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include <malloc.h>
 
 namespace {
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 size_t HeapInUse()
 {
@@ -131,11 +140,13 @@ int main(int argc, char** argv)
             c.once(&win);
         Settle();
         const size_t before = HeapInUse();
+        const double cpuBefore = ThreadCpuMs();
         for (int i = 0; i < count; ++i)
             c.once(&win);
         Settle();
+        const double cpu = (ThreadCpuMs() - cpuBefore) / count;
         const double per = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / count;
-        std::printf("  %-38s %8.0f bytes each\n", c.name, per);
+        std::printf("  %-38s %8.0f bytes each, %6.2f ms of the UI thread each\n", c.name, per, cpu);
         std::fflush(stdout);
     }
     AppSettings.reset();
