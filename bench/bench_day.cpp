@@ -636,8 +636,14 @@ int main(int argc, char** argv)
             }
         }
         Settle(IdleMs);
-        const Usage end = ReadUsage();
+        Usage end = ReadUsage();
         PrintUsage("end (idle)", tickets, end);
+        if (end.fds != start.fds || end.threads != start.threads) {
+            // Threads slow to expire on a loaded machine, or something still running: half a minute more tells.
+            Settle(30000);
+            end = ReadUsage();
+            PrintUsage("end (idle 36 s)", tickets, end);
+        }
         const double dayS = dayClock.elapsed() / 1000.0;
 
         auto windowOf = [&](int from, auto field) {
