@@ -25,7 +25,8 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 echo "== building the benchmarks in $dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$dir/CMakeCache.txt"))"
 ninja -C "$dir" -j "$jobs" bench_startup bench_startup_app bench_startup_empty bench_startup_allpages \
-    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_devlist bench_endurance >/dev/null
+    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_devlist bench_endurance \
+    bench_day zimvaro-devservice >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp)
@@ -48,6 +49,7 @@ run "$dir/bench/bench_ticketcheck" 100 30
 run "$dir/bench/bench_devlist" 10000 $((runs * 3))
 # 8 clients x 1,000 commands against the real service with --state, then 3 kills -9 under that load.
 run "$dir/bench/bench_endurance" "$dir/devservice/zimvaro-devservice" 8 1000 100 3
+run "$dir/bench/bench_day" "${BENCH_DAY_TICKETS:-300}" # a full day, 2,000 tickets, takes about half an hour
 
 echo
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $QT_QPA_PLATFORM, build $dir"

@@ -1,0 +1,711 @@
+// A day at the till: one main window, connected as the administrator, works through a shop's day against the
+// development service (the real zimvaro-devservice program, started here on a free loopback port, so that this
+// process holds only the window's memory, descriptors and threads). Everything goes through the pages as a
+// person would drive them, by objectName:
+//   - N tickets (2,000 by default) of 1–20 positions each, every position through "Добавить позицию" and the
+//     position editor, paid in cash (with change), by card, mobile or mixed; each receipt window waits for its
+//     picture and is closed, which empties the page;
+//   - a cash-box list and an operator list load every 4 tickets (500 of each in a full day);
+//   - a deposit or withdrawal every 10 tickets (200), on the money page, its "Успешно!" dismissed;
+//   - an X report every 100 tickets, and a Z report after the last ticket, each report window closed.
+// The service keeps no shift length: one shift is the whole day, opened by the cash box's open shift in the
+// demo data and closed by the Z report. Sales only put cash into the drawer; a withdrawal takes back at most
+// what the deposit before it brought, so the drawer never runs short.
+//
+// Reported: resident memory now and at its peak (VmRSS, VmHWM) and the heap in use (mallinfo2) after the
+// warm-up tickets and at the end, with a line every 100 tickets; open descriptors (/proc/self/fd) and threads
+// (/proc/self/task) at the start and the end, each read once the request threads have expired (idle for 6 s);
+// and the tickets' times, the median over the tickets after the warm-up against the median over the last ones,
+// in wall time and in the UI thread's processor time (which a loaded machine moves far less).
+//
+//   bench_day [tickets=2000] [seed=20261217]
+// ZIMVARO_DEVSERVICE=path names the service program (default: ../devservice/zimvaro-devservice beside this one).
+// The platform is whatever QT_QPA_PLATFORM says (offscreen when unset). Linux only.
+#include "DialogOverlay.h"
+#include "Dialogs.h"
+#include "DocumentImageWindow.h"
+#include "FormSetup.h"
+#include "MainWindow.h"
+#include "PositionEditor.h"
+#include "Settings.h"
+#include "TicketPage.h"
+#include "TwoLineItemDelegate.h"
+#include "WaitOverlay.h"
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t CashBox = 100213; // the demo cash box with an open shift and cash in its drawer
+constexpr int CashBoxes = 5;         // in the demo data
+constexpr int IdleMs = 6000; // the request threads expire after 5 s without work
+
+[[noreturn]] void Fail(const QString& what)
+{
+    std::fprintf(stderr, "bench_day: %s\n", qPrintable(what));
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+// ---- the process ----
+
+struct Usage
+{
+    double rssMiB = 0, hwmMiB = 0, heapMiB = 0;
+    int fds = 0, threads = 0;
+};
+
+int CountEntries(const char* dir)
+{
+    int n = 0;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+Usage ReadUsage()
+{
+    Usage u;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kib = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+                u.rssMiB = kib / 1024.0;
+            else if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                u.hwmMiB = kib / 1024.0;
+        }
+        std::fclose(f);
+    }
+    const struct mallinfo2 mi = mallinfo2();
+    u.heapMiB = static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+    u.fds = CountEntries("/proc/self/fd") - 1; // less the one opendir holds
+    u.threads = CountEntries("/proc/self/task");
+    return u;
+}
+
+// ---- the event loop ----
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for `ms`, deferred deletions included.
+void Settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---- the development service, a program of its own ----
+
+pid_t g_service = 0;
+
+int StartService(const std::string& exe)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        Fail("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* args[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
+                    const_cast<char*>("--quiet"), nullptr};
+    const int err = posix_spawn(&g_service, exe.c_str(), &fa, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    if (err != 0)
+        Fail(QString("cannot start %1: %2").arg(exe.c_str(), std::strerror(err)));
+    // "zimvaro-devservice listening on http://127.0.0.1:PORT/"
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1)
+        line += c;
+    close(out[0]); // it writes nothing more with --quiet
+    const size_t colon = line.rfind(':');
+    const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    if (port <= 0)
+        Fail(QString("the service said: %1").arg(line.c_str()));
+    return port;
+}
+
+void StopService()
+{
+    if (g_service > 0) {
+        kill(g_service, SIGTERM);
+        waitpid(g_service, nullptr, 0);
+        g_service = 0;
+    }
+}
+
+// ---- the window ----
+
+MainWindow* g_win = nullptr;
+
+template <class T = QWidget>
+T* Find(const char* name)
+{
+    T* w = g_win->findChild<T*>(name);
+    if (!w)
+        Fail(QString("no control %1").arg(name));
+    return w;
+}
+
+bool OverlayGone(QWidget* form)
+{
+    auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
+    return !w || (!w->isRevealed() && !w->isVisible());
+}
+
+QString DialogTitle(QWidget* form)
+{
+    DialogOverlay* d = findDialogLayout(form);
+    return d && d->isVisible() ? d->titleLabel()->text() : QString();
+}
+
+QString DialogText(QWidget* form)
+{
+    DialogOverlay* d = findDialogLayout(form);
+    return d && d->isVisible() ? d->textLabel()->text() : QString();
+}
+
+void PressDialogButton(QWidget* form, int index)
+{
+    DialogOverlay* d = findDialogLayout(form);
+    if (!d || !d->isVisible() || index >= d->buttons().size())
+        Fail("no dialog button to press");
+    QTest::mouseClick(d->buttons()[index], Qt::LeftButton);
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+void ClickNavItem(const QString& text)
+{
+    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
+        auto* list = Find<QListWidget>(name);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                return;
+            }
+    }
+    Fail("no navigation item " + text);
+}
+
+// A list or combo is loaded afresh once its model has been filled again since it was marked.
+bool g_refilled = true;
+QMetaObject::Connection g_resetWatch, g_insertWatch;
+QAbstractItemModel* ModelOf(QWidget* w)
+{
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+        return v->model();
+    auto* c = qobject_cast<QComboBox*>(w);
+    return c ? c->model() : nullptr;
+}
+void MarkOld(QWidget* w)
+{
+    QObject::disconnect(g_resetWatch);
+    QObject::disconnect(g_insertWatch);
+    g_refilled = false;
+    if (QAbstractItemModel* m = ModelOf(w)) {
+        g_resetWatch = QObject::connect(m, &QAbstractItemModel::modelReset, [] { g_refilled = true; });
+        g_insertWatch = QObject::connect(m, &QAbstractItemModel::rowsInserted, [] { g_refilled = true; });
+    }
+}
+
+bool Fresh(QWidget* w, int n)
+{
+    const QAbstractItemModel* m = ModelOf(w);
+    const int count = m ? m->rowCount() : 0;
+    return g_refilled && count > 0 && (n < 0 || count == n);
+}
+
+// Opens the navigation item and waits until `listName` under it has been loaded afresh.
+void OpenPage(const QString& nav, const char* listName, int n)
+{
+    g_refilled = true; // a list not made yet is filled when it is first shown
+    if (QWidget* before = g_win->findChild<QWidget*>(listName))
+        MarkOld(before);
+    ClickNavItem(nav);
+    if (!WaitFor([&] {
+            QWidget* w = g_win->findChild<QWidget*>(listName);
+            return w && Fresh(w, n) && OverlayGone(g_win);
+        }))
+        Fail(QString("%1: %2 not loaded (dialog «%3»)").arg(nav, listName, DialogTitle(g_win)));
+}
+
+void PickCashBox(QComboBox* c)
+{
+    const int i = c->findData(static_cast<qulonglong>(CashBox), TagRole);
+    if (i < 0)
+        Fail("the cash box is not listed");
+    if (c->currentIndex() != i)
+        c->setCurrentIndex(i);
+}
+
+QList<DocumentImageWindow*> DocumentWindows() { return g_win->findChildren<DocumentImageWindow*>(); }
+
+// Waits for the one document window, for its picture, and closes it.
+void CloseDocumentWindow(const char* what)
+{
+    if (!WaitFor([] { return DocumentWindows().size() == 1 || !DialogTitle(g_win).isEmpty(); }))
+        Fail(QString("%1: no document window").arg(what));
+    if (DocumentWindows().size() != 1)
+        Fail(QString("%1: «%2» %3").arg(what, DialogTitle(g_win), DialogText(g_win)));
+    QPointer<DocumentImageWindow> w = DocumentWindows().front();
+    if (!WaitFor([&] { return !w->Bitmap().isNull() || !DialogTitle(w).isEmpty(); }) || w->Bitmap().isNull())
+        Fail(QString("%1: the picture did not come («%2»)").arg(what, DialogTitle(w)));
+    w->close();
+    if (!WaitFor([&] { return w.isNull(); }))
+        Fail(QString("%1: the window stayed").arg(what));
+}
+
+// ---- the day ----
+
+struct Position
+{
+    QString name, price, modifier;
+    double quantity = 1;
+    int tax = 0, modifierType = 0;
+};
+
+const char* const Goods[] = {"Хлеб белый",    "Молоко 3.2% 1 л", "Сыр Российский", "Яблоки",    "Кефир 1%",
+                             "Масло сливочное", "Чай зелёный",   "Сахар 1 кг",     "Гречка",    "Шоколад",
+                             "Вода 1.5 л",     "Колбаса",         "Яйца С1 10 шт",  "Рис 900 г", "Печенье"};
+
+class Day
+{
+public:
+    explicit Day(unsigned seed) : m_rng(seed) {}
+
+    // Wall times, and the UI thread's own processor time, which other programs on a shared machine hardly move.
+    struct TicketTime
+    {
+        double total = 0, send = 0, perPosition = 0;
+        double cpu = 0, cpuPerPosition = 0;
+        int positions = 0;
+    };
+
+    // One ticket, from the first "Добавить позицию" to the page emptied after its receipt was closed.
+    TicketTime Ticket(int number)
+    {
+        auto* page = g_win->findChild<TicketPage*>();
+        auto* addItem = Find<QPushButton>("btnAddItem");
+        const int positions = Int(1, 20);
+        TicketTime t;
+        t.positions = positions;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = ThreadCpuMs();
+        for (int p = 0; p < positions; ++p) {
+            const int before = page->PositionCount();
+            Click(addItem);
+            PositionEditor* e = nullptr;
+            if (!WaitFor([&] { return (e = g_win->findChild<PositionEditor*>()) && e->isVisible(); }))
+                Fail(QString("ticket %1: no position editor").arg(number));
+            Fill(e, MakePosition());
+            Click(e->findChild<QPushButton*>("btnAddTickect"));
+            if (!WaitFor([&] { return page->PositionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
+                Fail(QString("ticket %1: position %2 not added («%3» %4)")
+                         .arg(number)
+                         .arg(p + 1)
+                         .arg(DialogTitle(e), DialogText(e)));
+        }
+        t.perPosition = clock.nsecsElapsed() / 1e6 / positions;
+        t.cpuPerPosition = (ThreadCpuMs() - cpuStart) / positions;
+
+        auto* taxation = Find<QComboBox>("cbTaxationType");
+        taxation->setCurrentIndex(Int(0, 3) == 0 ? 2 : 0);
+        auto* modifier = Find<QLineEdit>("edModifier");
+        Find<QComboBox>("cbModifier")->setCurrentIndex(0);
+        const qint64 items = Cents(Find<QLabel>("lbSumToPay")->text());
+        if (Int(0, 9) == 0 && items > 1000)
+            modifier->setText(QString::number(Int(1, static_cast<int>(std::min<qint64>(items / 100 / 10, 500)))));
+        const qint64 total = Cents(Find<QLabel>("lbSumToPay")->text());
+        Pay(total);
+
+        const qint64 sendAt = clock.nsecsElapsed();
+        auto* complete = Find<QPushButton>("btnCompleteTIcket");
+        if (!complete->isEnabled())
+            Fail(QString("ticket %1: cannot be sent").arg(number));
+        Click(complete);
+        CloseDocumentWindow(qPrintable(QString("ticket %1").arg(number)));
+        t.send = (clock.nsecsElapsed() - sendAt) / 1e6;
+        if (!WaitFor([&] { return page->PositionCount() == 0 && OverlayGone(g_win); }))
+            Fail(QString("ticket %1: the page was not emptied").arg(number));
+        t.total = clock.nsecsElapsed() / 1e6;
+        t.cpu = ThreadCpuMs() - cpuStart;
+        ++m_tickets;
+        return t;
+    }
+
+    // Back on the ticket page after another page: its cash-box list loaded, the cash box and the sale chosen.
+    void EnterTicketPage()
+    {
+        OpenPage("Пробить чек", "cbTicketCashBoxList", CashBoxes);
+        PickCashBox(Find<QComboBox>("cbTicketCashBoxList"));
+        auto* operation = Find<QComboBox>("cbOperationType");
+        if (operation->currentIndex() != 2)
+            operation->setCurrentIndex(2); // "Продажа"
+    }
+
+    void ListLoads()
+    {
+        OpenPage("Кассы", "lbxCashBoxList", CashBoxes);
+        OpenPage("Операторы ККМ", "lbxOperatorList", -1);
+        m_listLoads += 2;
+    }
+
+    // A deposit of 1,000–20,000 ₸, then next time a withdrawal of the same.
+    void MoneyPlacement()
+    {
+        OpenPage("Внесение / Изъятие", "cbMoneyPlacementCashBoxList", CashBoxes);
+        PickCashBox(Find<QComboBox>("cbMoneyPlacementCashBoxList"));
+        const bool withdraw = m_deposited > 0;
+        const int sum = withdraw ? m_deposited : Int(1, 20) * 1000;
+        Click(Find<QRadioButton>(withdraw ? "rbMoneyPlacementWithDrawal" : "rbMoneyPlacementDeposit"));
+        Find<QLineEdit>("edMoneyPlacementSum")->setText(QString::number(sum));
+        Click(Find<QPushButton>("btnMoneyPlacement"));
+        if (!WaitFor([] { return !DialogTitle(g_win).isEmpty(); }) || DialogTitle(g_win) != QString("Успешно!"))
+            Fail(QString("money placement: «%1» %2").arg(DialogTitle(g_win), DialogText(g_win)));
+        PressDialogButton(g_win, 0);
+        if (!WaitFor([] { return OverlayGone(g_win) && DialogTitle(g_win).isEmpty(); }))
+            Fail("money placement: the page stayed covered");
+        m_deposited = withdraw ? 0 : sum;
+        ++m_placements;
+    }
+
+    void Report(bool z)
+    {
+        OpenPage("Отчеты по кассе", "cbReportCashBoxList", CashBoxes);
+        PickCashBox(Find<QComboBox>("cbReportCashBoxList"));
+        Click(Find<QRadioButton>(z ? "rbReportTypeZ" : "rbReportTypeX"));
+        Click(Find<QPushButton>("btnBuildReport"));
+        if (z) {
+            if (DialogTitle(g_win) != QString("Закрыть смену"))
+                Fail("Z report: no question");
+            PressDialogButton(g_win, 1);
+        }
+        CloseDocumentWindow(z ? "Z report" : "X report");
+        ++(z ? m_zReports : m_xReports);
+    }
+
+    int tickets() const { return m_tickets; }
+    int listLoads() const { return m_listLoads; }
+    int placements() const { return m_placements; }
+    int xReports() const { return m_xReports; }
+    int zReports() const { return m_zReports; }
+
+private:
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    // Prices keep price × quantity in whole tiyn, so that every total is exact in two decimals.
+    Position MakePosition()
+    {
+        Position p;
+        p.name = QString::fromUtf8(Goods[Int(0, static_cast<int>(std::size(Goods)) - 1)]);
+        static const double quantities[] = {1, 1, 1, 1, 2, 2, 3, 5, 0.5, 1.5, 0.25};
+        p.quantity = quantities[Int(0, static_cast<int>(std::size(quantities)) - 1)];
+        const bool weighed = p.quantity != static_cast<int>(p.quantity);
+        const int tiyn = weighed ? Int(5, 2500) * 400 : Int(50, 500000);
+        p.price = QString("%1.%2").arg(tiyn / 100).arg(tiyn % 100, 2, 10, QChar('0'));
+        p.tax = Int(0, 2);
+        // One position in ten has a discount of a few whole tenge, one in twenty a markup.
+        const int m = Int(0, 19);
+        const double sum = tiyn * p.quantity / 100;
+        if (m < 2 && sum >= 10) {
+            p.modifierType = 0;
+            p.modifier = QString::number(Int(1, static_cast<int>(std::min(sum / 2, 300.0))));
+        } else if (m == 2) {
+            p.modifierType = 1;
+            p.modifier = QString::number(Int(1, 100));
+        }
+        return p;
+    }
+
+    static void Fill(PositionEditor* e, const Position& p)
+    {
+        e->findChild<QLineEdit*>("edItemName")->setText(p.name);
+        e->findChild<QComboBox*>("cbSectionCode")->setCurrentIndex(0);
+        e->findChild<QLineEdit*>("edPrice")->setText(p.price);
+        e->findChild<QComboBox*>("cbMeasure")->setCurrentIndex(0);
+        e->findChild<QDoubleSpinBox*>("edQuantity")->setValue(p.quantity);
+        e->findChild<QComboBox*>("cbTax")->setCurrentIndex(p.tax);
+        e->findChild<QComboBox*>("cbModifier")->setCurrentIndex(p.modifierType);
+        e->findChild<QLineEdit*>("edModifier")->setText(p.modifier);
+    }
+
+    static qint64 Cents(const QString& shown)
+    {
+        const QStringList parts = QString(shown).remove(' ').split('.');
+        if (parts.size() != 2)
+            Fail("sum to pay shown as «" + shown + "»");
+        return parts[0].toLongLong() * 100 + parts[1].toLongLong();
+    }
+    static QString Text(qint64 cents)
+    {
+        return QString("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+    }
+
+    // Six tickets in ten in cash (mostly with change), two by card, one by mobile, one card and cash mixed.
+    void Pay(qint64 total)
+    {
+        auto* cash = Find<QLineEdit>("edCash");
+        auto* card = Find<QLineEdit>("edCard");
+        auto* mobile = Find<QLineEdit>("edMobile");
+        const int kind = Int(0, 9);
+        auto roundUp = [](qint64 cents, qint64 step) { return (cents + step - 1) / step * step; };
+        if (kind < 6) {
+            static const qint64 steps[] = {1, 10000, 50000, 100000, 500000};
+            cash->setText(Text(std::max<qint64>(roundUp(total, steps[Int(0, 4)]), 1)));
+        } else if (kind < 8) {
+            card->setText(Text(total));
+        } else if (kind < 9) {
+            mobile->setText(Text(total));
+        } else {
+            const qint64 byCard = total / 200 * 100; // half, whole tenge
+            card->setText(Text(byCard));
+            cash->setText(Text(std::max<qint64>(roundUp(total - byCard, 10000), 1)));
+        }
+    }
+
+    std::mt19937 m_rng;
+    int m_deposited = 0;
+    int m_tickets = 0, m_listLoads = 0, m_placements = 0, m_xReports = 0, m_zReports = 0;
+};
+
+void PrintUsage(const char* when, int tickets, const Usage& u)
+{
+    std::printf("%-26s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
+                when, tickets, u.rssMiB, u.hwmMiB, u.heapMiB, u.fds, u.threads);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int tickets = argc > 1 ? std::max(3, std::atoi(argv[1])) : 2000;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 20261217u;
+    // Warm-up and the windows compared: 100 tickets each in a full day, a third of a short one.
+    const int window = std::min(100, tickets / 3);
+
+    std::string service = qEnvironmentVariable("ZIMVARO_DEVSERVICE").toStdString();
+    if (service.empty()) {
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+            Fail("cannot find myself");
+        service = std::string(self);
+        service = service.substr(0, service.rfind('/')) + "/../devservice/zimvaro-devservice";
+    }
+    const int port = StartService(service);
+    std::atexit(StopService);
+
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    initZimvaroUi();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    {
+        QFile f(Settings::FileName);
+        if (!f.open(QIODevice::WriteOnly))
+            Fail("cannot write the settings");
+        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
+                    .arg(port)
+                    .toUtf8());
+    }
+
+    std::printf("platform %s, %d tickets, seed %u, service %s on port %d, load %s\n",
+                qgetenv("QT_QPA_PLATFORM").constData(), tickets, seed, service.c_str(), port,
+                qPrintable(QString(QByteArray(
+                    [] {
+                        QFile l("/proc/loadavg");
+                        return l.open(QIODevice::ReadOnly) ? l.readAll().left(14) : QByteArray();
+                    }()))));
+    QElapsedTimer dayClock;
+    dayClock.start();
+    {
+        MainWindow win;
+        g_win = &win;
+        win.resize(1100, 760);
+        win.show();
+        if (!QTest::qWaitForWindowExposed(&win))
+            Fail("window not shown");
+        Find<QLineEdit>("edAccessPin")->setText("1111");
+        Click(Find<QPushButton>("btnCheckConnectionToZimvaro"));
+        if (!WaitFor([] { return DialogTitle(g_win) == QString("Соединение установлено"); }, 10000))
+            Fail("not connected: «" + DialogTitle(g_win) + "»");
+        PressDialogButton(g_win, 0);
+
+        Day day(seed);
+        day.EnterTicketPage();
+        Settle(IdleMs);
+        const Usage start = ReadUsage();
+        PrintUsage("start (idle)", 0, start);
+
+        std::vector<Day::TicketTime> times;
+        Usage warm{};
+        for (int i = 1; i <= tickets; ++i) {
+            times.push_back(day.Ticket(i));
+            bool left = false;
+            if (i % 4 == 0) {
+                day.ListLoads();
+                left = true;
+            }
+            if (i % 10 == 5) {
+                day.MoneyPlacement();
+                left = true;
+            }
+            if (i % 100 == 0 || i == tickets) {
+                day.Report(false);
+                left = true;
+            }
+            if (i == tickets)
+                day.Report(true);
+            else if (left)
+                day.EnterTicketPage();
+            if (i == window) {
+                Settle(300);
+                warm = ReadUsage();
+                PrintUsage("after the warm-up", i, warm);
+            } else if (i % 100 == 0) {
+                // With the median ticket of these hundred: the trend over the day.
+                std::vector<double> wall, cpu;
+                for (int k = i - 100; k < i; ++k) {
+                    wall.push_back(times[k].total);
+                    cpu.push_back(times[k].cpu);
+                }
+                PrintUsage(qPrintable(QString::asprintf("ticket %4.0f ms, cpu %4.0f", Median(wall), Median(cpu))), i,
+                           ReadUsage());
+            }
+        }
+        Settle(IdleMs);
+        Usage end = ReadUsage();
+        PrintUsage("end (idle)", tickets, end);
+        if (end.fds != start.fds || end.threads != start.threads) {
+            // Threads slow to expire on a loaded machine, or something still running: half a minute more tells.
+            Settle(30000);
+            end = ReadUsage();
+            PrintUsage("end (idle 36 s)", tickets, end);
+        }
+        const double dayS = dayClock.elapsed() / 1000.0;
+
+        auto windowOf = [&](int from, auto field) {
+            std::vector<double> v;
+            for (int i = from; i < from + window && i < static_cast<int>(times.size()); ++i)
+                v.push_back(times[i].*field);
+            return Median(v);
+        };
+        const int firstFrom = window, lastFrom = tickets - window; // tickets window+1..2·window, and the last
+        std::printf("\nthe day: %d tickets (%.1f positions on average), %d list loads, %d deposits and "
+                    "withdrawals, %d X reports, %d Z report; %.0f s\n",
+                    day.tickets(),
+                    [&] {
+                        double s = 0;
+                        for (auto& t : times)
+                            s += t.positions;
+                        return s / times.size();
+                    }(),
+                    day.listLoads(), day.placements(), day.xReports(), day.zReports(), dayS);
+        struct Row
+        {
+            const char* name;
+            double Day::TicketTime::*field;
+        };
+        const Row rows[] = {{"ticket, first click to page emptied", &Day::TicketTime::total},
+                            {"one position through the editor", &Day::TicketTime::perPosition},
+                            {"send to receipt shown with its picture", &Day::TicketTime::send},
+                            {"ticket, UI thread's processor time", &Day::TicketTime::cpu},
+                            {"one position, UI thread's processor time", &Day::TicketTime::cpuPerPosition}};
+        std::printf("median over tickets %d–%d against %d–%d:\n", firstFrom + 1, firstFrom + window, lastFrom + 1,
+                    tickets);
+        for (const Row& r : rows) {
+            const double a = windowOf(firstFrom, r.field), b = windowOf(lastFrom, r.field);
+            std::printf("  %-40s %7.1f ms -> %7.1f ms  (%+.1f %%)\n", r.name, a, b, (b / a - 1) * 100);
+        }
+        std::printf("memory after the warm-up -> end: RSS %.1f -> %.1f MiB (%+.1f), peak %.1f -> %.1f MiB (%+.1f), "
+                    "heap in use %.1f -> %.1f MiB (%+.1f)\n",
+                    warm.rssMiB, end.rssMiB, end.rssMiB - warm.rssMiB, warm.hwmMiB, end.hwmMiB,
+                    end.hwmMiB - warm.hwmMiB, warm.heapMiB, end.heapMiB, end.heapMiB - warm.heapMiB);
+        std::printf("descriptors %d -> %d, threads %d -> %d (start -> end, both idle)\n", start.fds, end.fds,
+                    start.threads, end.threads);
+        // Table rows for scripts/bench.sh.
+        const double a = windowOf(firstFrom, &Day::TicketTime::total), b = windowOf(lastFrom, &Day::TicketTime::total);
+        const double ca = windowOf(firstFrom, &Day::TicketTime::cpu), cb = windowOf(lastFrom, &Day::TicketTime::cpu);
+        std::printf("| day, %d tickets: ticket %d vs %d (median) | %.0f ms vs %.0f ms (%+.0f %%); UI thread %.0f vs "
+                    "%.0f ms (%+.0f %%) | | |\n",
+                    tickets, firstFrom + 1, tickets, a, b, (b / a - 1) * 100, ca, cb, (cb / ca - 1) * 100);
+        std::printf("| day, %d tickets: memory growth after warm-up (RSS / heap) | %+.1f / %+.1f MiB | | |\n", tickets,
+                    end.rssMiB - warm.rssMiB, end.heapMiB - warm.heapMiB);
+        std::printf("| day, %d tickets: descriptors, threads (start → end) | %d → %d, %d → %d | | |\n", tickets,
+                    start.fds, end.fds, start.threads, end.threads);
+        g_win = nullptr;
+    }
+    StopService();
+    return 0;
+}
