@@ -14,13 +14,13 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<U
 
 AboutPage::~AboutPage() = default;
 
-void AboutPage::ShowVersions()
+void AboutPage::showVersions()
 {
     m_ui->lbZimvaroConfigVer->setText(ConfigVersion);
-    GetZimvaroVersionInfo();
+    requestVersionInfo();
 }
 
-void AboutPage::GetZimvaroVersionInfo()
+void AboutPage::requestVersionInfo()
 {
     if (const Session* s = Session::of(this); !s || !s->isConnected())
         return; // not connected: nothing is asked

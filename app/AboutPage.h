@@ -16,8 +16,8 @@ public:
     ~AboutPage() override;
 
     // Shown when the page is opened: the own version, and the service's when connected.
-    void ShowVersions();
-    void GetZimvaroVersionInfo();
+    void showVersions();
+    void requestVersionInfo();
 
 private:
     std::unique_ptr<Ui::AboutPage> m_ui;

@@ -108,18 +108,18 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         g->setColumnMinimumWidth(0, 190);
         g->setColumnStretch(1, 1);
     }
-    SetView(tiCashBoxEmpty);
+    setView(tiCashBoxEmpty);
 }
 
 CashBoxPage::~CashBoxPage() = default;
 
-void CashBoxPage::SetView(View v)
+void CashBoxPage::setView(View v)
 {
     m_ui->tcCashBox->setCurrentIndex(v);
     tcCashBoxChange();
 }
 
-void CashBoxPage::SetNavHeaderVisible(bool on)
+void CashBoxPage::setNavHeaderVisible(bool on)
 {
     m_wantsNavHeader = on;
     emit headerVisibleChanged(on);
@@ -134,28 +134,28 @@ bool CashBoxPage::eventFilter(QObject* watched, QEvent* e)
 {
     // The title wraps at the label's width, which changes with the buttons beside it.
     if (watched == m_ui->lbCashBoxTabHeader && e->type() == QEvent::Resize)
-        UpdateHeaderHeight();
+        updateHeaderHeight();
     // The view's height follows the visible width (wrapped labels) and what the view shows.
     else if ((watched == m_ui->sbCashBox->viewport() && e->type() == QEvent::Resize) ||
              (watched == m_ui->tcCashBox->currentWidget() && e->type() == QEvent::LayoutRequest))
-        FitStackToView();
+        fitStackToView();
     return QWidget::eventFilter(watched, e);
 }
 
-void CashBoxPage::SetTitle(const QString& text)
+void CashBoxPage::setTitle(const QString& text)
 {
     m_ui->lbCashBoxTabHeader->setText(text);
-    UpdateHeaderHeight();
+    updateHeaderHeight();
 }
 
-void CashBoxPage::UpdateHeaderHeight()
+void CashBoxPage::updateHeaderHeight()
 {
     // The header is as tall as its wrapped title.
     const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
     m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, calcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
 }
 
-void CashBoxPage::FitStackToView()
+void CashBoxPage::fitStackToView()
 {
     // A stacked widget wants the height of its tallest view (even through height-for-width), so the stack is
     // given the height of the view on show: the short views would otherwise scroll into blank space.
@@ -180,19 +180,19 @@ void CashBoxPage::tcCashBoxChange()
     m_ui->BreadcrumbCashBox->setVisible(v >= tiCashBoxInfo);
     // The list scrolls by itself; the long views scroll as a whole.
     m_ui->sbCashBox->setVerticalScrollBarPolicy(v >= tiCashBoxInfo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    FitStackToView();
+    fitStackToView();
     switch (v) {
     case tiCashBoxEmpty:
     case tiCashBoxList:
         m_ui->lbCashBoxTabHeader->setText("Кассы");
-        SetNavHeaderVisible(false);
+        setNavHeaderVisible(false);
         break;
     case tiCashBoxInfo:
         // Coming back from the settings the title names the cash box again, as the breadcrumb does.
         m_ui->lbCashBoxTabHeader->setText(m_ui->btnCashBoxInfo->text());
         m_ui->btnCashBoxInfo->setEnabled(false);
         m_ui->CashBoxSettingsLayout->setVisible(false);
-        SetNavHeaderVisible(true);
+        setNavHeaderVisible(true);
         break;
     case tiCashBoxSettings:
         m_ui->CashBoxSettingsLayout->setVisible(true);
@@ -200,23 +200,23 @@ void CashBoxPage::tcCashBoxChange()
         m_ui->lbCashBoxTabHeader->setText("Настройки");
         break;
     }
-    UpdateHeaderHeight();
+    updateHeaderHeight();
     m_ui->sbCashBox->verticalScrollBar()->setValue(0);
 }
 
-bool CashBoxPage::Back()
+bool CashBoxPage::back()
 {
     switch (m_ui->tcCashBox->currentIndex()) {
-    case tiCashBoxInfo: SetView(tiCashBoxList); return true;
-    case tiCashBoxSettings: SetView(tiCashBoxInfo); return true;
+    case tiCashBoxInfo: setView(tiCashBoxList); return true;
+    case tiCashBoxSettings: setView(tiCashBoxInfo); return true;
     default: return false;
     }
 }
 
-void CashBoxPage::btnCashBoxListClick() { SetView(tiCashBoxList); }
-void CashBoxPage::btnCashBoxInfoClick() { SetView(tiCashBoxInfo); }
+void CashBoxPage::btnCashBoxListClick() { setView(tiCashBoxList); }
+void CashBoxPage::btnCashBoxInfoClick() { setView(tiCashBoxInfo); }
 
-void CashBoxPage::RefreshKKMList()
+void CashBoxPage::refreshKkmList()
 {
     ServiceRequest req;
     req.command = "GetKKMList";
@@ -244,7 +244,7 @@ void CashBoxPage::RefreshKKMList()
             // One reset of the model; the current search stays applied.
             m_entries->setEntries(std::move(entries));
             lbxCashBoxListPainting();
-            SetView(m_entries->entryCount() > 0 ? tiCashBoxList : tiCashBoxEmpty);
+            setView(m_entries->entryCount() > 0 ? tiCashBoxList : tiCashBoxEmpty);
         });
 }
 
@@ -259,7 +259,7 @@ void CashBoxPage::lbxCashBoxListPainting()
     m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0);
 }
 
-std::string CashBoxPage::SelectedRecordJSON() const
+std::string CashBoxPage::selectedRecordJson() const
 {
     return m_ui->lbxCashBoxList->currentIndex().data(TagStringRole).toString().toStdString();
 }
@@ -278,7 +278,7 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
         m_ui->lbKKMShiftState->setText("Закрыта");
     else if (k.shift_state == TShiftState::ssOpened)
         m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
-    SetTitle(DisplayName(k));
+    setTitle(DisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);
     m_ui->lbKKMRevenue->setText(QString::fromStdString(formatMoney(k.revenue)) + Tenge);
@@ -324,27 +324,27 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
     m_ui->lbKKMOrgID->setText(QString::fromStdString(k.reg_info.org.inn));
     m_ui->lbKKMOrgAddress->setText(QString::fromStdString(k.reg_info.org.address));
     m_ui->btnCashBoxInfo->setText(index.data(Qt::DisplayRole).toString());
-    SetView(tiCashBoxInfo);
+    setView(tiCashBoxInfo);
 }
 
 void CashBoxPage::btnCashBoxSettingsClick()
 {
-    const std::string json = SelectedRecordJSON();
+    const std::string json = selectedRecordJson();
     if (json.empty())
         return;
-    m_ui->CashBoxSettings->FillFrom(TKKMObject::FromJSON(json));
-    SetView(tiCashBoxSettings);
+    m_ui->CashBoxSettings->fillFrom(TKKMObject::FromJSON(json));
+    setView(tiCashBoxSettings);
 }
 
 void CashBoxPage::btnSaveCashBoxSettingsClick()
 {
-    TKKMObject k = TKKMObject::FromJSON(SelectedRecordJSON());
+    TKKMObject k = TKKMObject::FromJSON(selectedRecordJson());
     if (!k.IsAssigned())
         return;
-    m_ui->CashBoxSettings->ApplyTo(k);
+    m_ui->CashBoxSettings->applyTo(k);
     // The settings always send the text, an empty memo as an empty string; other members are dropped.
     k.custom_data =
-        FreeObject::WithString({}, "AdvertisingText", m_ui->CashBoxSettings->AdvertisingText().toStdString());
+        FreeObject::WithString({}, "AdvertisingText", m_ui->CashBoxSettings->advertisingText().toStdString());
 
     ServiceRequest req;
     req.command = "SaveKKM";
@@ -353,14 +353,14 @@ void CashBoxPage::btnSaveCashBoxSettingsClick()
         QPointer<CashBoxPage> self(this);
         showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
             if (self)
-                self->RefreshKKMList();
+                self->refreshKkmList();
         });
     });
 }
 
 void CashBoxPage::btnDeleteCashBoxClick()
 {
-    const std::string json = SelectedRecordJSON();
+    const std::string json = selectedRecordJson();
     if (json.empty())
         return;
     QPointer<CashBoxPage> self(this);
@@ -382,7 +382,7 @@ void CashBoxPage::btnDeleteCashBoxClick()
         runServiceCommand(self->window(), self, std::move(req), RoadVariant::MainWindow,
                           [self](const rapidjson::Value&) {
                               if (self)
-                                  self->RefreshKKMList();
+                                  self->refreshKkmList();
                           });
     });
 }
@@ -401,7 +401,7 @@ void CashBoxPage::actAddExistingCashBoxExecute()
     QPointer<CashBoxPage> self(this);
     connect(f, &QDialog::accepted, this, [self] {
         if (self)
-            self->RefreshKKMList();
+            self->refreshKkmList();
     });
     f->open();
 }

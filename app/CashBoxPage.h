@@ -23,12 +23,12 @@ public:
     ~CashBoxPage() override;
 
     // Reloads the list and shows it (or the empty view).
-    void RefreshKKMList();
+    void refreshKkmList();
     // The navigation header's back button: one level up; false when there is none.
-    bool Back();
+    bool back();
     void tcCashBoxChange();
     // Whether the navigation header with its back button belongs on screen for the current view.
-    bool WantsNavHeader() const { return m_wantsNavHeader; }
+    bool wantsNavHeader() const { return m_wantsNavHeader; }
     // Where "DeleteKKM" goes: the service address as the user has typed it (no value when none can be formed).
     void setTypedServiceAddress(std::function<std::optional<std::string>()> source);
 
@@ -51,12 +51,12 @@ private slots:
     void actAddExistingCashBoxExecute();
 
 private:
-    void SetView(View v);
-    std::string SelectedRecordJSON() const;
-    void SetNavHeaderVisible(bool on);
-    void SetTitle(const QString& text);
-    void UpdateHeaderHeight();
-    void FitStackToView();
+    void setView(View v);
+    std::string selectedRecordJson() const;
+    void setNavHeaderVisible(bool on);
+    void setTitle(const QString& text);
+    void updateHeaderHeight();
+    void fitStackToView();
 
     std::unique_ptr<Ui::CashBoxPage> m_ui;
     EntryListModel* m_entries = nullptr; // the list's model

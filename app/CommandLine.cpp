@@ -66,7 +66,7 @@ void WriteLineEndsAsIs()
 
 } // namespace
 
-CommandLine CommandLine::Parse(int argc, const char* const* argv)
+CommandLine CommandLine::parse(int argc, const char* const* argv)
 {
     CommandLine result;
     for (int i = 1; i < argc; ++i) {
@@ -95,7 +95,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     return result;
 }
 
-std::string CommandLine::HelpText()
+std::string CommandLine::helpText()
 {
     return "Использование: ZimvaroConfig [параметры]\n"
            "\n"
@@ -109,12 +109,12 @@ std::string CommandLine::HelpText()
            "Стандартные параметры Qt (например, -platform offscreen или -style fusion) передаются Qt.\n";
 }
 
-std::string CommandLine::VersionText()
+std::string CommandLine::versionText()
 {
     return std::string("ZimvaroConfig ") + ZIMVARO_VERSION;
 }
 
-int CommandLine::Answer() const
+int CommandLine::answer() const
 {
 #ifdef _WIN32
     UseParentConsole();
@@ -122,10 +122,10 @@ int CommandLine::Answer() const
 #endif
     switch (action) {
     case Action::Help:
-        std::fputs(HelpText().c_str(), stdout);
+        std::fputs(helpText().c_str(), stdout);
         break;
     case Action::Version:
-        std::printf("%s\n", VersionText().c_str());
+        std::printf("%s\n", versionText().c_str());
         break;
     case Action::Error:
         std::fprintf(stderr, "ZimvaroConfig: %s\nСписок параметров: ZimvaroConfig --help\n", error.c_str());

@@ -9,14 +9,14 @@ class CommandLine
 public:
     enum class Action { Run, Help, Version, Error };
 
-    static CommandLine Parse(int argc, const char* const* argv);
+    static CommandLine parse(int argc, const char* const* argv);
 
-    static std::string HelpText();
-    static std::string VersionText(); // "ZimvaroConfig <version>"
+    static std::string helpText();
+    static std::string versionText(); // "ZimvaroConfig <version>"
 
     // For any action but Run: prints the help, the version or the error (on stderr) and returns the exit
     // status: 0, or 2 for a wrong command line.
-    int Answer() const;
+    int answer() const;
 
     Action action = Action::Run;
     std::string error; // for Action::Error: what was wrong, one line

@@ -51,7 +51,7 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::mak
 
 ConnectionPage::~ConnectionPage() = default;
 
-void ConnectionPage::LoadFromSettings()
+void ConnectionPage::loadFromSettings()
 {
     // Filling the fields must not write the settings back (a file without "port" keeps its port 0).
     m_loading = true;
@@ -60,10 +60,10 @@ void ConnectionPage::LoadFromSettings()
     m_ui->edZimvaroPort->setText(QString::number(settings.port()));
     m_ui->cbHTTPScheme->setCurrentIndex(m_ui->cbHTTPScheme->findText(QString::fromStdString(settings.httpScheme())));
     m_loading = false;
-    UpdateConnectButton();
+    updateConnectButton();
 }
 
-void ConnectionPage::UpdateConnectButton()
+void ConnectionPage::updateConnectButton()
 {
     bool ok = false;
     const int port = m_ui->edZimvaroPort->text().toInt(&ok);
@@ -73,7 +73,7 @@ void ConnectionPage::UpdateConnectButton()
 
 void ConnectionPage::cbHTTPSchemeChange()
 {
-    UpdateConnectButton();
+    updateConnectButton();
     if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
         return;
     Settings& settings = Session::of(this)->settings();
@@ -83,7 +83,7 @@ void ConnectionPage::cbHTTPSchemeChange()
 
 void ConnectionPage::edZimvaroHostChangeTracking()
 {
-    UpdateConnectButton();
+    updateConnectButton();
     if (m_loading)
         return;
     Settings& settings = Session::of(this)->settings();
@@ -93,7 +93,7 @@ void ConnectionPage::edZimvaroHostChangeTracking()
 
 void ConnectionPage::edZimvaroPortChangeTracking()
 {
-    UpdateConnectButton();
+    updateConnectButton();
     if (m_loading)
         return;
     bool ok = false;
@@ -103,7 +103,7 @@ void ConnectionPage::edZimvaroPortChangeTracking()
     settings.save();
 }
 
-void ConnectionPage::edAccessPinChangeTracking() { UpdateConnectButton(); }
+void ConnectionPage::edAccessPinChangeTracking() { updateConnectButton(); }
 
 void ConnectionPage::btnCheckConnectionToZimvaroClick()
 {
@@ -145,7 +145,7 @@ void ConnectionPage::btnHelpAccessPinClick()
     showHelpDialog(window(), HelpPinTitle, text);
 }
 
-std::optional<std::string> ConnectionPage::TypedServiceAddress() const
+std::optional<std::string> ConnectionPage::typedServiceAddress() const
 {
     if (m_ui->cbHTTPScheme->currentIndex() < 0)
         return std::nullopt;

@@ -17,11 +17,11 @@ public:
     ~ConnectionPage() override;
 
     // Shows host, port and scheme of the settings.
-    void LoadFromSettings();
-    void UpdateConnectButton();
+    void loadFromSettings();
+    void updateConnectButton();
     // The base address exactly as the fields show it (scheme, host, ":", port, "/"), untrimmed; no value while
     // no scheme is chosen.
-    std::optional<std::string> TypedServiceAddress() const;
+    std::optional<std::string> typedServiceAddress() const;
 
 signals:
     // A check was answered and accepted: the operator and the PIN are in place.

@@ -118,7 +118,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
         move(s->availableGeometry().center() - rect().center());
 
     // Only the connection page, shown at start, is made now; every other page when it is first shown
-    // (MakePage), an empty widget holding its place in the stack until then.
+    // (makePage), an empty widget holding its place in the stack until then.
     m_connectionPage = new ConnectionPage(this);
     m_ui->tcMain->addWidget(m_connectionPage);
     for (int i = tiConnection + 1; i <= tiAbout; ++i)
@@ -126,10 +126,10 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
 
     m_ui->NavBarFooter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::btnNavBarBackClick);
-    connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::BuildNavBar);
-    connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::UpdateNavHeader);
-    connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
-    connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::UpdateNavIcons);
+    connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::buildNavBar);
+    connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::updateNavHeader);
+    connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
+    connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
     FormCreate();
 }
 
@@ -139,19 +139,19 @@ void MainWindow::FormCreate()
 {
     m_session->settings().load();
     m_waitLayout = new WaitOverlay(this);
-    BuildNavBar();
-    InitPages();
+    buildNavBar();
+    initPages();
     applyFormFont(this);
 }
 
-void MainWindow::InitPages()
+void MainWindow::initPages()
 {
     m_ui->NavBarHeader->hide();
     m_ui->tcMain->setCurrentIndex(tiConnection);
-    m_connectionPage->LoadFromSettings();
+    m_connectionPage->loadFromSettings();
 }
 
-QWidget* MainWindow::MakePage(Page p)
+QWidget* MainWindow::makePage(Page p)
 {
     if (m_made[p])
         return m_ui->tcMain->widget(p);
@@ -175,32 +175,32 @@ QWidget* MainWindow::MakePage(Page p)
     m_ui->tcMain->removeWidget(holder);
     delete holder;
     if (p == tiCashBox) {
-        connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
-        m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->TypedServiceAddress(); });
+        connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::updateNavHeader);
+        m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->typedServiceAddress(); });
         m_cashBoxPage->tcCashBoxChange();
     }
     if (p == tiOperators) {
-        connect(m_operatorPage, &OperatorPage::headerVisibleChanged, this, &MainWindow::UpdateNavHeader);
+        connect(m_operatorPage, &OperatorPage::headerVisibleChanged, this, &MainWindow::updateNavHeader);
         m_operatorPage->tsOperatorsChange();
     }
     return page;
 }
 
-void MainWindow::ShowPage(Page p) { m_ui->tcMain->setCurrentWidget(MakePage(p)); }
+void MainWindow::showPage(Page p) { m_ui->tcMain->setCurrentWidget(makePage(p)); }
 
 CashBoxPage* MainWindow::CashBoxes()
 {
-    MakePage(tiCashBox);
+    makePage(tiCashBox);
     return m_cashBoxPage;
 }
 
 OperatorPage* MainWindow::Operators()
 {
-    MakePage(tiOperators);
+    makePage(tiOperators);
     return m_operatorPage;
 }
 
-void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
+void MainWindow::addNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                             const QString& pathFill)
 {
     const bool operatorInfo = id == NavItem::OperatorInfo;
@@ -223,7 +223,7 @@ void MainWindow::AddNavItem(NavItem id, const QString& name, int type, bool sele
     list->setItemWidget(item, w);
 }
 
-void MainWindow::BuildNavBar()
+void MainWindow::buildNavBar()
 {
     m_ui->lbxNavBar->clear();
     m_ui->lbxNavBarFooter->clear();
@@ -262,7 +262,7 @@ void MainWindow::BuildNavBar()
             const zj::Value* sel = zj::FindMember(it, "Selectable");
             const int type = num("Type");
             footerItems += type != 0;
-            AddNavItem(id, str("Name"), type, sel && sel->IsBool() && sel->GetBool(), str("Path"), str("PathFill"));
+            addNavItem(id, str("Name"), type, sel && sel->IsBool() && sel->GetBool(), str("Path"), str("PathFill"));
         }
         m_ui->lbxNavBarFooter->setFixedHeight(48 * std::max(1, footerItems));
         if (m_ui->lbxNavBar->count() > 0)
@@ -277,10 +277,10 @@ void MainWindow::BuildNavBar()
     } catch (...) {
         // Building stops where it failed; the lists keep what they got.
     }
-    UpdateNavIcons();
+    updateNavIcons();
 }
 
-void MainWindow::UpdateNavIcons()
+void MainWindow::updateNavIcons()
 {
     for (QListWidget* list : {m_ui->lbxNavBar, m_ui->lbxNavBarFooter})
         for (int i = 0; i < list->count(); ++i)
@@ -296,58 +296,58 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     QListWidget* other = item->data(Qt::UserRole + 1).toString() != "0" ? m_ui->lbxNavBar : m_ui->lbxNavBarFooter;
     other->clearSelection();
     other->setCurrentItem(nullptr);
-    UpdateNavIcons();
+    updateNavIcons();
     switch (static_cast<NavItem>(item->data(Qt::UserRole).toInt())) {
-    case NavItem::Connection: ShowPage(tiConnection); break;
+    case NavItem::Connection: showPage(tiConnection); break;
     case NavItem::CashBoxes:
-        CashBoxes()->RefreshKKMList();
-        ShowPage(tiCashBox);
+        CashBoxes()->refreshKkmList();
+        showPage(tiCashBox);
         break;
     case NavItem::Operators:
-        Operators()->RefreshOperatorList();
-        ShowPage(tiOperators);
+        Operators()->refreshOperatorList();
+        showPage(tiOperators);
         break;
     case NavItem::Reports:
-        MakePage(tiReports);
-        m_reportsPage->Enter();
-        ShowPage(tiReports);
+        makePage(tiReports);
+        m_reportsPage->enter();
+        showPage(tiReports);
         break;
     case NavItem::MoneyPlacement:
-        MakePage(tiMoneyPlacement);
-        m_moneyPlacementPage->Enter();
-        ShowPage(tiMoneyPlacement);
+        makePage(tiMoneyPlacement);
+        m_moneyPlacementPage->enter();
+        showPage(tiMoneyPlacement);
         break;
     case NavItem::Ticket:
         // Choosing the item again while the ticket is shown keeps the draft.
         if (m_ticketPage && m_ui->tcMain->currentWidget() == m_ticketPage)
             break;
-        MakePage(tiTicket);
-        m_ticketPage->Enter();
-        ShowPage(tiTicket);
+        makePage(tiTicket);
+        m_ticketPage->enter();
+        showPage(tiTicket);
         break;
     case NavItem::About:
-        MakePage(tiAbout);
-        m_aboutPage->ShowVersions();
-        ShowPage(tiAbout);
+        makePage(tiAbout);
+        m_aboutPage->showVersions();
+        showPage(tiAbout);
         break;
-    case NavItem::Language: ShowPage(tiLang); break;
+    case NavItem::Language: showPage(tiLang); break;
     case NavItem::OperatorInfo:
     case NavItem::Manual: break;
     }
 }
 
-void MainWindow::UpdateNavHeader()
+void MainWindow::updateNavHeader()
 {
     // The back button is offered only where it leads somewhere: on a page whose detail view is open.
     const int page = m_ui->tcMain->currentIndex();
-    m_ui->NavBarHeader->setVisible((page == tiCashBox && m_cashBoxPage && m_cashBoxPage->WantsNavHeader()) ||
-                                   (page == tiOperators && m_operatorPage && m_operatorPage->WantsNavHeader()));
+    m_ui->NavBarHeader->setVisible((page == tiCashBox && m_cashBoxPage && m_cashBoxPage->wantsNavHeader()) ||
+                                   (page == tiOperators && m_operatorPage && m_operatorPage->wantsNavHeader()));
 }
 
 void MainWindow::btnNavBarBackClick()
 {
     if (m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage)
-        m_cashBoxPage->Back();
+        m_cashBoxPage->back();
     else if (m_ui->tcMain->currentIndex() == tiOperators && m_operatorPage)
-        m_operatorPage->Back();
+        m_operatorPage->back();
 }

@@ -33,24 +33,24 @@ public:
     explicit MainWindow(std::unique_ptr<Session> session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void BuildNavBar();
-    WaitOverlay* WaitLayout() const { return m_waitLayout; }
+    void buildNavBar();
+    WaitOverlay* waitLayout() const { return m_waitLayout; }
     Session& session() const { return *m_session; }
 
 private slots:
     void NavBarItemClick(QListWidgetItem* item);
     void btnNavBarBackClick();
-    void UpdateNavHeader();
+    void updateNavHeader();
 
 private:
     void FormCreate();
-    void InitPages();
-    void AddNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
+    void initPages();
+    void addNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
-    void UpdateNavIcons();
+    void updateNavIcons();
     // The page at `p`, made on first use.
-    QWidget* MakePage(Page p);
-    void ShowPage(Page p);
+    QWidget* makePage(Page p);
+    void showPage(Page p);
     CashBoxPage* CashBoxes();
     OperatorPage* Operators();
 

@@ -56,20 +56,20 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
-            UpdateConfirmButton();
+            updateConfirmButton();
     });
-    UpdateConfirmButton();
+    updateConfirmButton();
 }
 
 MoneyPlacementPage::~MoneyPlacementPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }
 
-void MoneyPlacementPage::Enter()
+void MoneyPlacementPage::enter()
 {
     m_ui->cbMoneyPlacementCashBoxList->setCurrentIndex(-1);
     m_cashBoxes->refresh(0);
 }
 
-void MoneyPlacementPage::UpdateConfirmButton()
+void MoneyPlacementPage::updateConfirmButton()
 {
     m_ui->btnMoneyPlacement->setEnabled(m_ui->cbMoneyPlacementCashBoxList->currentIndex() >= 0 &&
                                         m_operation->checkedButton() != nullptr &&
@@ -77,16 +77,16 @@ void MoneyPlacementPage::UpdateConfirmButton()
                                         !stateChangeInFlight(this));
 }
 
-void MoneyPlacementPage::rbMoneyPlacementDepositChange() { UpdateConfirmButton(); }
-void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { UpdateConfirmButton(); }
-void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { UpdateConfirmButton(); }
-void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange() { UpdateConfirmButton(); }
+void MoneyPlacementPage::rbMoneyPlacementDepositChange() { updateConfirmButton(); }
+void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { updateConfirmButton(); }
+void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { updateConfirmButton(); }
+void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange() { updateConfirmButton(); }
 
 void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { showHelpDialog(window(), SumHelpTitle, SumHelpText); }
 
 void MoneyPlacementPage::btnMoneyPlacementClick()
 {
-    UpdateConfirmButton();
+    updateConfirmButton();
     if (!m_ui->btnMoneyPlacement->isEnabled())
         return;
     // Everything is taken now, on the click.

@@ -18,7 +18,7 @@ public:
     ~MoneyPlacementPage() override;
 
     // Entering the page: the cash-box choice is cleared and the list reloaded; operation and sum stay.
-    void Enter();
+    void enter();
 
 private slots:
     void btnMoneyPlacementClick();
@@ -31,7 +31,7 @@ private slots:
 private:
     // "Подтвердить" is enabled exactly when a cash box, an operation and a sum text are given, and no
     // earlier operation of this window is still waiting for its answer.
-    void UpdateConfirmButton();
+    void updateConfirmButton();
 
     std::unique_ptr<Ui::MoneyPlacementPage> m_ui;
     QButtonGroup* m_operation = nullptr;

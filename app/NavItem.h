@@ -18,7 +18,7 @@ enum class NavItem {
 };
 
 // Items never put into the navigation lists, whoever is connected.
-inline const std::set<NavItem>& HiddenNavItems()
+inline const std::set<NavItem>& hiddenNavItems()
 {
     static const std::set<NavItem> hidden{NavItem::Reports, NavItem::MoneyPlacement, NavItem::Ticket,
                                           NavItem::OperatorInfo, NavItem::Manual,  NavItem::Language};
@@ -37,7 +37,7 @@ inline bool IsNavItemHidden(NavItem id, bool showCashierPages)
 {
     if (showCashierPages && IsCashierPage(id))
         return false;
-    return HiddenNavItems().count(id) > 0;
+    return hiddenNavItems().count(id) > 0;
 }
 
 // Items offered before any connection check has succeeded.

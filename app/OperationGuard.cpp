@@ -192,7 +192,7 @@ void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCo
     last.fr_shift_number = static_cast<int32_t>(after->shift);
     last.shift_document_number = static_cast<int32_t>(after->document);
     last.is_original = false;
-    DocumentImageWindow::ShowDocument(form(), LastDocumentCaption.arg(after->document).arg(after->shift),
+    DocumentImageWindow::showDocument(form(), LastDocumentCaption.arg(after->document).arg(after->shift),
                                       std::move(last));
 }
 

@@ -130,12 +130,12 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     connect(m_ui->Button9, &QToolButton::clicked, this, &OperatorPage::Button9Click);
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnMinimumWidth(0, 190);
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnStretch(1, 1);
-    SetSubPage(tiOperatorsEmpty);
+    setSubPage(tiOperatorsEmpty);
 }
 
 OperatorPage::~OperatorPage() = default;
 
-void OperatorPage::MaskPin()
+void OperatorPage::maskPin()
 {
     if (m_pinReveal)
         m_pinReveal->setChecked(false);
@@ -145,14 +145,14 @@ void OperatorPage::MaskPin()
 void OperatorPage::hideEvent(QHideEvent* event)
 {
     // Leaving the page hides the PIN again.
-    MaskPin();
+    maskPin();
     QWidget::hideEvent(event);
 }
 
-void OperatorPage::SetSubPage(SubPage p)
+void OperatorPage::setSubPage(SubPage p)
 {
     if (p != m_ui->tsOperators->currentIndex())
-        MaskPin();
+        maskPin();
     // Only the shown sub-page counts for the size, so a short one is not as tall as the tallest.
     QStackedWidget* tabs = m_ui->tsOperators;
     for (int i = 0; i < tabs->count(); ++i)
@@ -161,7 +161,7 @@ void OperatorPage::SetSubPage(SubPage p)
     tsOperatorsChange();
 }
 
-void OperatorPage::SetNavHeaderVisible(bool on)
+void OperatorPage::setNavHeaderVisible(bool on)
 {
     m_wantsNavHeader = on;
     emit headerVisibleChanged(on);
@@ -182,14 +182,14 @@ void OperatorPage::tsOperatorsChange()
         m_ui->tsOperators->setMinimumHeight(0);
         m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
         m_ui->lbOperatorTabHeader->setText(PageTitle);
-        SetNavHeaderVisible(false);
+        setNavHeaderVisible(false);
         break;
     case tiOperatorInfo:
         m_ui->tsOperators->setMinimumHeight(0);
         m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
         m_ui->btnOperatorInfo->setEnabled(false);
         m_ui->OperatorSettingsLayout->setVisible(false);
-        SetNavHeaderVisible(true);
+        setNavHeaderVisible(true);
         break;
     case tiOperatorSettings:
         m_ui->tsOperators->setFixedHeight(m_settingsHeight);
@@ -204,19 +204,19 @@ void OperatorPage::tsOperatorsChange()
     m_ui->sbOperators->verticalScrollBar()->setValue(0);
 }
 
-bool OperatorPage::Back()
+bool OperatorPage::back()
 {
     switch (m_ui->tsOperators->currentIndex()) {
-    case tiOperatorInfo: SetSubPage(tiOperatorList); return true;
-    case tiOperatorSettings: SetSubPage(tiOperatorInfo); return true;
+    case tiOperatorInfo: setSubPage(tiOperatorList); return true;
+    case tiOperatorSettings: setSubPage(tiOperatorInfo); return true;
     default: return false;
     }
 }
 
-void OperatorPage::btnOperatorListClick() { SetSubPage(tiOperatorList); }
-void OperatorPage::btnOperatorInfoClick() { SetSubPage(tiOperatorInfo); }
+void OperatorPage::btnOperatorListClick() { setSubPage(tiOperatorList); }
+void OperatorPage::btnOperatorInfoClick() { setSubPage(tiOperatorInfo); }
 
-void OperatorPage::RefreshOperatorList()
+void OperatorPage::refreshOperatorList()
 {
     ServiceRequest req;
     req.command = "GetOperatorList";
@@ -226,12 +226,12 @@ void OperatorPage::RefreshOperatorList()
         [](const rapidjson::Value& data) {
             if (!data.IsNull() && !data.IsArray())
                 throw std::runtime_error("response_data is not an array");
-            return MakeOperatorEntries(data);
+            return makeOperatorEntries(data);
         },
-        [this](OperatorEntries& entries) { FillOperatorList(entries); });
+        [this](OperatorEntries& entries) { fillOperatorList(entries); });
 }
 
-OperatorPage::OperatorEntries OperatorPage::MakeOperatorEntries(const rapidjson::Value& data)
+OperatorPage::OperatorEntries OperatorPage::makeOperatorEntries(const rapidjson::Value& data)
 {
     OperatorEntries entries;
     if (!data.IsArray())
@@ -253,19 +253,19 @@ OperatorPage::OperatorEntries OperatorPage::MakeOperatorEntries(const rapidjson:
     return entries;
 }
 
-void OperatorPage::FillOperatorList(const rapidjson::Value& data)
+void OperatorPage::fillOperatorList(const rapidjson::Value& data)
 {
-    OperatorEntries entries = MakeOperatorEntries(data);
-    FillOperatorList(entries);
+    OperatorEntries entries = makeOperatorEntries(data);
+    fillOperatorList(entries);
 }
 
-void OperatorPage::FillOperatorList(OperatorEntries& entries)
+void OperatorPage::fillOperatorList(OperatorEntries& entries)
 {
     // The current search stays applied.
     m_entries->setEntries(std::move(entries));
     entries.clear();
     lbxOperatorListPainting();
-    SetSubPage(m_entries->entryCount() > 0 ? tiOperatorList : tiOperatorsEmpty);
+    setSubPage(m_entries->entryCount() > 0 ? tiOperatorList : tiOperatorsEmpty);
 }
 
 void OperatorPage::sbOperatorListChangeTracking()
@@ -284,7 +284,7 @@ void OperatorPage::edSearchCashBoxForOperatorChangeTracking()
     BindingCheckList::Filter(m_ui->lbxCheckCashBoxForOperator, m_ui->edSearchCashBoxForOperator->text());
 }
 
-QString OperatorPage::SelectedTagString() const
+QString OperatorPage::selectedTagString() const
 {
     return m_ui->lbxOperatorList->currentIndex().data(TagStringRole).toString();
 }
@@ -297,14 +297,14 @@ void OperatorPage::lbxOperatorListItemClick(const QModelIndex& index)
     m_ui->lbOperatorCode->setText(QString::number(op.id));
     m_ui->lbOperatorTabHeader->setText(QString::fromStdString(op.name));
     m_ui->btnOperatorInfo->setText(QString::fromStdString(op.name));
-    SetSubPage(tiOperatorInfo);
+    setSubPage(tiOperatorInfo);
     m_ui->lbOperatorRole->setText(operatorRoleName(op.role));
 }
 
 void OperatorPage::btnOperatorSettingsClick()
 {
     auto edited = std::make_unique<TKKMOperator>();
-    if (!ParseOperator(SelectedTagString(), *edited))
+    if (!ParseOperator(selectedTagString(), *edited))
         return;
     m_edited = std::move(edited);
     const TKKMOperator& op = *m_edited;
@@ -313,7 +313,7 @@ void OperatorPage::btnOperatorSettingsClick()
     m_ui->cbOperatorRole->setCurrentIndex(role >= 0 && role < m_ui->cbOperatorRole->count() ? role : -1);
     m_ui->edOperatorCode->setText(QString::number(op.id));
     // Another operator's PIN never shows in clear because the previous one was revealed.
-    MaskPin();
+    maskPin();
     m_ui->edOperatorPinCode->setText(QString::fromStdString(op.access_pin));
 
     ServiceRequest req;
@@ -331,7 +331,7 @@ void OperatorPage::btnOperatorSettingsClick()
             BindingCheckList::Fill(checks, entries);
             edSearchCashBoxForOperatorChangeTracking();
             m_settingsHeight = checks->height() + SettingsHeightBesidesList;
-            SetSubPage(tiOperatorSettings);
+            setSubPage(tiOperatorSettings);
         });
 }
 
@@ -376,14 +376,14 @@ void OperatorPage::btnSaveOperatorClick()
         QPointer<OperatorPage> self(this);
         showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
             if (self)
-                self->RefreshOperatorList();
+                self->refreshOperatorList();
         });
     });
 }
 
 void OperatorPage::btnDeleteOperatorClick()
 {
-    const QString tag = SelectedTagString();
+    const QString tag = selectedTagString();
     if (tag.isEmpty())
         return;
     QPointer<OperatorPage> self(this);
@@ -409,7 +409,7 @@ void OperatorPage::btnDeleteOperatorClick()
             RemoveWaitOverlayAtOnce(formGuard.data());
             classifyResponse(formGuard.data(), r, RoadVariant::MainWindow, [self](const rapidjson::Value&) {
                 if (self)
-                    self->RefreshOperatorList();
+                    self->refreshOperatorList();
             });
         });
     });
@@ -422,7 +422,7 @@ void OperatorPage::actAddNewOperatorExecute()
     QPointer<OperatorPage> self(this);
     connect(f, &QDialog::accepted, this, [self] {
         if (self)
-            self->RefreshOperatorList();
+            self->refreshOperatorList();
     });
     f->open();
 }

@@ -25,20 +25,20 @@ public:
     ~OperatorPage() override;
 
     // Reloads the list and shows it (or the empty sub-page).
-    void RefreshOperatorList();
+    void refreshOperatorList();
     using OperatorEntries = ListEntries;
     // The list entries for the operators of `data` (an array of operator records; anything else gives none).
     // Plain values, so a command's worker makes them.
-    static OperatorEntries MakeOperatorEntries(const rapidjson::Value& data);
+    static OperatorEntries makeOperatorEntries(const rapidjson::Value& data);
     // Replaces the list by `entries` (taken) in one reset of its model and shows it (or the empty sub-page).
-    void FillOperatorList(OperatorEntries& entries);
+    void fillOperatorList(OperatorEntries& entries);
     // Both steps at once.
-    void FillOperatorList(const rapidjson::Value& data);
+    void fillOperatorList(const rapidjson::Value& data);
     // The navigation header's back button: one step up; false when there is none.
-    bool Back();
+    bool back();
     void tsOperatorsChange();
     // Whether the navigation header (with its back button) belongs over the current sub-page.
-    bool WantsNavHeader() const { return m_wantsNavHeader; }
+    bool wantsNavHeader() const { return m_wantsNavHeader; }
 
 signals:
     void headerVisibleChanged(bool visible);
@@ -65,10 +65,10 @@ protected:
 
 private:
     // Turns the PIN's reveal toggle off: the PIN shows as dots.
-    void MaskPin();
-    void SetSubPage(SubPage p);
-    QString SelectedTagString() const;
-    void SetNavHeaderVisible(bool on);
+    void maskPin();
+    void setSubPage(SubPage p);
+    QString selectedTagString() const;
+    void setNavHeaderVisible(bool on);
 
     bool m_wantsNavHeader = false;
     std::unique_ptr<Ui::OperatorPage> m_ui;

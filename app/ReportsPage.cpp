@@ -58,31 +58,31 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
-            UpdateBuildButton();
+            updateBuildButton();
     });
-    UpdateBuildButton();
+    updateBuildButton();
     updateCopyButton();
 }
 
 ReportsPage::~ReportsPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }
 
-void ReportsPage::Enter()
+void ReportsPage::enter()
 {
     m_ui->cbReportCashBoxList->setCurrentIndex(-1);
     m_cashBoxes->refresh(0);
 }
 
-void ReportsPage::UpdateBuildButton()
+void ReportsPage::updateBuildButton()
 {
     m_ui->btnBuildReport->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 &&
                                      m_reportType->checkedButton() != nullptr && !stateChangeInFlight(this));
 }
 
-void ReportsPage::rbReportTypeOperatorsChange() { UpdateBuildButton(); }
+void ReportsPage::rbReportTypeOperatorsChange() { updateBuildButton(); }
 
 void ReportsPage::cbReportCashBoxListChange()
 {
-    UpdateBuildButton();
+    updateBuildButton();
     // The copy fields name the cash box's last document, as its record in the list has it; with no cash box
     // chosen there is nothing to name.
     const QComboBox* cb = m_ui->cbReportCashBoxList;
@@ -120,30 +120,30 @@ void ReportsPage::btnDocumentCopyClick()
     // The service marks the picture as a copy, so that it cannot pass for the document itself.
     reprint.is_original = false;
     reprint.is_printable = false;
-    DocumentImageWindow::ShowDocument(window(), DocumentCopyCaption.arg(document).arg(shift), std::move(reprint));
+    DocumentImageWindow::showDocument(window(), DocumentCopyCaption.arg(document).arg(shift), std::move(reprint));
 }
 
 void ReportsPage::btnBuildReportClick()
 {
-    UpdateBuildButton();
+    updateBuildButton();
     if (!m_ui->btnBuildReport->isEnabled())
         return;
     if (!m_ui->rbReportTypeZ->isChecked()) {
-        RequestZXReport();
+        requestZxReport();
         return;
     }
     // A Z report closes the shift: asked first.
     QPointer<ReportsPage> self(this);
     showDialog(window(), CloseShiftTitle, CloseShiftText, {}, DialogKind::Close, [self](int button) {
         if (self && button == 1)
-            self->RequestZXReport();
+            self->requestZxReport();
     });
 }
 
-void ReportsPage::RequestZXReport()
+void ReportsPage::requestZxReport()
 {
     // The choice may have changed while the confirmation was open.
-    UpdateBuildButton();
+    updateBuildButton();
     if (!m_ui->btnBuildReport->isEnabled())
         return;
     // Everything is taken now, on the click: the report type, its caption and the cash box.
@@ -179,7 +179,7 @@ void ReportsPage::RequestZXReport()
         if (!self)
             return;
         if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
-            self->ShowReport(caption, ofdId, static_cast<int32_t>(o.after.shift),
+            self->showReport(caption, ofdId, static_cast<int32_t>(o.after.shift),
                              static_cast<int32_t>(o.after.document), ConfirmedByCashBoxText);
             return;
         }
@@ -196,13 +196,13 @@ void ReportsPage::RequestZXReport()
                                  }
                              }
                              if (self)
-                                 self->ShowReport(caption, ofdId, answer.fr_shift_number,
+                                 self->showReport(caption, ofdId, answer.fr_shift_number,
                                                   answer.shift_document_number, {});
                          });
     });
 }
 
-void ReportsPage::ShowReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document,
+void ReportsPage::showReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document,
                              const QString& note)
 {
     if (shift <= 0 || document <= 0) {
@@ -222,5 +222,5 @@ void ReportsPage::ShowReport(const QString& caption, uint32_t ofdId, int32_t shi
     reprint.image_width = 0;
     reprint.image_scale = 0;
     reprint.image_pixel_draw_threshold = 0;
-    DocumentImageWindow::ShowDocument(window(), caption, std::move(reprint));
+    DocumentImageWindow::showDocument(window(), caption, std::move(reprint));
 }

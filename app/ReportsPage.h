@@ -22,10 +22,10 @@ public:
     ~ReportsPage() override;
 
     // Entering the page: the cash-box choice is cleared and the list reloaded; the report type stays.
-    void Enter();
+    void enter();
 
     // Sends the report request for the page as it is now; the document window opens on success.
-    void RequestZXReport();
+    void requestZxReport();
 
 private slots:
     void btnBuildReportClick();
@@ -37,9 +37,9 @@ private slots:
 private:
     // "Сформировать отчет" is enabled exactly when a cash box and a report type are chosen, and no earlier
     // operation of this window is still waiting for its answer.
-    void UpdateBuildButton();
+    void updateBuildButton();
     // The report's document in its window; with no document number, a dialog says where to find its copy.
-    void ShowReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
+    void showReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
     // "Показать копию" is enabled exactly when a cash box is chosen and both numbers are above 0.
     void updateCopyButton();
     uint32_t copyShiftNumber() const;

@@ -91,10 +91,10 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     attachClearButton(m_ui->edMobile, "btnMobileClear");
     attachClearButton(m_ui->edClientID, "btnClientIDClear");
 
-    // The items are placed by hand, one under the other (see ShowVisibleItems).
+    // The items are placed by hand, one under the other (see showVisibleItems).
     m_ui->lbxTicketsList->installEventFilter(this);
     m_ui->sbTicket->viewport()->installEventFilter(this);
-    connect(m_ui->sbTicket->verticalScrollBar(), &QScrollBar::valueChanged, this, &TicketPage::ShowVisibleItems);
+    connect(m_ui->sbTicket->verticalScrollBar(), &QScrollBar::valueChanged, this, &TicketPage::showVisibleItems);
     m_ui->lbxTicketsList->setFixedHeight(0);
     m_ui->layAddItem->setContentsMargins(0, 0, 0, 0);
 
@@ -114,12 +114,12 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this) {
-            LockDraft();
-            UpdateCompleteTicketButton();
+            lockDraft();
+            updateCompleteTicketButton();
         }
     });
-    CalculateTicketTotals();
-    UpdateCompleteTicketButton();
+    calculateTicketTotals();
+    updateCompleteTicketButton();
 }
 
 TicketPage::~TicketPage()
@@ -131,22 +131,22 @@ TicketPage::~TicketPage()
     disconnect(stateChangeNotifier(), nullptr, this, nullptr);
 }
 
-void TicketPage::Enter()
+void TicketPage::enter()
 {
     // A ticket on its way keeps its draft and its choices: its answer may still need them.
-    if (DraftLocked())
+    if (draftLocked())
         return;
     const Session* session = Session::of(this);
     const uint32_t stored = session ? session->settings().defaultTicketFields().KKMId : 0;
     m_cashBoxes->refresh(stored);
-    ResetTicket();
+    resetTicket();
 }
 
-bool TicketPage::DraftLocked() const { return stateChangeInFlight(this); }
+bool TicketPage::draftLocked() const { return stateChangeInFlight(this); }
 
-void TicketPage::LockDraft()
+void TicketPage::lockDraft()
 {
-    const bool open = !DraftLocked();
+    const bool open = !draftLocked();
     for (QWidget* w : {static_cast<QWidget*>(m_ui->btnAddItem), static_cast<QWidget*>(m_ui->btnClearTicket),
                        static_cast<QWidget*>(m_ui->cbTicketCashBoxList), static_cast<QWidget*>(m_ui->cbOperationType),
                        static_cast<QWidget*>(m_ui->cbTaxationType), static_cast<QWidget*>(m_ui->cbModifier)})
@@ -154,12 +154,12 @@ void TicketPage::LockDraft()
     for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
         e->setReadOnly(!open);
     for (TicketPositionItem* item : m_items) {
-        item->EditButton()->setEnabled(open);
-        item->DeleteButton()->setEnabled(open);
+        item->editButton()->setEnabled(open);
+        item->deleteButton()->setEnabled(open);
     }
 }
 
-uint32_t TicketPage::SelectedCashBox() const
+uint32_t TicketPage::selectedCashBox() const
 {
     const QComboBox* c = m_ui->cbTicketCashBoxList;
     return c->currentIndex() < 0 ? 0 : static_cast<uint32_t>(c->currentData(TagRole).toULongLong());
@@ -167,7 +167,7 @@ uint32_t TicketPage::SelectedCashBox() const
 
 // ---- the draft ----
 
-void TicketPage::ResetTicket()
+void TicketPage::resetTicket()
 {
     const Session* session = Session::of(this);
     const TicketFields defaults = session ? session->settings().defaultTicketFields() : TicketFields{};
@@ -180,15 +180,15 @@ void TicketPage::ResetTicket()
     m_ui->edModifier->clear();
 
     m_positions.clear();
-    FitListHeight();
-    ShowVisibleItems();
+    fitListHeight();
+    showVisibleItems();
 
     for (QLineEdit* e : {m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
         e->clear();
-    CalculateTicketTotals();
+    calculateTicketTotals();
 }
 
-void TicketPage::CalculateTicketTotals()
+void TicketPage::calculateTicketTotals()
 {
     TicketTotals totals;
     for (const Position& p : m_positions)
@@ -216,7 +216,7 @@ void TicketPage::CalculateTicketTotals()
         m_ui->lbTaxTitle->setText(TaxTitleTwelve);
 }
 
-void TicketPage::UpdateCompleteTicketButton()
+void TicketPage::updateCompleteTicketButton()
 {
     const bool paid = !m_ui->edCash->text().isEmpty() || !m_ui->edCard->text().isEmpty() ||
                       !m_ui->edMobile->text().isEmpty();
@@ -225,10 +225,10 @@ void TicketPage::UpdateCompleteTicketButton()
                                         paid && !stateChangeInFlight(this));
 }
 
-void TicketPage::FitListHeight()
+void TicketPage::fitListHeight()
 {
-    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * PositionCount());
-    m_ui->layAddItem->setContentsMargins(0, PositionCount() < 2 ? 0 : AddItemGap, 0, 0);
+    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * positionCount());
+    m_ui->layAddItem->setContentsMargins(0, positionCount() < 2 ? 0 : AddItemGap, 0, 0);
 }
 
 // Only the rows near the visible part of the page have items: the scroll box shows a few, and a ticket of a
@@ -236,9 +236,9 @@ void TicketPage::FitListHeight()
 // The margin keeps short tickets whole and keeps items ready ahead of scrolling.
 constexpr int ShownMarginRows = 12;
 
-void TicketPage::ShowVisibleItems()
+void TicketPage::showVisibleItems()
 {
-    const int count = PositionCount();
+    const int count = positionCount();
     const int h = TicketPositionItem::ItemHeight;
     int first = 0, last = count - 1;
     if (count > 2 * ShownMarginRows) {
@@ -256,15 +256,15 @@ void TicketPage::ShowVisibleItems()
     }
     while (static_cast<int>(m_items.size()) < wanted) {
         auto* item = new TicketPositionItem(m_ui->lbxTicketsList);
-        connect(item->DeleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
-        connect(item->EditButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
+        connect(item->deleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
+        connect(item->editButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
         // Keyboard order follows the list: after the last item's buttons, before "Добавить позицию".
-        QWidget* before = m_items.empty() ? static_cast<QWidget*>(m_ui->btnClearTicket) : m_items.back()->DeleteButton();
-        QWidget::setTabOrder(before, item->EditButton());
-        QWidget::setTabOrder(item->EditButton(), item->DeleteButton());
-        QWidget::setTabOrder(item->DeleteButton(), m_ui->btnAddItem);
-        item->EditButton()->setEnabled(!DraftLocked());
-        item->DeleteButton()->setEnabled(!DraftLocked());
+        QWidget* before = m_items.empty() ? static_cast<QWidget*>(m_ui->btnClearTicket) : m_items.back()->deleteButton();
+        QWidget::setTabOrder(before, item->editButton());
+        QWidget::setTabOrder(item->editButton(), item->deleteButton());
+        QWidget::setTabOrder(item->deleteButton(), m_ui->btnAddItem);
+        item->editButton()->setEnabled(!draftLocked());
+        item->deleteButton()->setEnabled(!draftLocked());
         m_items.push_back(item);
     }
     m_firstShown = first;
@@ -273,14 +273,14 @@ void TicketPage::ShowVisibleItems()
         TicketPositionItem* item = m_items[static_cast<size_t>(i)];
         const int row = first + i;
         const Position& p = m_positions[static_cast<size_t>(row)];
-        if (item->ShownId() != p.id) {
-            item->SetShown(row, p.id, p.tagString);
-            item->ShowRecord(p.record, p.measureName, TaxNone);
-        } else if (item->Row() != row) {
-            item->SetShown(row, p.id, p.tagString);
+        if (item->shownId() != p.id) {
+            item->setShown(row, p.id, p.tagString);
+            item->showRecord(p.record, p.measureName, TaxNone);
+        } else if (item->row() != row) {
+            item->setShown(row, p.id, p.tagString);
         }
         // Hidden on an item added to an empty list, shown on every other.
-        item->SetSeparatorVisible(row != 0);
+        item->setSeparatorVisible(row != 0);
         const QRect place(0, h * row, width, h);
         if (item->geometry() != place)
             item->setGeometry(place);
@@ -289,13 +289,13 @@ void TicketPage::ShowVisibleItems()
     }
 }
 
-TicketPositionItem* TicketPage::PositionItem(int row) const
+TicketPositionItem* TicketPage::positionItem(int row) const
 {
     const int i = row - m_firstShown;
     return i >= 0 && i < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(i)] : nullptr;
 }
 
-int TicketPage::RowOf(quint64 id) const
+int TicketPage::rowOf(quint64 id) const
 {
     for (size_t i = 0; i < m_positions.size(); ++i)
         if (m_positions[i].id == id)
@@ -303,12 +303,12 @@ int TicketPage::RowOf(quint64 id) const
     return -1;
 }
 
-int TicketPage::RowOfButton(QObject* button) const
+int TicketPage::rowOfButton(QObject* button) const
 {
     // The nearest ancestor that is a position item, and one of this page's.
     for (QObject* o = button; o; o = o->parent())
         if (auto* item = qobject_cast<TicketPositionItem*>(o))
-            return std::find(m_items.begin(), m_items.end(), item) != m_items.end() ? item->Row() : -1;
+            return std::find(m_items.begin(), m_items.end(), item) != m_items.end() ? item->row() : -1;
     return -1;
 }
 
@@ -316,119 +316,119 @@ bool TicketPage::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_ui->lbxTicketsList && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) ||
         (watched == m_ui->sbTicket->viewport() && event->type() == QEvent::Resize))
-        ShowVisibleItems();
+        showVisibleItems();
     return QWidget::eventFilter(watched, event);
 }
 
-void TicketPage::AddPosition(const TSimpleItem& record, const QString& measureName)
+void TicketPage::addPosition(const TSimpleItem& record, const QString& measureName)
 {
     m_positions.push_back({m_nextId++, record, QString::fromStdString(zj::ToJSON(record)), measureName});
-    FitListHeight();
-    ShowVisibleItems();
-    CalculateTicketTotals();
-    UpdateCompleteTicketButton();
+    fitListHeight();
+    showVisibleItems();
+    calculateTicketTotals();
+    updateCompleteTicketButton();
 }
 
-void TicketPage::ChangePosition(int row, const TSimpleItem& record, const QString& measureName)
+void TicketPage::changePosition(int row, const TSimpleItem& record, const QString& measureName)
 {
-    if (row < 0 || row >= PositionCount())
+    if (row < 0 || row >= positionCount())
         return;
     // A new identity, so that its item is written again; place, height and separator stay.
     m_positions[static_cast<size_t>(row)] = {m_nextId++, record, QString::fromStdString(zj::ToJSON(record)),
                                              measureName};
-    ShowVisibleItems();
-    CalculateTicketTotals();
+    showVisibleItems();
+    calculateTicketTotals();
 }
 
-void TicketPage::RemovePosition(int row)
+void TicketPage::removePosition(int row)
 {
-    if (row < 0 || row >= PositionCount())
+    if (row < 0 || row >= positionCount())
         return;
     m_positions.erase(m_positions.begin() + row);
-    FitListHeight();
-    ShowVisibleItems();
-    CalculateTicketTotals();
-    UpdateCompleteTicketButton();
+    fitListHeight();
+    showVisibleItems();
+    calculateTicketTotals();
+    updateCompleteTicketButton();
 }
 
 void TicketPage::btnAddItemClick()
 {
-    if (DraftLocked())
+    if (draftLocked())
         return;
     auto* editor = new PositionEditor(window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TicketPage> self(this);
     connect(editor, &QDialog::finished, this, [self, editor](int result) {
-        if (!self || result != QDialog::Accepted || !editor->Result())
+        if (!self || result != QDialog::Accepted || !editor->position())
             return;
-        const TSimpleItem record = *editor->Result();
+        const TSimpleItem record = *editor->position();
         if (Session* session = Session::of(self))
             session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
-        self->AddPosition(record, editor->MeasureShortName());
+        self->addPosition(record, editor->measureShortName());
     });
     editor->open();
 }
 
 void TicketPage::EditItemButtonClick()
 {
-    const int row = RowOfButton(sender());
-    if (row < 0 || DraftLocked())
+    const int row = rowOfButton(sender());
+    if (row < 0 || draftLocked())
         return;
     // The position is followed by its identity: its row may change before the editor closes.
     const quint64 id = m_positions[static_cast<size_t>(row)].id;
-    auto* editor = new PositionEditor(PositionRecord(row), window());
+    auto* editor = new PositionEditor(positionRecord(row), window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TicketPage> self(this);
     connect(editor, &QDialog::finished, this, [self, id, editor](int result) {
-        if (!self || result != QDialog::Accepted || !editor->Result())
+        if (!self || result != QDialog::Accepted || !editor->position())
             return;
-        const TSimpleItem record = *editor->Result();
+        const TSimpleItem record = *editor->position();
         if (Session* session = Session::of(self))
             session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
-        self->ChangePosition(self->RowOf(id), record, editor->MeasureShortName());
+        self->changePosition(self->rowOf(id), record, editor->measureShortName());
     });
     editor->open();
 }
 
 void TicketPage::DeleteItemButtonClick()
 {
-    const int row = RowOfButton(sender());
-    if (row < 0 || DraftLocked())
+    const int row = rowOfButton(sender());
+    if (row < 0 || draftLocked())
         return;
     const quint64 id = m_positions[static_cast<size_t>(row)].id;
     QPointer<TicketPage> self(this);
     showDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::Delete, [self, id](int button) {
-        if (self && button == 1 && !self->DraftLocked())
-            self->RemovePosition(self->RowOf(id));
+        if (self && button == 1 && !self->draftLocked())
+            self->removePosition(self->rowOf(id));
     });
 }
 
 void TicketPage::btnClearTicketClick()
 {
-    if (DraftLocked())
+    if (draftLocked())
         return;
     QPointer<TicketPage> self(this);
     showDialog(window(), ClearTitle, ClearText, {}, DialogKind::Clear, [self](int button) {
-        if (self && button == 1 && !self->DraftLocked())
-            self->ResetTicket();
+        if (self && button == 1 && !self->draftLocked())
+            self->resetTicket();
     });
 }
 
 // ---- change events ----
 
-void TicketPage::cbTicketCashBoxListChange() { UpdateCompleteTicketButton(); }
-void TicketPage::cbOperationTypeChange() { UpdateCompleteTicketButton(); }
-void TicketPage::cbTaxationTypeChange() { CalculateTicketTotals(); }
-void TicketPage::cbModifierChange() { CalculateTicketTotals(); }
-void TicketPage::edModifierChangeTracking() { CalculateTicketTotals(); }
-void TicketPage::edCashChangeTracking() { UpdateCompleteTicketButton(); }
-void TicketPage::edCardChangeTracking() { UpdateCompleteTicketButton(); }
-void TicketPage::edMobileChangeTracking() { UpdateCompleteTicketButton(); }
+void TicketPage::cbTicketCashBoxListChange() { updateCompleteTicketButton(); }
+void TicketPage::cbOperationTypeChange() { updateCompleteTicketButton(); }
+void TicketPage::cbTaxationTypeChange() { calculateTicketTotals(); }
+void TicketPage::cbModifierChange() { calculateTicketTotals(); }
+void TicketPage::edModifierChangeTracking() { calculateTicketTotals(); }
+void TicketPage::edCashChangeTracking() { updateCompleteTicketButton(); }
+void TicketPage::edCardChangeTracking() { updateCompleteTicketButton(); }
+void TicketPage::edMobileChangeTracking() { updateCompleteTicketButton(); }
 void TicketPage::edClientIDChangeTracking() {}
 
 // ---- completion ----
 
-std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* error) const
+std::optional<TSimpleTicketRequest> TicketPage::buildTicketRequest(QString* error) const
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -442,7 +442,7 @@ std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* erro
     t.pin = Session::pinOf(this);
     t.operation = static_cast<TOperationTypeEnum>(m_ui->cbOperationType->currentIndex());
     t.is_printable = false;
-    t.kkm_ofd_id = SelectedCashBox();
+    t.kkm_ofd_id = selectedCashBox();
     if (!m_ui->edClientID->text().isEmpty())
         t.customer_iin_or_bin = m_ui->edClientID->text().toStdString();
 
@@ -497,11 +497,11 @@ std::optional<TSimpleTicketRequest> TicketPage::BuildTicketRequest(QString* erro
 
 void TicketPage::btnCompleteTIcketClick()
 {
-    UpdateCompleteTicketButton();
+    updateCompleteTicketButton();
     if (!m_ui->btnCompleteTIcket->isEnabled())
         return;
     QString error;
-    std::optional<TSimpleTicketRequest> ticket = BuildTicketRequest(&error);
+    std::optional<TSimpleTicketRequest> ticket = buildTicketRequest(&error);
     if (!ticket) {
         showDialog(window(), ErrorTitle, error, {}, DialogKind::Ok);
         return;
@@ -529,16 +529,16 @@ void TicketPage::btnCompleteTIcketClick()
         if (!self)
             return;
         if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
-            self->StoreTicketDefaults(sent);
-            self->TicketRegistered(sent.change, static_cast<int32_t>(o.after.shift),
+            self->storeTicketDefaults(sent);
+            self->ticketRegistered(sent.change, static_cast<int32_t>(o.after.shift),
                                    static_cast<int32_t>(o.after.document), sent, ConfirmedByCashBoxText);
             return;
         }
-        self->TicketAnswered(o.response, sent);
+        self->ticketAnswered(o.response, sent);
     });
 }
 
-void TicketPage::StoreTicketDefaults(const SentChoices& sent)
+void TicketPage::storeTicketDefaults(const SentChoices& sent)
 {
     Session* session = Session::of(this);
     if (!session)
@@ -550,19 +550,19 @@ void TicketPage::StoreTicketDefaults(const SentChoices& sent)
     session->settings().save();
 }
 
-void TicketPage::TicketAnswered(const HttpResponse& r, const SentChoices& sent)
+void TicketPage::ticketAnswered(const HttpResponse& r, const SentChoices& sent)
 {
     // Whatever the service made of the ticket, an answer means these choices were the ones used.
     if (r.statusCode == 200)
-        StoreTicketDefaults(sent);
+        storeTicketDefaults(sent);
     QPointer<TicketPage> self(this);
     classifyResponse(window(), r, RoadVariant::MainWindow, [self, sent](const rapidjson::Value& data) {
         if (self)
-            self->TicketAccepted(data, sent);
+            self->ticketAccepted(data, sent);
     });
 }
 
-void TicketPage::TicketAccepted(const rapidjson::Value& data, const SentChoices& sent)
+void TicketPage::ticketAccepted(const rapidjson::Value& data, const SentChoices& sent)
 {
     // Code 0 means the ticket is registered, whatever the rest of the answer holds: what is missing or cannot
     // be read counts as zero, and the draft goes all the same so that the sale is never sent twice.
@@ -588,10 +588,10 @@ void TicketPage::TicketAccepted(const rapidjson::Value& data, const SentChoices&
                     }
                 }
     }
-    TicketRegistered(change, answer.fr_shift_number, answer.shift_document_number, sent, {});
+    ticketRegistered(change, answer.fr_shift_number, answer.shift_document_number, sent, {});
 }
 
-void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
+void TicketPage::ticketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
                                   const QString& note)
 {
     m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
@@ -599,7 +599,7 @@ void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t docume
         // No document to show: the cashier is told where its copy is, and the draft goes now.
         const QString text = note.isEmpty() ? NoDocumentNumberText : note + "\n" + NoDocumentNumberText;
         showDialog(window(), RegisteredTitle, text, {}, DialogKind::Ok);
-        ResetTicket();
+        resetTicket();
         m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
         return;
     }
@@ -611,7 +611,7 @@ void TicketPage::TicketRegistered(Currency change, int32_t shift, int32_t docume
     reprint.fr_shift_number = shift;
     reprint.shift_document_number = document;
     reprint.is_original = true;
-    DocumentImageWindow* receipt = DocumentImageWindow::ShowDocument(window(), ReceiptCaption, std::move(reprint));
+    DocumentImageWindow* receipt = DocumentImageWindow::showDocument(window(), ReceiptCaption, std::move(reprint));
     // The draft goes only once the receipt has been seen.
-    connect(receipt, &QDialog::finished, this, &TicketPage::ResetTicket);
+    connect(receipt, &QDialog::finished, this, &TicketPage::resetTicket);
 }

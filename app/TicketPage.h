@@ -27,29 +27,29 @@ public:
 
     // Entering the page from the navigation: the cash-box list reloaded with the stored cash box chosen, and
     // the draft emptied.
-    void Enter();
+    void enter();
 
     // The sum to pay as last computed.
-    Currency TicketSumToPay() const { return m_ticketSumToPay; }
+    Currency ticketSumToPay() const { return m_ticketSumToPay; }
     // The ticket a press on "Сформировать чек" sends now, or nullopt with a text for the user when an amount
     // is out of range.
-    std::optional<TSimpleTicketRequest> BuildTicketRequest(QString* error = nullptr) const;
+    std::optional<TSimpleTicketRequest> buildTicketRequest(QString* error = nullptr) const;
 
     // The positions in list order: count, record, tag string (the record's compact JSON), and the item
     // showing it (nullptr while the row is far outside the visible part of the page: see TicketPage.cpp).
-    int PositionCount() const { return static_cast<int>(m_positions.size()); }
-    const TSimpleItem& PositionRecord(int row) const { return m_positions.at(static_cast<size_t>(row)).record; }
-    const QString& PositionTagString(int row) const { return m_positions.at(static_cast<size_t>(row)).tagString; }
-    TicketPositionItem* PositionItem(int row) const;
+    int positionCount() const { return static_cast<int>(m_positions.size()); }
+    const TSimpleItem& positionRecord(int row) const { return m_positions.at(static_cast<size_t>(row)).record; }
+    const QString& positionTagString(int row) const { return m_positions.at(static_cast<size_t>(row)).tagString; }
+    TicketPositionItem* positionItem(int row) const;
     // Adds, changes or removes one position as the editor's OK or a confirmed deletion does.
-    void AddPosition(const TSimpleItem& record, const QString& measureName);
-    void ChangePosition(int row, const TSimpleItem& record, const QString& measureName);
-    void RemovePosition(int row);
+    void addPosition(const TSimpleItem& record, const QString& measureName);
+    void changePosition(int row, const TSimpleItem& record, const QString& measureName);
+    void removePosition(int row);
 
 public slots:
-    void ResetTicket();
-    void CalculateTicketTotals();
-    void UpdateCompleteTicketButton();
+    void resetTicket();
+    void calculateTicketTotals();
+    void updateCompleteTicketButton();
 
 private slots:
     void btnAddItemClick();
@@ -79,11 +79,11 @@ private:
         QString measureName;
     };
     // Makes items for the rows near the visible part of the page and fills them; the others have none.
-    void ShowVisibleItems();
-    int RowOf(quint64 id) const;
+    void showVisibleItems();
+    int rowOf(quint64 id) const;
     // The row of the item that holds `button`, or -1.
-    int RowOfButton(QObject* button) const;
-    void FitListHeight();
+    int rowOfButton(QObject* button) const;
+    void fitListHeight();
     // The choices a ticket was sent with: what its answer stores and asks the receipt for, whatever is
     // selected by the time the answer comes.
     struct SentChoices
@@ -93,15 +93,15 @@ private:
         int taxation = -1;
         Currency change; // what the payments give back, for a ticket confirmed from the cash box
     };
-    void StoreTicketDefaults(const SentChoices& sent);
-    void TicketAnswered(const HttpResponse& r, const SentChoices& sent);
-    void TicketAccepted(const rapidjson::Value& data, const SentChoices& sent);
-    void TicketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
+    void storeTicketDefaults(const SentChoices& sent);
+    void ticketAnswered(const HttpResponse& r, const SentChoices& sent);
+    void ticketAccepted(const rapidjson::Value& data, const SentChoices& sent);
+    void ticketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
                           const QString& note);
-    uint32_t SelectedCashBox() const;
+    uint32_t selectedCashBox() const;
     // While a ticket is on its way the draft cannot be changed.
-    void LockDraft();
-    bool DraftLocked() const;
+    void lockDraft();
+    bool draftLocked() const;
 
     std::unique_ptr<Ui::TicketPage> m_ui;
     std::vector<Position> m_positions;

@@ -117,7 +117,7 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     body->addStretch(1);
 }
 
-std::optional<TSimpleItem> TicketPositionItem::Record() const
+std::optional<TSimpleItem> TicketPositionItem::record() const
 {
     TSimpleItem item;
     if (!zj::FromJSON(m_tagString.toStdString(), item))
@@ -125,7 +125,7 @@ std::optional<TSimpleItem> TicketPositionItem::Record() const
     return item;
 }
 
-void TicketPositionItem::ShowRecord(const TSimpleItem& record, const QString& measureName, const QString& noTaxTitle)
+void TicketPositionItem::showRecord(const TSimpleItem& record, const QString& measureName, const QString& noTaxTitle)
 {
     const TSimpleCommodity& c = record.commodity;
     m_positionName->setText(QString::fromStdString(c.name));
@@ -144,4 +144,4 @@ void TicketPositionItem::ShowRecord(const TSimpleItem& record, const QString& me
     }
 }
 
-void TicketPositionItem::SetSeparatorVisible(bool visible) { m_separator->setVisible(visible); }
+void TicketPositionItem::setSeparatorVisible(bool visible) { m_separator->setVisible(visible); }

@@ -20,14 +20,14 @@ public:
 
     explicit TicketPositionItem(QWidget* parent = nullptr);
 
-    const QString& TagString() const { return m_tagString; }
+    const QString& tagString() const { return m_tagString; }
     // The record read back from the tag string; nullopt when the text is not one.
-    std::optional<TSimpleItem> Record() const;
+    std::optional<TSimpleItem> record() const;
 
     // Which position the item shows: its row in the ticket and the position's identity.
-    int Row() const { return m_row; }
-    quint64 ShownId() const { return m_shownId; }
-    void SetShown(int row, quint64 id, QString tagString)
+    int row() const { return m_row; }
+    quint64 shownId() const { return m_shownId; }
+    void setShown(int row, quint64 id, QString tagString)
     {
         m_row = row;
         m_shownId = id;
@@ -36,11 +36,11 @@ public:
 
     // Writes the texts from `record`; `measureName` is the short name of its unit, `taxTitle` the title of
     // a position without VAT.
-    void ShowRecord(const TSimpleItem& record, const QString& measureName, const QString& noTaxTitle);
-    void SetSeparatorVisible(bool visible);
+    void showRecord(const TSimpleItem& record, const QString& measureName, const QString& noTaxTitle);
+    void setSeparatorVisible(bool visible);
 
-    QToolButton* EditButton() const { return m_edit; }
-    QToolButton* DeleteButton() const { return m_delete; }
+    QToolButton* editButton() const { return m_edit; }
+    QToolButton* deleteButton() const { return m_delete; }
 
 private:
     QString m_tagString;

@@ -10,9 +10,9 @@
 int main(int argc, char** argv)
 {
     // --help, --version and a wrong command line are answered before any Qt object exists: no display needed.
-    const CommandLine commandLine = CommandLine::Parse(argc, argv);
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
     if (commandLine.action != CommandLine::Action::Run)
-        return commandLine.Answer();
+        return commandLine.answer();
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/zimvaroconfig.svg")));

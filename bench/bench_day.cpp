@@ -316,7 +316,7 @@ void CloseDocumentWindow(const char* what)
     if (DocumentWindows().size() != 1)
         Fail(QString("%1: «%2» %3").arg(what, DialogTitle(g_win), DialogText(g_win)));
     QPointer<DocumentImageWindow> w = DocumentWindows().front();
-    if (!WaitFor([&] { return !w->Bitmap().isNull() || !DialogTitle(w).isEmpty(); }) || w->Bitmap().isNull())
+    if (!WaitFor([&] { return !w->bitmap().isNull() || !DialogTitle(w).isEmpty(); }) || w->bitmap().isNull())
         Fail(QString("%1: the picture did not come («%2»)").arg(what, DialogTitle(w)));
     w->close();
     if (!WaitFor([&] { return w.isNull(); }))
@@ -361,14 +361,14 @@ public:
         clock.start();
         const double cpuStart = ThreadCpuMs();
         for (int p = 0; p < positions; ++p) {
-            const int before = page->PositionCount();
+            const int before = page->positionCount();
             Click(addItem);
             PositionEditor* e = nullptr;
             if (!WaitFor([&] { return (e = g_win->findChild<PositionEditor*>()) && e->isVisible(); }))
                 Fail(QString("ticket %1: no position editor").arg(number));
             Fill(e, MakePosition());
             Click(e->findChild<QPushButton*>("btnAddTickect"));
-            if (!WaitFor([&] { return page->PositionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
+            if (!WaitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
                 Fail(QString("ticket %1: position %2 not added («%3» %4)")
                          .arg(number)
                          .arg(p + 1)
@@ -394,7 +394,7 @@ public:
         Click(complete);
         CloseDocumentWindow(qPrintable(QString("ticket %1").arg(number)));
         t.send = (clock.nsecsElapsed() - sendAt) / 1e6;
-        if (!WaitFor([&] { return page->PositionCount() == 0 && OverlayGone(g_win); }))
+        if (!WaitFor([&] { return page->positionCount() == 0 && OverlayGone(g_win); }))
             Fail(QString("ticket %1: the page was not emptied").arg(number));
         t.total = clock.nsecsElapsed() / 1e6;
         t.cpu = ThreadCpuMs() - cpuStart;

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         std::vector<int64_t> bound;
         for (int i = 1; i <= sizes[s]; i += 2)
             bound.push_back(i);
-        list[s] = BestMs(runs, [&] { page.FillOperatorList(ops); });
+        list[s] = BestMs(runs, [&] { page.fillOperatorList(ops); });
         fill[s] = BestMs(runs, [&] { BindingCheckList::Fill(checks, kkms, bound); });
         // Every other entry checked: one partition moves half of them.
         partition[s] = BestMs(runs, [&] {

@@ -33,7 +33,7 @@ TSimpleItem Position(int i)
         TSimpleTax t;
         t.taxation_type = 101;
         t.percent = Currency::FromUnits(12);
-        t.sum = PositionEditor::VatOf(r.commodity.sum);
+        t.sum = PositionEditor::vatOf(r.commodity.sum);
         t.is_in_total_sum = true;
         r.commodity.taxes.push_back(t);
     }
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < positions; ++i)
-        page.AddPosition(Position(i), "шт");
+        page.addPosition(Position(i), "шт");
     app.processEvents();
     std::printf("%d positions built in %.0f ms (one by one, each with its totals)\n", positions,
                 Ms(std::chrono::steady_clock::now() - t0));
@@ -92,10 +92,10 @@ int main(int argc, char** argv)
     };
     Figures add, change, remove, totals;
     for (int r = 0; r < runs; ++r) {
-        add.samples.push_back(timed([&] { page.AddPosition(Position(positions + r), "шт"); }));
-        change.samples.push_back(timed([&] { page.ChangePosition(page.PositionCount() / 2, Position(r + 3), "кг"); }));
-        remove.samples.push_back(timed([&] { page.RemovePosition(0); }));
-        totals.samples.push_back(timed([&] { page.CalculateTicketTotals(); }));
+        add.samples.push_back(timed([&] { page.addPosition(Position(positions + r), "шт"); }));
+        change.samples.push_back(timed([&] { page.changePosition(page.positionCount() / 2, Position(r + 3), "кг"); }));
+        remove.samples.push_back(timed([&] { page.removePosition(0); }));
+        totals.samples.push_back(timed([&] { page.calculateTicketTotals(); }));
     }
     // The same at the end of the ticket, where the new items are seen.
     auto* bar = page.findChild<QScrollArea*>("sbTicket")->verticalScrollBar();
@@ -103,8 +103,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         bar->setValue(bar->maximum());
         app.processEvents();
-        addAtEnd.samples.push_back(timed([&] { page.AddPosition(Position(r), "шт"); }));
-        removeAtEnd.samples.push_back(timed([&] { page.RemovePosition(page.PositionCount() - 2); }));
+        addAtEnd.samples.push_back(timed([&] { page.addPosition(Position(r), "шт"); }));
+        removeAtEnd.samples.push_back(timed([&] { page.removePosition(page.positionCount() - 2); }));
     }
     std::printf("ticket of %d positions, %d runs, offscreen:\n", positions, runs);
     add.Print("add one position");
@@ -113,6 +113,6 @@ int main(int argc, char** argv)
     change.Print("change one position");
     remove.Print("remove the first position");
     totals.Print("recompute the totals only");
-    std::printf("sum to pay %s\n", page.TicketSumToPay().ToString().c_str());
+    std::printf("sum to pay %s\n", page.ticketSumToPay().ToString().c_str());
     return 0;
 }

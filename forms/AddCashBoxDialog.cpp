@@ -41,8 +41,8 @@ int32_t Int32OrZero(const QString& text)
 AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::AddCashBoxDialog>())
 {
     m_ui->setupUi(this);
-    FitToScreen(AvailableScreenArea());
-    WaitLayout = new WaitOverlay(this);
+    fitToScreen(availableScreenArea());
+    m_waitOverlay = new WaitOverlay(this);
     setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
     m_ui->edKKMId->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     attachClearButton(m_ui->edKKMId, "btnKKMIdClear");
@@ -52,8 +52,8 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     m_ui->CashBoxSettings->softwareVpnBox()->setEnabled(false);
 
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &AddCashBoxDialog::cbOfdListChange);
-    connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &AddCashBoxDialog::UpdateSaveButton);
-    connect(m_ui->CashBoxSettings, &CashBoxSettingsEditor::tokenChanged, this, &AddCashBoxDialog::UpdateSaveButton);
+    connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &AddCashBoxDialog::updateSaveButton);
+    connect(m_ui->CashBoxSettings, &CashBoxSettingsEditor::tokenChanged, this, &AddCashBoxDialog::updateSaveButton);
     connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::btnSaveKKMClick);
     connect(m_ui->Button1, &QToolButton::clicked, this, [this] { showHelpDialog(this, OfdHelpTitle, OfdHelpText); });
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { showHelpDialog(this, IdHelpTitle, IdHelpText); });
@@ -61,20 +61,20 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
-            UpdateSaveButton();
+            updateSaveButton();
     });
     applyFormFont(this);
 }
 
 AddCashBoxDialog::~AddCashBoxDialog() = default;
 
-QRect AddCashBoxDialog::AvailableScreenArea() const
+QRect AddCashBoxDialog::availableScreenArea() const
 {
     const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
     return s ? s->availableGeometry() : QRect(0, 0, 480, 660);
 }
 
-void AddCashBoxDialog::FitToScreen(const QRect& available)
+void AddCashBoxDialog::fitToScreen(const QRect& available)
 {
     // The window frame is known only once the window is shown; until then allow a title bar's height.
     int frame = frameGeometry().height() - geometry().height();
@@ -94,7 +94,7 @@ void AddCashBoxDialog::FitToScreen(const QRect& available)
 void AddCashBoxDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    FitToScreen(AvailableScreenArea());
+    fitToScreen(availableScreenArea());
     if (!m_loaded) {
         m_loaded = true;
         // Focus goes to the first field before the loading veil covers the form: the veil hands it back when
@@ -111,13 +111,13 @@ void AddCashBoxDialog::cbOfdListChange()
     QCheckBox* box = m_ui->CashBoxSettings->softwareVpnBox();
     box->setChecked(false);
     box->setEnabled(vpn);
-    UpdateSaveButton();
+    updateSaveButton();
 }
 
-void AddCashBoxDialog::UpdateSaveButton()
+void AddCashBoxDialog::updateSaveButton()
 {
     m_ui->btnSaveKKM->setEnabled(m_ui->cbOfdList->currentIndex() >= 0 && !m_ui->edKKMId->text().isEmpty() &&
-                                 !m_ui->CashBoxSettings->TokenEmpty() && !stateChangeInFlight(this));
+                                 !m_ui->CashBoxSettings->tokenEmpty() && !stateChangeInFlight(this));
 }
 
 void AddCashBoxDialog::btnSaveKKMClick()
@@ -130,8 +130,8 @@ void AddCashBoxDialog::btnSaveKKMClick()
             throw std::runtime_error("не выбран ОФД");
         k.ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString().toStdString();
         k.ofd_id = static_cast<uint32_t>(Int32OrZero(m_ui->edKKMId->text()));
-        m_ui->CashBoxSettings->ApplyTo(k);
-        const QString memo = m_ui->CashBoxSettings->AdvertisingText();
+        m_ui->CashBoxSettings->applyTo(k);
+        const QString memo = m_ui->CashBoxSettings->advertisingText();
         if (!memo.isEmpty())
             k.custom_data = FreeObject::WithString({}, "AdvertisingText", memo.toStdString());
         // Through the universal-time text and back: the body carries the date-times in local mode.

@@ -22,20 +22,20 @@ public:
     ~AddCashBoxDialog() override;
 
     // Makes the window, title bar included, no taller than `available` (and no taller than designed).
-    void FitToScreen(const QRect& available);
+    void fitToScreen(const QRect& available);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private slots:
     void cbOfdListChange();
-    void UpdateSaveButton();
+    void updateSaveButton();
     void btnSaveKKMClick();
 
 private:
-    QRect AvailableScreenArea() const;
+    QRect availableScreenArea() const;
 
     std::unique_ptr<Ui::AddCashBoxDialog> m_ui;
-    WaitOverlay* WaitLayout = nullptr;
+    WaitOverlay* m_waitOverlay = nullptr;
     bool m_loaded = false;
 };

@@ -31,7 +31,7 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
     m_ui->cbOperatorRole->setCurrentIndex(0);
     blockMouseWheel(m_ui->cbOperatorRole);
-    WaitLayout = new WaitOverlay(this);
+    m_waitOverlay = new WaitOverlay(this);
 
     attachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
     attachClearButton(m_ui->sbCashBox, "btnCashBoxSearchClear");
@@ -55,9 +55,9 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
     // While the window's save is on its way, the button stays disabled whatever is typed meanwhile.
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
         if (holder == this)
-            UpdateSaveButton();
+            updateSaveButton();
     });
-    UpdateSaveButton();
+    updateSaveButton();
 }
 
 AddOperatorDialog::~AddOperatorDialog() = default;
@@ -89,7 +89,7 @@ void AddOperatorDialog::FormShow()
         });
 }
 
-void AddOperatorDialog::UpdateSaveButton()
+void AddOperatorDialog::updateSaveButton()
 {
     // The empty first role counts as a chosen role; name and PIN count as typed, blanks included.
     m_ui->btnSaveOperator->setEnabled(!m_ui->edOperatorName->text().isEmpty() &&
@@ -97,9 +97,9 @@ void AddOperatorDialog::UpdateSaveButton()
                                       !m_ui->edOperatorPin->text().isEmpty() && !stateChangeInFlight(this));
 }
 
-void AddOperatorDialog::edOperatorNameChangeTracking() { UpdateSaveButton(); }
-void AddOperatorDialog::edOperatorPinChangeTracking() { UpdateSaveButton(); }
-void AddOperatorDialog::cbOperatorRoleChange() { UpdateSaveButton(); }
+void AddOperatorDialog::edOperatorNameChangeTracking() { updateSaveButton(); }
+void AddOperatorDialog::edOperatorPinChangeTracking() { updateSaveButton(); }
+void AddOperatorDialog::cbOperatorRoleChange() { updateSaveButton(); }
 
 void AddOperatorDialog::lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index)
 {

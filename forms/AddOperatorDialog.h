@@ -33,10 +33,10 @@ private slots:
 
 private:
     void FormShow();
-    void UpdateSaveButton();
+    void updateSaveButton();
 
     std::unique_ptr<Ui::AddOperatorDialog> m_ui;
-    WaitOverlay* WaitLayout = nullptr;
+    WaitOverlay* m_waitOverlay = nullptr;
     QToolButton* m_pinReveal = nullptr;
     bool m_shown = false;
 };

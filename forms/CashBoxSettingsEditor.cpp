@@ -42,7 +42,7 @@ QCheckBox* CashBoxSettingsEditor::softwareVpnBox() const { return m_ui->cbUseSof
 
 void CashBoxSettingsEditor::insertAfterOptions(QWidget* w) { m_ui->layAfterOptions->addWidget(w); }
 
-void CashBoxSettingsEditor::FillFrom(const TKKMObject& k)
+void CashBoxSettingsEditor::fillFrom(const TKKMObject& k)
 {
     m_ui->edKKMToken->setText(k.ofd_token != 0 ? QString::number(k.ofd_token) : QString());
     m_ui->edKKMName->setText(k.local_name.empty() ? UnnamedPrefix + QString::number(k.ID)
@@ -57,7 +57,7 @@ void CashBoxSettingsEditor::FillFrom(const TKKMObject& k)
         QString::fromStdString(k.custom_data.GetString("AdvertisingText")).replace("\r\n", "\n"));
 }
 
-void CashBoxSettingsEditor::ApplyTo(TKKMObject& k) const
+void CashBoxSettingsEditor::applyTo(TKKMObject& k) const
 {
     bool ok = false;
     const int token = m_ui->edKKMToken->text().toInt(&ok);
@@ -70,9 +70,9 @@ void CashBoxSettingsEditor::ApplyTo(TKKMObject& k) const
     k.vat_certificate.number = m_ui->edVATNumber->text().toStdString();
 }
 
-QString CashBoxSettingsEditor::AdvertisingText() const
+QString CashBoxSettingsEditor::advertisingText() const
 {
     return m_ui->memAdvertisingText->toPlainText().replace("\n", "\r\n");
 }
 
-bool CashBoxSettingsEditor::TokenEmpty() const { return m_ui->edKKMToken->text().isEmpty(); }
+bool CashBoxSettingsEditor::tokenEmpty() const { return m_ui->edKKMToken->text().isEmpty(); }

@@ -27,12 +27,12 @@ public:
     void insertAfterOptions(QWidget* w);
 
     // Shows the record's values; an unnamed cash box gets the name "Касса <ID>".
-    void FillFrom(const TKKMObject& k);
+    void fillFrom(const TKKMObject& k);
     // Writes the shown values into the record; token text that is not a signed 32-bit number gives 0.
-    void ApplyTo(TKKMObject& k) const;
+    void applyTo(TKKMObject& k) const;
     // The memo's text with its lines joined by CR LF.
-    QString AdvertisingText() const;
-    bool TokenEmpty() const;
+    QString advertisingText() const;
+    bool tokenEmpty() const;
 
 signals:
     // The token was edited (the add window re-evaluates its button).

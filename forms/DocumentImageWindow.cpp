@@ -169,7 +169,7 @@ QThreadPool& PrintPool()
 
 } // namespace
 
-DocumentImageWindow::PrinterSource DocumentImageWindow::SystemPrinters()
+DocumentImageWindow::PrinterSource DocumentImageWindow::systemPrinters()
 {
     PrinterSource s;
     s.names = [] { return QPrinterInfo::availablePrinterNames(); };
@@ -178,7 +178,7 @@ DocumentImageWindow::PrinterSource DocumentImageWindow::SystemPrinters()
 }
 
 DocumentImageWindow::DocumentImageWindow(QWidget* parent)
-    : QDialog(parent), Printers(SystemPrinters()), m_ui(std::make_unique<Ui::DocumentImageWindow>())
+    : QDialog(parent), Printers(systemPrinters()), m_ui(std::make_unique<Ui::DocumentImageWindow>())
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -203,7 +203,7 @@ DocumentImageWindow::DocumentImageWindow(QWidget* parent)
 
 DocumentImageWindow::~DocumentImageWindow() = default;
 
-DocumentImageWindow* DocumentImageWindow::ShowDocument(QWidget* parent, const QString& caption,
+DocumentImageWindow* DocumentImageWindow::showDocument(QWidget* parent, const QString& caption,
                                                        TSimpleReprintRequest request)
 {
     auto* f = new DocumentImageWindow(parent ? parent->window() : nullptr);
@@ -220,7 +220,7 @@ void DocumentImageWindow::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    FillPrinters();
+    fillPrinters();
     // A blank white strip until the picture arrives.
     m_bitmap = QImage();
     Image->clear();
@@ -228,10 +228,10 @@ void DocumentImageWindow::showEvent(QShowEvent* e)
     // The service renders at the width and scale this window shows, whatever the opener put there.
     SimpleReprintRequest.image_width = RequestedImageWidth;
     SimpleReprintRequest.image_scale = RequestedImageScale;
-    RequestImage();
+    requestImage();
 }
 
-void DocumentImageWindow::FillPrinters()
+void DocumentImageWindow::fillPrinters()
 {
     QComboBox* cb = m_ui->cbPrinterId;
     {
@@ -246,7 +246,7 @@ void DocumentImageWindow::FillPrinters()
     cbPrinterIdChange();
 }
 
-void DocumentImageWindow::RequestImage()
+void DocumentImageWindow::requestImage()
 {
     ServiceRequest req;
     req.command = "GetDocumentImage";
@@ -259,13 +259,13 @@ void DocumentImageWindow::RequestImage()
         if (!isVisible())
             return;
         if (r.statusCode == 200)
-            LoadImage(r.responseBody);
+            loadImage(r.responseBody);
         if (copy && m_bitmap.isNull())
             classifyResponse(this, r, RoadVariant::MainWindow, {});
     });
 }
 
-void DocumentImageWindow::LoadImage(const std::string& body)
+void DocumentImageWindow::loadImage(const std::string& body)
 {
     QImage decoded;
     // Whatever raster format the service sends; a body the decoder cannot read leaves the picture as it was.

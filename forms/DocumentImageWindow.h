@@ -69,7 +69,7 @@ public:
     // Opens a window captioned `caption` for the document `request` names (its pin, kkm_ofd_id,
     // fr_shift_number, shift_document_number and is_original are the caller's) and returns at once; the
     // window frees itself when it closes.
-    static DocumentImageWindow* ShowDocument(QWidget* parent, const QString& caption, TSimpleReprintRequest request);
+    static DocumentImageWindow* showDocument(QWidget* parent, const QString& caption, TSimpleReprintRequest request);
 
     // Filled by the opener before showing; the image fields are set by the window.
     TSimpleReprintRequest SimpleReprintRequest;
@@ -84,10 +84,10 @@ public:
         std::function<PrintOutcome(const QString& name, const QImage& image, const QString& title)> print;
     };
     PrinterSource Printers;
-    static PrinterSource SystemPrinters();
+    static PrinterSource systemPrinters();
 
     // The picture as received; null until an image has arrived.
-    const QImage& Bitmap() const { return m_bitmap; }
+    const QImage& bitmap() const { return m_bitmap; }
 
     void cbPrinterIdChange();
     void VertScrollBox1Resize();
@@ -98,9 +98,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FillPrinters();
-    void RequestImage();
-    void LoadImage(const std::string& body);
+    void fillPrinters();
+    void requestImage();
+    void loadImage(const std::string& body);
     // The job's fate has come back from the worker.
     void printFinished(const QString& name, const PrintOutcome& outcome);
 

@@ -90,7 +90,7 @@ PositionEditor::PositionEditor(const TSimpleItem& item, QWidget* parent) : Posit
 {
     m_ui->lbTitleAddTicket->setText(TitleEdit);
     m_ui->btnAddTickect->setText(ButtonEdit);
-    LoadItem(item);
+    loadItem(item);
 }
 
 PositionEditor::~PositionEditor() = default;
@@ -153,10 +153,10 @@ void PositionEditor::FormCreate()
 
     // 2. No VAT.
     m_ui->cbTax->setCurrentIndex(0);
-    TaxHandling();
+    taxHandling();
     // 3. Discount in tenge.
     m_ui->cbModifier->setCurrentIndex(0);
-    ModifierHandling();
+    modifierHandling();
     // 4. The section last used on a ticket.
     setupChoiceList(m_ui->cbSectionCode, SectionPrompt);
     const Session* session = Session::of(this);
@@ -171,10 +171,10 @@ void PositionEditor::FormCreate()
     // 5.
     applyFormFont(this);
     setMainButton(this, m_ui->btnAddTickect);
-    PriceQuantityHandling();
+    priceQuantityHandling();
 }
 
-void PositionEditor::LoadItem(const TSimpleItem& r)
+void PositionEditor::loadItem(const TSimpleItem& r)
 {
     const TSimpleCommodity& c = r.commodity;
     m_ui->edItemName->setText(QString::fromStdString(c.name));
@@ -184,7 +184,7 @@ void PositionEditor::LoadItem(const TSimpleItem& r)
     // The stored total wins over the recomputed one: the record is what the ticket holds.
     m_commoditySum = c.sum;
     m_ui->lbTicketTotalSum->setText(FormatMoney(m_commoditySum));
-    TaxHandling();
+    taxHandling();
     m_ui->edExciseStamp->setText(QString::fromStdString(c.excise_stamp));
     m_ui->edPhysicalLabel->setText(QString::fromStdString(c.physical_label));
     m_ui->edProductId->setText(QString::fromStdString(c.product_id));
@@ -201,10 +201,10 @@ void PositionEditor::LoadItem(const TSimpleItem& r)
         m_ui->cbModifier->setCurrentIndex(1);
         m_ui->edModifier->setText(QString::fromStdString(r.markup.sum.ToString()));
     }
-    CheckPositionInput();
+    checkPositionInput();
 }
 
-QString PositionEditor::MeasureShortName() const
+QString PositionEditor::measureShortName() const
 {
     return m_ui->cbMeasure->currentIndex() < 0 ? QString() : m_ui->cbMeasure->currentData(DetailRole).toString();
 }
@@ -223,7 +223,7 @@ std::optional<Currency> PositionEditor::MultiplyMoney(Currency price, double qua
     return multiplyMoney(price, quantity);
 }
 
-Currency PositionEditor::VatOf(Currency sum) { return IncludedVat12(sum); }
+Currency PositionEditor::vatOf(Currency sum) { return IncludedVat12(sum); }
 
 QString PositionEditor::FormatMoney(Currency v)
 {
@@ -231,14 +231,14 @@ QString PositionEditor::FormatMoney(Currency v)
            QStringLiteral(" ₸");
 }
 
-void PositionEditor::CheckPositionInput()
+void PositionEditor::checkPositionInput()
 {
     m_ui->btnAddTickect->setEnabled(!m_ui->edItemName->text().isEmpty() && !m_ui->edPrice->text().isEmpty() &&
                                     m_ui->cbMeasure->currentIndex() >= 0 && m_ui->edQuantity->value() != 0 &&
                                     m_ui->cbSectionCode->currentIndex() >= 0);
 }
 
-void PositionEditor::PriceQuantityHandling()
+void PositionEditor::priceQuantityHandling()
 {
     // A price that does not read, or a total beyond the money range, counts as 0 here; OK refuses it.
     const Currency price = ReadMoney(m_ui->edPrice->text()).value_or(Currency{});
@@ -248,11 +248,11 @@ void PositionEditor::PriceQuantityHandling()
     m_ui->lbTicketTotalDescription->setText(QStringLiteral("%1 x %2 ₸")
                                                 .arg(WithSystemSeparator(QuantityText(quantity)),
                                                      QString::fromStdString(formatMoney(price, QString(QLocale().decimalPoint()).toStdString()))));
-    TaxHandling();
-    CheckPositionInput();
+    taxHandling();
+    checkPositionInput();
 }
 
-void PositionEditor::ModifierHandling()
+void PositionEditor::modifierHandling()
 {
     const Currency v = ReadMoney(m_ui->edModifier->text()).value_or(Currency{});
     const int kind = m_ui->cbModifier->currentIndex();
@@ -260,7 +260,7 @@ void PositionEditor::ModifierHandling()
     m_ui->lbMarkupSum->setText(FormatMoney(kind == 1 ? v : Currency{}));
 }
 
-void PositionEditor::TaxHandling()
+void PositionEditor::taxHandling()
 {
     m_ui->lbTaskSum->setText(FormatMoney(Currency{}));
     switch (m_ui->cbTax->currentIndex()) {
@@ -272,23 +272,23 @@ void PositionEditor::TaxHandling()
         break;
     case 2:
         m_ui->lbTaxTitle->setText(TaxTitleTwelve);
-        m_ui->lbTaskSum->setText(FormatMoney(VatOf(m_commoditySum)));
+        m_ui->lbTaskSum->setText(FormatMoney(vatOf(m_commoditySum)));
         break;
     default:
         break;
     }
 }
 
-void PositionEditor::edItemNameChangeTracking() { CheckPositionInput(); }
-void PositionEditor::cbSectionCodeChange() { CheckPositionInput(); }
-void PositionEditor::edPriceChangeTracking() { PriceQuantityHandling(); }
-void PositionEditor::edQuantityChange() { PriceQuantityHandling(); }
-void PositionEditor::cbMeasureChange() { CheckPositionInput(); }
-void PositionEditor::cbModifierChange() { ModifierHandling(); }
-void PositionEditor::edModifierChangeTracking() { ModifierHandling(); }
-void PositionEditor::cbTaxChange() { TaxHandling(); }
+void PositionEditor::edItemNameChangeTracking() { checkPositionInput(); }
+void PositionEditor::cbSectionCodeChange() { checkPositionInput(); }
+void PositionEditor::edPriceChangeTracking() { priceQuantityHandling(); }
+void PositionEditor::edQuantityChange() { priceQuantityHandling(); }
+void PositionEditor::cbMeasureChange() { checkPositionInput(); }
+void PositionEditor::cbModifierChange() { modifierHandling(); }
+void PositionEditor::edModifierChangeTracking() { modifierHandling(); }
+void PositionEditor::cbTaxChange() { taxHandling(); }
 
-std::optional<TSimpleItem> PositionEditor::BuildItem(QString* error) const
+std::optional<TSimpleItem> PositionEditor::buildItem(QString* error) const
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -331,7 +331,7 @@ std::optional<TSimpleItem> PositionEditor::BuildItem(QString* error) const
         TSimpleTax t;
         t.taxation_type = VatTaxationType;
         t.percent = Currency::FromUnits(tax == 2 ? 12 : 0);
-        t.sum = tax == 2 ? VatOf(c.sum) : Currency{};
+        t.sum = tax == 2 ? vatOf(c.sum) : Currency{};
         t.is_in_total_sum = true;
         c.taxes.push_back(t);
     }
@@ -353,7 +353,7 @@ void PositionEditor::btnAddTickectClick()
     if (!m_ui->btnAddTickect->isEnabled())
         return;
     QString error;
-    m_result = BuildItem(&error);
+    m_result = buildItem(&error);
     if (!m_result) {
         // The window stays open with everything typed, so the user can correct the number.
         showDialog(this, ErrorTitle, error, {}, DialogKind::Ok);

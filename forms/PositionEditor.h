@@ -11,7 +11,7 @@
 namespace Ui { class PositionEditor; }
 
 // Modal window in which one ticket position is entered (add mode) or changed (edit mode). It sends nothing to
-// the service: on OK the caller takes the finished record from Result().
+// the service: on OK the caller takes the finished record from position().
 class PositionEditor : public QDialog
 {
     Q_OBJECT
@@ -25,20 +25,20 @@ public:
     // Position total, unit price × quantity, as last computed from the fields (or loaded in edit mode).
     Currency commodity_sum() const { return m_commoditySum; }
     // The position record built from the fields; set once the window closed with OK.
-    const std::optional<TSimpleItem>& Result() const { return m_result; }
+    const std::optional<TSimpleItem>& position() const { return m_result; }
     // Short Russian name of the chosen measure unit, as a ticket list shows it.
-    QString MeasureShortName() const;
+    QString measureShortName() const;
 
     // The record the fields describe, or an error text for the user when a number does not read or is out of
     // range. Exposed so that the caller and tests see exactly what OK would give.
-    std::optional<TSimpleItem> BuildItem(QString* error = nullptr) const;
+    std::optional<TSimpleItem> buildItem(QString* error = nullptr) const;
 
     // Money of a typed text ("." only); nullopt when it does not read as a number or is out of range.
     static std::optional<Currency> ReadMoney(const QString& text);
     // price × quantity rounded to four decimals, ties to even; nullopt when it leaves the money range.
     static std::optional<Currency> MultiplyMoney(Currency price, double quantity);
     // VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even.
-    static Currency VatOf(Currency sum);
+    static Currency vatOf(Currency sum);
     // "%.2f ₸" with the system's decimal separator.
     static QString FormatMoney(Currency v);
 
@@ -59,11 +59,11 @@ private slots:
 
 private:
     void FormCreate();
-    void LoadItem(const TSimpleItem& r);
-    void CheckPositionInput();
-    void PriceQuantityHandling();
-    void ModifierHandling();
-    void TaxHandling();
+    void loadItem(const TSimpleItem& r);
+    void checkPositionInput();
+    void priceQuantityHandling();
+    void modifierHandling();
+    void taxHandling();
 
     std::unique_ptr<Ui::PositionEditor> m_ui;
     Currency m_commoditySum;

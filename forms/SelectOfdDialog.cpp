@@ -11,7 +11,7 @@ SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::m
 {
     m_ui->setupUi(this);
     setFixedSize(440, 300);
-    WaitLayout = new WaitOverlay(this);
+    m_waitOverlay = new WaitOverlay(this);
     setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
     m_ui->cbOfdList->setMaxVisibleItems(15);
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::cbOFDListChange);
@@ -46,7 +46,7 @@ void SelectOfdDialog::btnGetVendorIDClick()
     f->setAttribute(Qt::WA_DeleteOnClose);
     const int i = m_ui->cbOfdList->currentIndex();
     if (i >= 0) {
-        f->SetOfdName(m_ui->cbOfdList->itemText(i));
+        f->setOfdName(m_ui->cbOfdList->itemText(i));
         f->ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString();
     }
     f->open();

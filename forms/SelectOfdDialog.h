@@ -23,6 +23,6 @@ private slots:
 
 private:
     std::unique_ptr<Ui::SelectOfdDialog> m_ui;
-    WaitOverlay* WaitLayout = nullptr;
+    WaitOverlay* m_waitOverlay = nullptr;
     bool m_loaded = false;
 };

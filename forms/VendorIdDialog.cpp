@@ -13,10 +13,10 @@ VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::mak
 {
     m_ui->setupUi(this);
     setFixedSize(460, 380);
-    WaitLayout = new WaitOverlay(this);
+    m_waitOverlay = new WaitOverlay(this);
     m_ui->lbVendorID->clear();
     m_ui->lbYear->clear();
-    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &VendorIdDialog::GetVendorId);
+    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &VendorIdDialog::requestVendorId);
     attachCopyButton(m_ui->btnCopyVendorID, m_ui->lbVendorID);
     attachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
     setMainButton(this, m_ui->btnGetVendorID);
@@ -25,18 +25,18 @@ VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::mak
 
 VendorIdDialog::~VendorIdDialog() = default;
 
-void VendorIdDialog::SetOfdName(const QString& name) { m_ui->lbOfdName->setText(name); }
+void VendorIdDialog::setOfdName(const QString& name) { m_ui->lbOfdName->setText(name); }
 
 void VendorIdDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!m_asked) {
         m_asked = true;
-        GetVendorId();
+        requestVendorId();
     }
 }
 
-void VendorIdDialog::GetVendorId()
+void VendorIdDialog::requestVendorId()
 {
     if (ofd_uid.isEmpty())
         return;

@@ -15,14 +15,14 @@ public:
     ~VendorIdDialog() override;
 
     QString ofd_uid; // set by the opener before showing
-    void SetOfdName(const QString& name);
-    void GetVendorId();
+    void setOfdName(const QString& name);
+    void requestVendorId();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     std::unique_ptr<Ui::VendorIdDialog> m_ui;
-    WaitOverlay* WaitLayout = nullptr;
+    WaitOverlay* m_waitOverlay = nullptr;
     bool m_asked = false;
 };

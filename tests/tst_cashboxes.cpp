@@ -713,7 +713,7 @@ private slots:
                                 .arg(screen.height())));
         QVERIFY(screen.contains(f->frameGeometry()));
 
-        f->FitToScreen(available);
+        f->fitToScreen(available);
         QCOMPARE(f->width(), 480);
         if (available.height() >= 660 + 60)
             QCOMPARE(f->height(), 660); // as designed where there is room

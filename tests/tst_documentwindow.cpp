@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(body["fr_shift_number"].GetInt(), m_document.fr_shift_number);
         QCOMPARE(body["shift_document_number"].GetInt(), m_document.shift_document_number);
         QCOMPARE(body["is_original"].GetBool(), true);
-        QTRY_VERIFY(!w->Bitmap().isNull());
-        QCOMPARE(w->Bitmap().width(), 576);
+        QTRY_VERIFY(!w->bitmap().isNull());
+        QCOMPARE(w->bitmap().width(), 576);
     }
 
     void imageFollowsTheScrollBoxWidth()
@@ -275,8 +275,8 @@ private slots:
         auto w = OpenWindow(printers, m_document);
         auto* box = w->findChild<QScrollArea*>("VertScrollBox1");
         QVERIFY(box && Image(w.get()));
-        QTRY_VERIFY(!w->Bitmap().isNull());
-        const QSize bitmap = w->Bitmap().size();
+        QTRY_VERIFY(!w->bitmap().isNull());
+        const QSize bitmap = w->bitmap().size();
         QVERIFY(bitmap.height() > bitmap.width());
         // The scroll box's client area made 345 wide.
         for (int i = 0; i < 5 && box->viewport()->width() != 345; ++i) {
@@ -307,7 +307,7 @@ private slots:
         auto w = OpenWindow(printers, m_document);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
         QTest::qWait(200);
-        QVERIFY(w->Bitmap().isNull());
+        QVERIFY(w->bitmap().isNull());
         QCOMPARE(Image(w.get())->height(), 1);
         QCOMPARE(DialogTitle(w.get()), QString()); // no message
     }
@@ -319,7 +319,7 @@ private slots:
         owner.resize(800, 700);
         owner.show();
         m_session->attachTo(&owner);
-        QPointer<DocumentImageWindow> freed = DocumentImageWindow::ShowDocument(&owner, "Чек", m_document);
+        QPointer<DocumentImageWindow> freed = DocumentImageWindow::showDocument(&owner, "Чек", m_document);
         QVERIFY(freed);
         ++m_asked;
         freed->Printers = {};
@@ -330,7 +330,7 @@ private slots:
         kept->close();
         QTRY_VERIFY(!freed);
         QTest::qWait(900); // both answers arrive meanwhile
-        QVERIFY(kept->Bitmap().isNull());
+        QVERIFY(kept->bitmap().isNull());
     }
 
     void printingBeforeTheImageArrived()
@@ -354,7 +354,7 @@ private slots:
         QTemporaryDir out;
         FakePrinters printers{{"Kitchen", "Receipt-80"}, out.path()};
         auto w = OpenWindow(printers, m_document);
-        QTRY_VERIFY(!w->Bitmap().isNull());
+        QTRY_VERIFY(!w->bitmap().isNull());
         Combo(w.get())->setCurrentIndex(1);
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         // Until the job's fate is known the button rests, and a second press sends no second job.
@@ -383,7 +383,7 @@ private slots:
         m_session->settings().setPrinterName("Office");
         FakePrinters printers{{"Receipt-80"}, folder};
         auto w = OpenWindow(printers, m_document);
-        QTRY_VERIFY(!w->Bitmap().isNull());
+        QTRY_VERIFY(!w->bitmap().isNull());
         Combo(w.get())->setCurrentIndex(0);
         if (folder.isEmpty())
             printers.names.clear();
@@ -427,7 +427,7 @@ private slots:
         QComboBox* cb = Combo(w.get());
         QCOMPARE(cb->count(), 4);
         QCOMPARE(cb->currentText(), printer);
-        QTRY_VERIFY(!w->Bitmap().isNull());
+        QTRY_VERIFY(!w->bitmap().isNull());
         m_session->settings().setPrinterName("");
         const qsizetype before = m_printServer.jobs(printer).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
@@ -463,8 +463,8 @@ private slots:
         const QByteArray png = FramedPicture(rows);
         m_dev.server->SetFault("GetDocumentImage", {200, png.toStdString(), true, 0, -1});
         auto w = OpenOnPrintServer(PrintServerFixture::DriverQueue);
-        QTRY_VERIFY(!w->Bitmap().isNull());
-        QCOMPARE(w->Bitmap().size(), QSize(576, rows));
+        QTRY_VERIFY(!w->bitmap().isNull());
+        QCOMPARE(w->bitmap().size(), QSize(576, rows));
         const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
@@ -498,8 +498,8 @@ private slots:
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         auto original = OpenOnPrintServer(PrintServerFixture::DriverQueue);
-        QTRY_VERIFY(!original->Bitmap().isNull());
-        const QSize originalSize = original->Bitmap().size();
+        QTRY_VERIFY(!original->bitmap().isNull());
+        const QSize originalSize = original->bitmap().size();
         original.reset();
 
         auto w = std::make_unique<DocumentImageWindow>();
@@ -512,9 +512,9 @@ private slots:
         w->show();
         ++m_asked;
         Combo(w.get())->setCurrentIndex(Combo(w.get())->findText(PrintServerFixture::DriverQueue));
-        QTRY_VERIFY(!w->Bitmap().isNull());
-        QCOMPARE(w->Bitmap().width(), originalSize.width());
-        QVERIFY(w->Bitmap().height() > originalSize.height()); // the mark's line on top
+        QTRY_VERIFY(!w->bitmap().isNull());
+        QCOMPARE(w->bitmap().width(), originalSize.width());
+        QVERIFY(w->bitmap().height() > originalSize.height()); // the mark's line on top
         const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
@@ -549,7 +549,7 @@ private slots:
         m_session->settings().save();
         auto w = OpenOnPrintServer(printer);
         QCOMPARE(Combo(w.get())->currentText(), printer);
-        QTRY_VERIFY(!w->Bitmap().isNull());
+        QTRY_VERIFY(!w->bitmap().isNull());
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
         const QString text = DialogText(w.get());

@@ -229,7 +229,7 @@ bool PrepareTicket(Bench& b)
     item.commodity.quantity = 2;
     item.commodity.price = Currency::FromUnits(150);
     item.commodity.sum = Currency::FromUnits(300);
-    b.win->findChild<TicketPage*>()->AddPosition(item, "шт");
+    b.win->findChild<TicketPage*>()->addPosition(item, "шт");
     b.find<QLineEdit>("edCash")->setText("500");
     b.find<QLineEdit>("edClientID")->setText("870412300415");
     return b.find<QPushButton>("btnCompleteTIcket")->isEnabled();
@@ -242,8 +242,8 @@ QString TicketState(Bench& b)
         .arg(b.page())
         .arg(b.find<QComboBox>("cbTicketCashBoxList")->currentIndex())
         .arg(b.find<QComboBox>("cbOperationType")->currentIndex())
-        .arg(page->PositionCount())
-        .arg(page->PositionCount() ? page->PositionTagString(0) : QString(), b.find<QLineEdit>("edCash")->text(),
+        .arg(page->positionCount())
+        .arg(page->positionCount() ? page->positionTagString(0) : QString(), b.find<QLineEdit>("edCash")->text(),
              b.find<QLineEdit>("edClientID")->text(), b.find<QLabel>("lbSumToPay")->text())
         .arg(b.win->findChildren<DocumentImageWindow*>().size());
 }
@@ -330,7 +330,7 @@ const std::vector<CommandRow>& Commands()
              b.form.reset(f);
              b.session->attachTo(f);
              f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
-             f->SetOfdName("ОФД «Тумар Транзит»");
+             f->setOfdName("ОФД «Тумар Транзит»");
              f->show();
              QElapsedTimer t;
              t.start();
@@ -464,7 +464,7 @@ const std::vector<CommandRow>& Commands()
              auto* f = static_cast<DocumentImageWindow*>(b.form.get());
              return QString("shown %1 picture %2 printer %3 print %4")
                  .arg(f->isVisible())
-                 .arg(f->Bitmap().isNull() ? "none" : "some")
+                 .arg(f->bitmap().isNull() ? "none" : "some")
                  .arg(b.find<QComboBox>("cbPrinterId")->currentText())
                  .arg(b.find<QPushButton>("btnPrintDocument")->isEnabled());
          }},
@@ -711,7 +711,7 @@ const std::vector<ClosingRow>& ClosingRows()
              r.fr_shift_number = 1;
              r.shift_document_number = 1;
              r.is_original = true;
-             return DocumentImageWindow::ShowDocument(b.win.get(), "Чек", r);
+             return DocumentImageWindow::showDocument(b.win.get(), "Чек", r);
          }},
     };
     return rows;

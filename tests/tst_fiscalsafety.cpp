@@ -84,7 +84,7 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         }
     }
     QList<DocumentImageWindow*> documents() { return m_win->findChildren<DocumentImageWindow*>(); }
-    int positions() { return m_win->findChild<TicketPage*>()->PositionCount(); }
+    int positions() { return m_win->findChild<TicketPage*>()->positionCount(); }
 
 private slots:
     void initTestCase()

@@ -490,14 +490,14 @@ private slots:
         m_win->activateWindow(); // the window manager's part again
         QTRY_VERIFY(m_win->isActiveWindow());
         auto* ticket = m_win->findChild<TicketPage*>();
-        QCOMPARE(ticket->PositionCount(), 1);
+        QCOMPARE(ticket->positionCount(), 1);
 
         QVERIFY(tabTo("btnClearTicket"));
         key(Qt::Key_Space);
         QTRY_COMPARE(DialogTitle(m_win.get()), QString("Очистка чека"));
         key(Qt::Key_Escape);
         QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
-        QCOMPARE(ticket->PositionCount(), 1);
+        QCOMPARE(ticket->positionCount(), 1);
 
         QVERIFY(tabTo("edCash"));
         type("500");
@@ -512,7 +512,7 @@ private slots:
         QPointer<DocumentImageWindow> guard(receipt);
         key(Qt::Key_Escape);
         QTRY_VERIFY(!guard || !guard->isVisible());
-        QTRY_COMPARE(ticket->PositionCount(), 0); // an accepted ticket starts the next one
+        QTRY_COMPARE(ticket->positionCount(), 0); // an accepted ticket starts the next one
     }
 };
 

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(footer(), QStringList{"О приложении"});
         QCOMPARE(navIds(), ids);
         for (NavItem id : navIds())
-            QVERIFY(!HiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
+            QVERIFY(!hiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
         QCOMPARE(QString::fromStdString(m_win->session().connectedOperator().name), name);
         QCOMPARE(m_win->session().settings().pinCode(), pin.trimmed().toStdString());
         QCOMPARE(find<QListWidget>("lbxNavBar")->currentRow(), 0);

@@ -157,7 +157,7 @@ class TestPinLeak : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!m_win->findChildren<DocumentImageWindow*>().isEmpty(), 8000);
         DocumentImageWindow* report = m_win->findChildren<DocumentImageWindow*>().front();
         const TSimpleReprintRequest document = report->SimpleReprintRequest;
-        QTRY_VERIFY_WITH_TIMEOUT(!report->Bitmap().isNull(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!report->bitmap().isNull(), 8000);
         report->close();
 
         // Printing that report through the window's print path, onto a printer that writes PDF files.
@@ -173,7 +173,7 @@ class TestPinLeak : public QObject
         };
         window->SimpleReprintRequest = document;
         window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Bitmap().isNull(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->bitmap().isNull(), 8000);
         window->findChild<QComboBox*>("cbPrinterId")->setCurrentIndex(0);
         auto* print = window->findChild<QPushButton*>("btnPrintDocument");
         QTRY_VERIFY(print->isEnabled());

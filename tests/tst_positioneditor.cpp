@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(Text(&e, "lbDiscountSum"), discount);
         QCOMPARE(Text(&e, "lbMarkupSum"), markup);
 
-        const auto item = e.BuildItem();
+        const auto item = e.buildItem();
         QCOMPARE(item.has_value(), vatRaw != -2);
         if (!item)
             return;
@@ -306,7 +306,7 @@ private slots:
     {
         QFETCH(qint64, sumRaw);
         QFETCH(qint64, vatRaw);
-        QCOMPARE(PositionEditor::VatOf(Currency::FromRaw(sumRaw)).raw, vatRaw);
+        QCOMPARE(PositionEditor::vatOf(Currency::FromRaw(sumRaw)).raw, vatRaw);
     }
 
     void outOfRange_data()
@@ -342,14 +342,14 @@ private slots:
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         if (accepted) {
             QCOMPARE(e.result(), int(QDialog::Accepted));
-            QVERIFY(e.Result());
-            QCOMPARE(e.Result()->commodity.sum.raw, std::numeric_limits<int64_t>::max());
+            QVERIFY(e.position());
+            QCOMPARE(e.position()->commodity.sum.raw, std::numeric_limits<int64_t>::max());
             return;
         }
         QCOMPARE(DialogTitle(&e), QString("Ошибка"));
         QVERIFY2(DialogText(&e).startsWith(message), qPrintable(DialogText(&e)));
         QVERIFY(e.isVisible());
-        QVERIFY(!e.Result());
+        QVERIFY(!e.position());
         // Nothing typed is lost.
         QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), price);
         QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
@@ -376,9 +376,9 @@ private slots:
         find<QLineEdit>(&e, "edModifier")->setText(text);
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         QCOMPARE(DialogTitle(&e), QString());
-        QVERIFY(e.Result());
-        QCOMPARE(e.Result()->commodity.price.raw, raw);
-        QCOMPARE(e.Result()->discount.sum.raw, raw);
+        QVERIFY(e.position());
+        QCOMPARE(e.position()->commodity.price.raw, raw);
+        QCOMPARE(e.position()->discount.sum.raw, raw);
     }
 
     void locales_data()
@@ -414,9 +414,9 @@ private slots:
         QCOMPARE(Text(&e, "lbTicketTotalSum"), total);
         QCOMPARE(Text(&e, "lbTicketTotalDescription"), description);
         QCOMPARE(Text(&e, "lbTaskSum"), vat);
-        QCOMPARE(e.MeasureShortName(), QString("кг"));
+        QCOMPARE(e.measureShortName(), QString("кг"));
         // The record holds exact money, independent of the display.
-        const auto item = e.BuildItem();
+        const auto item = e.buildItem();
         QVERIFY(item);
         QCOMPARE(item->commodity.price.raw, qint64(125000));
         QCOMPARE(item->commodity.sum.raw, qint64(187500));
@@ -486,9 +486,9 @@ private slots:
 
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         QCOMPARE(e.result(), int(QDialog::Accepted));
-        QVERIFY(e.Result());
-        QCOMPARE(zj::ToJSON(*e.Result()), zj::ToJSON(record));
-        QVERIFY(*e.Result() == record);
+        QVERIFY(e.position());
+        QCOMPARE(zj::ToJSON(*e.position()), zj::ToJSON(record));
+        QVERIFY(*e.position() == record);
     }
 
     void editModeUnknownSectionAndUnit()
@@ -510,7 +510,7 @@ private slots:
         FillEditor(e, {});
         e.close();
         QVERIFY(e.result() != QDialog::Accepted);
-        QVERIFY(!e.Result());
+        QVERIFY(!e.position());
     }
 
     void wheelSwallowed_data()

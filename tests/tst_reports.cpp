@@ -219,7 +219,7 @@ private slots:
         QVERIFY(q.is_original);
         QVERIFY(!q.is_printable);
         // The service found the document the window asked for: its picture arrives.
-        QTRY_VERIFY_WITH_TIMEOUT(!w->Bitmap().isNull(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->bitmap().isNull(), 8000);
         QPointer<DocumentImageWindow> freed = w;
         w->close();
         QTRY_VERIFY(freed.isNull());
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(sent.fr_shift_number, 57);
         QCOMPARE(sent.shift_document_number, 15);
         QVERIFY(!sent.is_original);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->Bitmap().isNull(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->bitmap().isNull(), 8000);
         QCOMPARE(DialogTitle(w), QString());
         // Nothing at the service changed: no report went out.
         QVERIFY(m_dev.bodies("ZXReport").empty());
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Копия документа №99 (смена 57)"));
         QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w), title, 8000);
         QCOMPARE(DialogText(w), text);
-        QVERIFY(w->Bitmap().isNull());
+        QVERIFY(w->bitmap().isNull());
         // The main window says nothing of it; the page keeps its numbers for another try.
         QCOMPARE(DialogTitle(m_win.get()), QString());
         QCOMPARE(copyDocument()->text(), QString("99"));

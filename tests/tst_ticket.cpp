@@ -49,8 +49,8 @@ class TestTicket : public QObject, protected WindowFixture
     QString text(const char* label) { return find<QLabel>(label)->text(); }
     QPushButton* complete() { return find<QPushButton>("btnCompleteTIcket"); }
     QWidget* list() { return find<QWidget>("lbxTicketsList"); }
-    int count() { return page()->PositionCount(); }
-    TicketPositionItem* item(int row) { return page()->PositionItem(row); }
+    int count() { return page()->positionCount(); }
+    TicketPositionItem* item(int row) { return page()->positionItem(row); }
     static QString itemText(TicketPositionItem* item, const char* label)
     {
         return item->findChild<QLabel*>(label)->text();
@@ -250,11 +250,11 @@ private slots:
         QTEST(itemText(first, "TaxValue"), "taxValue");
         QTEST(text("lbSumToPay"), "sumToPay");
         const QString vat = quantity == 1.0 ? "10.7143" : "16071.4286";
-        QCOMPARE(QString::fromStdString(page()->PositionRecord(0).commodity.taxes.at(0).sum.ToString()), vat);
+        QCOMPARE(QString::fromStdString(page()->positionRecord(0).commodity.taxes.at(0).sum.ToString()), vat);
         // The tag string is the record's compact JSON, with "." whatever the locale.
-        QCOMPARE(first->TagString(), page()->PositionTagString(0));
-        QVERIFY(first->TagString().contains("\"sum\":" + vat));
-        QVERIFY(first->TagString().startsWith("{\"type\":"));
+        QCOMPARE(first->tagString(), page()->positionTagString(0));
+        QVERIFY(first->tagString().contains("\"sum\":" + vat));
+        QVERIFY(first->tagString().startsWith("{\"type\":"));
     }
 
     // Items keep their order, separators and height; edit changes one in place; delete asks first.
@@ -579,7 +579,7 @@ private slots:
     void pageScrollsNotTheList()
     {
         for (int i = 0; i < 6; ++i)
-            page()->AddPosition(count() == 0 ? TSimpleItem{} : page()->PositionRecord(0), "шт");
+            page()->addPosition(count() == 0 ? TSimpleItem{} : page()->positionRecord(0), "шт");
         QCOMPARE(list()->height(), 900);
         auto* scroll = find<QScrollArea>("sbTicket");
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
@@ -594,7 +594,7 @@ private slots:
             r.commodity.name = "Товар " + std::to_string(i);
             r.commodity.quantity = 1;
             r.commodity.price = r.commodity.sum = Currency::FromUnits(i + 1);
-            page()->AddPosition(r, "шт");
+            page()->addPosition(r, "шт");
         }
         QCOMPARE(list()->height(), 200 * 150);
         QCOMPARE(text("lbSumToPay"), QString("20100.00"));
@@ -607,7 +607,7 @@ private slots:
         QCOMPARE(item(199)->geometry().top(), 199 * 150);
         QVERIFY(!item(0));
         // Removing a row above shifts the texts of the items below into its place.
-        page()->RemovePosition(0);
+        page()->removePosition(0);
         QTRY_VERIFY(item(198));
         QCOMPARE(itemText(item(198), "PositionName"), QString("Товар 199"));
         QCOMPARE(count(), 199);

@@ -147,7 +147,7 @@ private slots:
         m_win->activateWindow();
         auto* ticket = m_win->findChild<TicketPage*>();
         QVERIFY(ticket);
-        QCOMPARE(ticket->PositionCount(), 1);
+        QCOMPARE(ticket->positionCount(), 1);
 
         QTest::keyClicks(FindControl<QWidget>(m_win.get(), "edCash"), "500");
         shot("5-ticket", m_win.get());
@@ -157,7 +157,7 @@ private slots:
         QTest::qWait(1500); // the image
         shot("6-receipt", receipt);
         receipt->close();
-        QTRY_COMPARE_WITH_TIMEOUT(ticket->PositionCount(), 0, 15000); // an accepted ticket starts the next one
+        QTRY_COMPARE_WITH_TIMEOUT(ticket->positionCount(), 0, 15000); // an accepted ticket starts the next one
     }
 
     void cleanupTestCase()
