@@ -69,6 +69,30 @@ int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
     return v->GetInt64();
 }
 
+// The file is 8-bit text in the system's code page. A text that code page cannot hold (a Russian printer name
+// on a Windows set up for a Western language) is written as UTF-8 behind a byte-order mark instead of losing
+// its letters, and a file that starts with that mark is read as UTF-8. Where the system's encoding is UTF-8
+// every text fits, so no mark is ever written there.
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+
+QByteArray EncodeFileText(const QString& text)
+{
+    QStringEncoder toLocal(QStringEncoder::System);
+    const QByteArray bytes = toLocal(text);
+    QStringDecoder back(QStringDecoder::System);
+    if (!toLocal.hasError() && QString(back(bytes)) == text)
+        return bytes;
+    return Utf8Mark + text.toUtf8();
+}
+
+QString DecodeFileText(const QByteArray& raw)
+{
+    if (raw.startsWith(Utf8Mark))
+        return QString::fromUtf8(raw.constData() + Utf8Mark.size(), raw.size() - Utf8Mark.size());
+    QStringDecoder toUnicode(QStringDecoder::System);
+    return toUnicode(raw);
+}
+
 } // namespace
 
 void Settings::load()
@@ -83,9 +107,7 @@ void Settings::load()
         if (!f.open(QIODevice::ReadOnly))
             return;
         const QByteArray raw = f.readAll();
-        // The file is 8-bit text in the system's locale encoding.
-        QStringDecoder toUnicode(QStringDecoder::System);
-        const QByteArray utf8 = QString(toUnicode(raw)).toUtf8();
+        const QByteArray utf8 = DecodeFileText(raw).toUtf8();
         rapidjson::Document d;
         zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         if (d.HasParseError() || !d.IsObject())
@@ -158,8 +180,8 @@ void Settings::save() const
         }
         w.EndObject();
 
-        QStringEncoder toLocal(QStringEncoder::System);
-        const QByteArray bytes = toLocal(QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
+        const QByteArray bytes =
+            EncodeFileText(QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
 
         // Write next to the real file (a symbolic link is followed), then replace it in one rename.
         QString path = QString::fromStdString(m_fileName);

@@ -27,8 +27,13 @@ private slots:
     void initTestCase()
     {
         // A zone with daylight saving, so that "the offset valid at that instant" matters.
+#ifdef Q_OS_WIN
+        qputenv("TZ", "CET-1CEST"); // the C runtime's own form; its daylight-saving rule agrees for March and July
+        _tzset();
+#else
         qputenv("TZ", "Europe/Berlin");
         tzset();
+#endif
     }
 
     void emptyCashBoxWritesEveryKey()

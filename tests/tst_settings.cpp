@@ -236,8 +236,25 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{Settings::FileName});
     }
 
+    void fileMarkedAsUtf8IsReadAsUtf8()
+    {
+        // What a system whose code page lacks a text's letters writes: UTF-8 behind a byte-order mark.
+        WriteAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"PrinterName\":\"Касса Ё\"}");
+        Settings s(m_path.toStdString());
+        s.load();
+        QCOMPARE(s.host(), std::string("a"));
+        QCOMPARE(s.printerName(), std::string("Касса Ё"));
+        s.save();
+        Settings again(m_path.toStdString());
+        again.load();
+        QCOMPARE(again.printerName(), std::string("Касса Ё"));
+    }
+
     void symbolicLinkIsFollowed()
     {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
+#endif
         const QString real = m_dir.filePath("real.conf");
         WriteAll(real, "{\"host\":\"linked\",\"port\":5}");
         QVERIFY(QFile::link(real, m_path));
