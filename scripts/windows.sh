@@ -326,7 +326,10 @@ step_test() {
         name=$(basename "$t" .exe)
         work=$(mktemp -d)
         # QtTest's own output file: what a program without a console writes to stdout is lost under Wine.
-        if (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 600 "$wine" "$t" -o "Z:$dir/$name.log,txt" \
+        # Wine leaves Linux's QT_* variables out of a Windows program's environment, so the platform is set
+        # inside; Wine's own time zone follows the Linux TZ (the records test wants one with summer time).
+        if (cd "$work" && TZ=Europe/Berlin timeout 600 "$wine" cmd /c \
+                "set QT_QPA_PLATFORM=offscreen&& Z:${t//\//\\} -o Z:${dir//\//\\}\\$name.log,txt" \
                 > "$dir/$name.out" 2>&1); then
             passed=$((passed + 1)); log "$name: passed ($(tr -d '\r' < "$dir/$name.log" | grep -m1 '^Totals'))"
         else

@@ -199,7 +199,11 @@ private slots:
 
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
-        WriteAll(m_path, "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}");
+        QByteArray file = "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}";
+#ifdef Q_OS_WIN
+        file.prepend("\xEF\xBB\xBF"); // the text is UTF-8, which a Windows code page is not
+#endif
+        WriteAll(m_path, file);
         Settings s(m_path.toStdString());
         s.load();
         s.setPinCode("SECRET-4321");
