@@ -353,6 +353,9 @@ step_run() {
     rm -rf "$out"; mkdir -p "$out" "$dir"
     cp "$build/wine_session.exe" "$build/service/zimvaro_transport.dll" "$dir/"
     deploy_into "$dir" "$dir"/*.exe "$dir"/*.dll
+    # A prefix of its own: programs of one prefix share one Wine server and desktop, and a test run elsewhere
+    # (started without this display) would leave the session without windows, and this step waiting for it.
+    WINEPREFIX="${WINE_RUN_PREFIX:-$cache/wine-desktop}"
     wine_env
     make_cert "$build/tls"
     local http https
@@ -366,10 +369,10 @@ step_run() {
     for scheme in http https; do
         local port; [ "$scheme" = http ] && port=$http || port=$https
         if (cd "$dir" && DISPLAY=":$display" ZIMVARO_SCHEME=$scheme ZIMVARO_PORT=$port ZIMVARO_SHOTS="Z:$out" \
-                timeout 300 "$wine" wine_session.exe > "$out/$scheme.log" 2>&1); then
+                timeout 300 "$wine" wine_session.exe -o "Z:$out/$scheme.txt,txt" > "$out/$scheme.log" 2>&1); then
             log "$scheme: session passed"
         else
-            log "$scheme: session FAILED (log: $out/$scheme.log)"; rc=1
+            log "$scheme: session FAILED (log: $out/$scheme.txt)"; rc=1
         fi
         /usr/lib/wine/wineserver -w
     done

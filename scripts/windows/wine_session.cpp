@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -105,9 +106,9 @@ private slots:
         QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
 
         ClickNavItem(m_win.get(), "Кассы");
-        auto* list = m_win->findChild<QListWidget*>("lbxCashBoxList");
+        auto* list = m_win->findChild<QListView*>("lbxCashBoxList");
         QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 15000);
         idle();
         shot("3-cashboxes", m_win.get());
 
