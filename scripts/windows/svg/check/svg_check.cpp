@@ -2,7 +2,10 @@
 // and a set of syntax cases with Qt SVG and with the Windows build's renderer, and reports the share of pixels
 // that differ. Also the icon engines side by side, and inputs that are not (good) SVG.
 //
-//   svg_check [repository root] [folder for pictures of the differences]
+//   svg_check [--plugin qsvgicon.so] [--pictures folder] [repository root]
+//
+// --plugin loads the icon engine plugin as Qt would and compares its icons instead of the engine compiled in;
+// --pictures saves Qt SVG's picture, this renderer's and their differences side by side for each that differs.
 //
 // Exit status 1 when a picture differs visibly in more than MaxVisibleShare of its pixels or the two disagree
 // on whether a document is valid.
@@ -15,12 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QIconEnginePlugin>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -210,8 +215,28 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules("qt.svg*=false");
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZIMVARO_SOURCE_ROOT);
-    const QString pictures = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QString root = QStringLiteral(ZIMVARO_SOURCE_ROOT), pictures, pluginFile;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--plugin" && i + 1 < args.size())
+            pluginFile = args[++i];
+        else if (args[i] == "--pictures" && i + 1 < args.size())
+            pictures = args[++i];
+        else
+            root = args[i];
+    }
+    QIconEnginePlugin* plugin = nullptr;
+    QPluginLoader loader(pluginFile);
+    if (!pluginFile.isEmpty()) {
+        plugin = qobject_cast<QIconEnginePlugin*>(loader.instance());
+        const QStringList keys =
+            loader.metaData().value("MetaData").toObject().value("Keys").toVariant().toStringList();
+        if (!plugin || !keys.contains("svg")) {
+            std::fprintf(stderr, "svg_check: %s is no icon engine plugin for svg: %s\n", qPrintable(pluginFile),
+                         qPrintable(loader.errorString()));
+            return 1;
+        }
+    }
     if (!pictures.isEmpty())
         QDir().mkpath(pictures);
     bool failed = false;
@@ -246,12 +271,13 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
 
-    // The icon engines: Qt SVG's plugin through QIcon, and this one, normal and disabled.
+    // The icon engines: Qt SVG's plugin through QIcon, and this one (or its plugin), normal and disabled.
     for (const QString& f : {QStringLiteral("/resources/icons/eye.svg"), QStringLiteral("/resources/icons/copy.svg"),
                              QStringLiteral("/resources/zimvaroconfig.svg")}) {
         const QIcon qt(root + f);
-        auto* engine = new SvgIconEngine;
-        engine->addFile(root + f, QSize(), QIcon::Normal, QIcon::Off);
+        QIconEngine* engine = plugin ? plugin->create(root + f) : new SvgIconEngine;
+        if (!plugin)
+            engine->addFile(root + f, QSize(), QIcon::Normal, QIcon::Off);
         const QIcon own(engine);
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
             for (int size : {16, 32}) {
