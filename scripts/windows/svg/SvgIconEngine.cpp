@@ -51,10 +51,7 @@ void SvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode
 QSize SvgIconEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state)
 {
     const Source* source = sourceFor(mode, state);
-    if (!source)
-        return QSize();
-    const QSvgRenderer renderer(source->data);
-    return renderer.isValid() ? scaledInto(renderer.defaultSize(), size) : QSize();
+    return source ? scaledInto(source->defaultSize, size) : QSize();
 }
 
 QPixmap SvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
@@ -99,8 +96,10 @@ void SvgIconEngine::addFile(const QString& fileName, const QSize&, QIcon::Mode m
         return;
     Source source;
     source.data = file.read(MaxFileSize);
-    if (!QSvgRenderer(source.data).isValid())
-        return;
+    const QSvgRenderer renderer(source.data);
+    if (!renderer.isValid())
+        return; // as if not added: an icon of nothing but this file stays null
+    source.defaultSize = renderer.defaultSize();
     source.cacheKey = QStringLiteral("svgicon_") +
                       QString::fromLatin1(QCryptographicHash::hash(source.data, QCryptographicHash::Md5).toHex());
     m_sources[{int(mode), int(state)}] = std::move(source);

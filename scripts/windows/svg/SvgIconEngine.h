@@ -23,6 +23,7 @@ private:
     struct Source
     {
         QByteArray data;
+        QSize defaultSize;
         QString cacheKey; // names the document in QPixmapCache
     };
     // The document for a mode and state: its own file, else the Normal one of that state, else any.

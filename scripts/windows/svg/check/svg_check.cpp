@@ -294,9 +294,16 @@ int main(int argc, char** argv)
                     continue;
                 }
                 const Diff d = compare(a, b);
-                failed = failed || d.visible > MaxVisibleShare;
-                std::printf("icon %-21s %5d %8.2f%% %8.2f%% %6d %s\n", qPrintable(f.section('/', -1)), size,
-                            100 * d.any, 100 * d.visible, d.worst, mode == QIcon::Normal ? "normal" : "disabled");
+                // The disabled look must be there, not two plain pictures that agree.
+                const bool greyed =
+                    mode == QIcon::Normal || compare(b, own.pixmap(QSize(size, size), 1.0, QIcon::Normal)
+                                                            .toImage()
+                                                            .convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                                                     .visible > 0;
+                failed = failed || d.visible > MaxVisibleShare || !greyed;
+                std::printf("icon %-21s %5d %8.2f%% %8.2f%% %6d %s%s\n", qPrintable(f.section('/', -1)), size,
+                            100 * d.any, 100 * d.visible, d.worst, mode == QIcon::Normal ? "normal" : "disabled",
+                            greyed ? "" : "  NOT GREYED");
             }
         }
     }
