@@ -121,42 +121,28 @@ step_qt() {
     log "Qt for Windows built in $(took "$t0"): $qt"
 }
 
-# Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) a stand-in that
-# draws nothing, so that the rest can still be built and run: icons drawn from SVG stay empty then.
-svg_standin() {
-    local d="$cache/svg-standin"
-    mkdir -p "$d/include" "$d/lib/cmake/Qt6Svg"
-    cat > "$d/include/QSvgRenderer" <<'EOT'
-#pragma once
-// Stand-in for Qt SVG in a Windows build made without its source: renders nothing.
-#include <QByteArray>
-#include <QPainter>
-#include <QRectF>
-#include <QString>
-class QSvgRenderer
-{
-public:
-    explicit QSvgRenderer(const QByteArray&) {}
-    explicit QSvgRenderer(const QString&) {}
-    bool isValid() const { return false; }
-    void render(QPainter*, const QRectF& = QRectF()) {}
-};
-EOT
-    cat > "$d/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" <<'EOT'
-if(NOT TARGET Qt6::Svg)
-    add_library(Qt6::Svg INTERFACE IMPORTED)
-    set_target_properties(Qt6::Svg PROPERTIES
-        INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include"
-        INTERFACE_LINK_LIBRARIES Qt6::Gui)
-endif()
-set(Qt6Svg_FOUND TRUE)
-EOT
-    cat > "$d/lib/cmake/Qt6Svg/Qt6SvgConfigVersion.cmake" <<EOT
-set(PACKAGE_VERSION $qt_version)
-set(PACKAGE_VERSION_COMPATIBLE TRUE)
-set(PACKAGE_VERSION_EXACT TRUE)
-EOT
-    echo "$d/lib/cmake/Qt6Svg"
+# Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) our own renderer of the
+# SVG subset the program's icons use (scripts/windows/svg): Qt6::Svg as a static library and the icon engine
+# plugins/iconengines/qsvgicon.dll, built with the Qt above into a prefix of their own, which deploy_into also
+# takes plugins from. First svg_check, built against the Linux Qt and its Qt SVG, draws every SVG the program
+# draws with both (and icons through the plugin) and stops the step when they differ visibly.
+svg_prefix="$cache/svg-renderer"
+svg_own() {
+    local src="$root/scripts/windows/svg" launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$src" -B "$build/svg-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIMVARO_SVG_CHECK=ON \
+        -DZIMVARO_WERROR=ON "${launcher[@]}" >/dev/null
+    cmake --build "$build/svg-check" -j "$jobs" --target svg_check qsvgicon
+    QT_QPA_PLATFORM=offscreen "$build/svg-check/svg_check" --plugin "$build/svg-check/qsvgicon.so" "$root" \
+        > "$build/svg-check/svg_check.txt" 2>&1 ||
+        { cat "$build/svg-check/svg_check.txt" >&2; log "svg_check: the SVG renderer differs from Qt SVG"; exit 1; }
+    log "$(tail -n 2 "$build/svg-check/svg_check.txt" | head -n 1)"
+    cmake -S "$src" -B "$build/svg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_INSTALL_PREFIX="$svg_prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DZIMVARO_WERROR=ON \
+        "${launcher[@]}" >/dev/null
+    cmake --build "$build/svg" -j "$jobs"
+    cmake --install "$build/svg" >/dev/null
 }
 
 # The program for Windows, with warnings as errors, against the Qt above.
@@ -166,8 +152,9 @@ step_app() {
     ln -sfn /usr/include/rapidjson "$cache/include/rapidjson" # header-only: the Linux package serves
     local extra=()
     if [ ! -f "$qt/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
-        log "Qt SVG missing from $qt: building with a stand-in that draws no SVG"
-        extra+=(-DQt6Svg_DIR="$(svg_standin)")
+        log "Qt SVG missing from $qt: our own SVG renderer instead (scripts/windows/svg)"
+        svg_own
+        extra+=(-DQt6Svg_DIR="$svg_prefix/lib/cmake/Qt6Svg")
     fi
     if command -v ccache >/dev/null; then
         extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -303,9 +290,11 @@ deploy_into() {
     mkdir -p "$dir/plugins"
     for p in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif \
              imageformats/qico imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
-        if [ -f "$qt/plugins/$p.dll" ]; then
+        local from="$qt/plugins/$p.dll"
+        [ -f "$from" ] || from="$svg_prefix/plugins/$p.dll" # svg_own's icon engine
+        if [ -f "$from" ]; then
             mkdir -p "$dir/plugins/$(dirname "$p")"
-            cp -u "$qt/plugins/$p.dll" "$dir/plugins/$p.dll"
+            cp -u "$from" "$dir/plugins/$p.dll"
         fi
     done
     printf '[Paths]\nPlugins = plugins\n' > "$dir/qt.conf"
