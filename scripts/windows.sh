@@ -3,11 +3,14 @@
 # from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
 # zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt app package test run transport (default: deps qt app package)
+#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport
+#                                    (default: deps qt devdeps app package)
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
 #   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
+#   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (devdeps step: cpp-httplib's header,
+#                       static OpenSSL and libqrencode built from Debian's sources)  (default $ZIMVARO_WIN_CACHE/deps)
 #   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
 #   JOBS                parallel jobs                              (default 2)
 #   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
@@ -15,6 +18,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ZIMVARO_WIN_CACHE:-/var/cache/zimvaro-windows}"
 qt="${ZIMVARO_WIN_QT:-$cache/qt-6.4.2}"
+deps="${ZIMVARO_WIN_DEPS:-$cache/deps}"
 build="${WIN_BUILD_DIR:-$root/build-windows}"
 jobs="${JOBS:-2}"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
@@ -119,6 +123,46 @@ step_qt() {
     cmake --install "$cache/build-qtsvg"
     touch "$qt/.zimvaro-complete"
     log "Qt for Windows built in $(took "$t0"): $qt"
+}
+
+# The development service's libraries for Windows, from Debian's source packages: cpp-httplib's single header
+# (the Linux package splits it into a shared library), libqrencode and OpenSSL built static with the MinGW
+# toolchain at the lowest priority, into $deps, marked complete like the Qt prefix and reused by later runs.
+step_devdeps() {
+    if [ -f "$deps/.zimvaro-complete" ]; then
+        log "development service's libraries for Windows: cached in $deps"
+        return
+    fi
+    local src="$cache/src" b="$cache/build-devdeps" t0 t pkg
+    t0=$(stamp)
+    mkdir -p "$src" "$b" "$deps/include" "$deps/lib"
+    orig() { ls "$src/$1"_*.orig.tar.gz "$src/$1"_*.orig.tar.xz "$src/$1"_*.orig.tar.bz2 2>/dev/null | head -n1; }
+    for pkg in cpp-httplib qrencode openssl; do
+        # qrencode's debian.tar.xz has answered 404 while its orig tarball came: the orig is all this needs.
+        [ -n "$(orig $pkg)" ] || (cd "$src" && apt-get source --download-only "$pkg") || true
+        [ -n "$(orig $pkg)" ] || { log "$pkg: no source (is there a deb-src entry? the qt step adds one)"; exit 1; }
+    done
+    for pkg in cpp-httplib qrencode openssl; do
+        rm -rf "${b:?}/$pkg"; mkdir -p "$b/$pkg"
+        tar -xf "$(orig $pkg)" -C "$b/$pkg" --strip-components=1
+    done
+    install -m 644 "$b/cpp-httplib/httplib.h" "$deps/include/httplib.h"
+
+    t=$(stamp)
+    log "building libqrencode"
+    (cd "$b/qrencode" && nice -n 19 ./configure -q --host=$triple --prefix="$deps" CC=$triple-gcc-posix \
+         --enable-static --disable-shared --without-tools \
+     && nice -n 19 make -s -j "$jobs" && make -s install) >/dev/null
+    log "libqrencode: $(took "$t")"
+
+    t=$(stamp)
+    log "building OpenSSL (static, libraries only)"
+    (cd "$b/openssl" && nice -n 19 ./Configure mingw64 --cross-compile-prefix=$triple- CC=gcc-posix \
+         no-shared no-tests --prefix="$deps" --libdir=lib \
+     && nice -n 19 make -s -j "$jobs" build_libs && make -s install_dev) >/dev/null
+    log "OpenSSL: $(took "$t")"
+    touch "$deps/.zimvaro-complete"
+    log "development service's libraries for Windows built in $(took "$t0"): $deps"
 }
 
 # Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) a stand-in that
@@ -414,7 +458,7 @@ step_run() {
 
 case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
+[ ${#steps[@]} -eq 0 ] && steps=(deps qt devdeps app package)
 for s in "${steps[@]}"; do
     declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
 done

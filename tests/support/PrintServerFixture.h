@@ -28,9 +28,11 @@
 #include <algorithm>
 #include <utility>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 class PrintServerFixture
 {
@@ -58,6 +60,9 @@ public:
     // Empty when the server runs with its queues; otherwise why not.
     QString start()
     {
+#ifdef _WIN32
+        return "CUPS does not run on Windows: there the program prints through the system's own printers";
+#else
         const QStringList sbin = {"/usr/sbin", "/sbin", "/usr/bin"};
         const QString cupsd = QStandardPaths::findExecutable("cupsd", sbin);
         const QString lpadmin = QStandardPaths::findExecutable("lpadmin", sbin);
@@ -154,6 +159,7 @@ public:
                        QString::fromLocal8Bit(admin.readAll()).trimmed();
         }
         return {};
+#endif
     }
 
     void stop()
