@@ -3,14 +3,13 @@
 # from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
 # zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport
-#                                    (default: deps qt devdeps app package)
+#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport (default: deps qt app package)
+#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
 #   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
-#   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (devdeps step: cpp-httplib's header,
-#                       static OpenSSL and libqrencode built from Debian's sources)  (default $ZIMVARO_WIN_CACHE/deps)
+#   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (default $ZIMVARO_WIN_CACHE/deps)
 #   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
 #   JOBS                parallel jobs                              (default 2)
 #   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
@@ -213,6 +212,8 @@ step_app() {
         log "Qt SVG missing from $qt: building with a stand-in that draws no SVG"
         extra+=(-DQt6Svg_DIR="$(svg_standin)")
     fi
+    step_devdeps # the development service's libraries for Windows, built on the first run
+    extra+=(-DZIMVARO_WINDOWS_DEPS="$deps")
     if command -v ccache >/dev/null; then
         extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
@@ -456,9 +457,9 @@ step_run() {
     return $rc
 }
 
-case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(deps qt devdeps app package)
+[ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
 for s in "${steps[@]}"; do
     declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
 done
