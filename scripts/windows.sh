@@ -145,6 +145,15 @@ step_devdeps() {
         rm -rf "${b:?}/$pkg"; mkdir -p "$b/$pkg"
         tar -xf "$(orig $pkg)" -C "$b/$pkg" --strip-components=1
     done
+    # The header as the Linux package has it: with Debian's patches (a security fix of Debian 12's update).
+    local dt p; dt=$(ls "$src"/cpp-httplib_*.debian.tar.xz 2>/dev/null | head -n1)
+    if [ -n "$dt" ]; then
+        tar -xJf "$dt" -C "$b/cpp-httplib"
+        while read -r p; do
+            case "$p" in ''|'#'*) continue ;; esac
+            patch -d "$b/cpp-httplib" -p1 -s < "$b/cpp-httplib/debian/patches/$p"
+        done < "$b/cpp-httplib/debian/patches/series"
+    fi
     install -m 644 "$b/cpp-httplib/httplib.h" "$deps/include/httplib.h"
 
     t=$(stamp)
