@@ -156,18 +156,22 @@ step_devdeps() {
     fi
     install -m 644 "$b/cpp-httplib/httplib.h" "$deps/include/httplib.h"
 
+    # Each build's output goes to its log beside it, shown when it fails.
     t=$(stamp)
-    log "building libqrencode"
-    (cd "$b/qrencode" && nice -n 19 ./configure -q --host=$triple --prefix="$deps" CC=$triple-gcc-posix \
+    log "building libqrencode (log: $b/qrencode.log)"
+    (cd "$b/qrencode" && nice -n 19 ./configure --host=$triple --prefix="$deps" CC=$triple-gcc-posix \
          --enable-static --disable-shared --without-tools \
-     && nice -n 19 make -s -j "$jobs" && make -s install) >/dev/null
+     && nice -n 19 make -j "$jobs" && make install) > "$b/qrencode.log" 2>&1 \
+        || { tail -n 30 "$b/qrencode.log" >&2; log "libqrencode failed"; exit 1; }
     log "libqrencode: $(took "$t")"
 
+    # OpenSSL 3.0 has no no-docs option; install_dev installs no documentation anyway.
     t=$(stamp)
-    log "building OpenSSL (static, libraries only)"
+    log "building OpenSSL (static, libraries only; log: $b/openssl.log)"
     (cd "$b/openssl" && nice -n 19 ./Configure mingw64 --cross-compile-prefix=$triple- CC=gcc-posix \
          no-shared no-tests --prefix="$deps" --libdir=lib \
-     && nice -n 19 make -s -j "$jobs" build_libs && make -s install_dev) >/dev/null
+     && nice -n 19 make -j "$jobs" build_libs && make install_dev) > "$b/openssl.log" 2>&1 \
+        || { tail -n 30 "$b/openssl.log" >&2; log "OpenSSL failed"; exit 1; }
     log "OpenSSL: $(took "$t")"
     touch "$deps/.zimvaro-complete"
     log "development service's libraries for Windows built in $(took "$t0"): $deps"
