@@ -135,6 +135,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
+#ifdef _WIN32
+    // The offscreen platform reads fonts from a folder of its own there (none: documents without text) unless
+    // told where: the system's fonts.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+        wchar_t windows[MAX_PATH];
+        const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+        if (n > 0 && n < MAX_PATH)
+            qputenv("QT_QPA_FONTDIR", (QString::fromWCharArray(windows, int(n)) + "\\Fonts").toLocal8Bit());
+    }
+#endif
     // Fonts for the document images; the offscreen platform never needs a display.
     std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"), nullptr};
     int qtArgc = 3;
