@@ -251,6 +251,19 @@ namespace PdfReading {
 // Its number of pages; 0 when it cannot be read.
 inline int pageCount(const QString& pdf)
 {
+#ifdef _WIN32
+    // No poppler-utils there: the page objects are counted, which Qt's PDF writer leaves uncompressed.
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("%PDF-"))
+        return 0;
+    int pages = 0;
+    for (qsizetype i = bytes.indexOf("/Type /Page\n"); i >= 0; i = bytes.indexOf("/Type /Page\n", i + 1))
+        ++pages;
+    return pages;
+#else
     QProcess p;
     p.start("pdfinfo", {pdf});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
@@ -259,6 +272,7 @@ inline int pageCount(const QString& pdf)
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return 0;
+#endif
 }
 
 // Page `page` (from 1) as a grey picture at `dpi`; null when it cannot be rendered.
