@@ -9,13 +9,27 @@
 #include <cstdio>
 #include <iostream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
 
 namespace {
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+constexpr int ShutdownBoth = SD_BOTH;
+// Sockets are kernel handles there: multiples of four, and low while the process holds few handles.
+constexpr SocketHandle FirstSocket = 4, SocketsEnd = 1 << 16, SocketStep = 4;
+#else
+using SocketHandle = int;
+constexpr int ShutdownBoth = SHUT_RDWR;
+constexpr SocketHandle FirstSocket = 0, SocketsEnd = 4096, SocketStep = 1;
+#endif
 
 void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
 {
@@ -38,8 +52,7 @@ void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
 // ends: our listening port locally, the client's port on the far side.
 bool DropConnection(const httplib::Request& req, int serverPort)
 {
-#ifndef _WIN32
-    for (int fd = 0; fd < 4096; ++fd) {
+    for (SocketHandle fd = FirstSocket; fd < SocketsEnd; fd += SocketStep) {
         sockaddr_storage local{}, peer{};
         socklen_t ll = sizeof local, pl = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
@@ -53,14 +66,10 @@ bool DropConnection(const httplib::Request& req, int serverPort)
             return -1;
         };
         if (port(local) == serverPort && port(peer) == req.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
+            ::shutdown(fd, ShutdownBoth);
             return true;
         }
     }
-#else
-    (void)req;
-    (void)serverPort;
-#endif
     return false;
 }
 

@@ -4,14 +4,23 @@
 
 #include <QGuiApplication>
 
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#else
+#include <csignal>
+#include <pthread.h>
+#endif
 
 std::string_view EmbeddedDemoData();
 
@@ -35,6 +44,55 @@ void Usage()
               "               GET /_test/requests\n"
               "  --quiet      no request log");
 }
+
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break, the console closing, logoff and shutdown stop the service; the main thread waits for them.
+std::mutex g_stopMutex;
+std::condition_variable g_stopRequested;
+bool g_stop = false;
+
+BOOL WINAPI OnConsoleStop(DWORD)
+{
+    {
+        std::lock_guard lock(g_stopMutex);
+        g_stop = true;
+    }
+    g_stopRequested.notify_all();
+    return TRUE;
+}
+
+class StopRequest
+{
+public:
+    StopRequest() { SetConsoleCtrlHandler(OnConsoleStop, TRUE); }
+    void Wait()
+    {
+        std::unique_lock lock(g_stopMutex);
+        g_stopRequested.wait(lock, [] { return g_stop; });
+    }
+};
+#else
+// SIGINT and SIGTERM stop the service: blocked in every thread, the main thread waits for them.
+class StopRequest
+{
+public:
+    StopRequest()
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+    }
+    void Wait()
+    {
+        int sig = 0;
+        sigwait(&m_signals, &sig);
+    }
+
+private:
+    sigset_t m_signals;
+};
+#endif
 
 } // namespace
 
@@ -77,6 +135,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
+#ifdef _WIN32
+    // The offscreen platform reads fonts from a folder of its own there (none: documents without text) unless
+    // told where: the system's fonts.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+        wchar_t windows[MAX_PATH];
+        const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+        if (n > 0 && n < MAX_PATH)
+            qputenv("QT_QPA_FONTDIR", (QString::fromWCharArray(windows, int(n)) + "\\Fonts").toLocal8Bit());
+    }
+#endif
     // Fonts for the document images; the offscreen platform never needs a display.
     std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"), nullptr};
     int qtArgc = 3;
@@ -108,12 +176,8 @@ int main(int argc, char** argv)
     }
     service.Render = RenderDocumentPng;
 
-    // Block the stop signals in every thread; the main thread waits for them below.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // Before the server's threads start: on Linux they inherit the blocked stop signals.
+    StopRequest stop;
 
     DevServer server(service, opt);
     if (server.Start(error) < 0) {
@@ -123,8 +187,7 @@ int main(int argc, char** argv)
     std::printf("zimvaro-devservice listening on %s%s\n", server.BaseURL().c_str(),
                 opt.testHooks ? " (test hooks on)" : "");
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&stop, &sig);
+    stop.Wait();
     server.Stop();
     return 0;
 }

@@ -3,18 +3,22 @@
 # from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
 # zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt app package test run transport (default: deps qt app package)
+#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport (default: deps qt app package)
+#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
 #   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
+#   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (default $ZIMVARO_WIN_CACHE/deps)
 #   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
 #   JOBS                parallel jobs                              (default 2)
 #   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
+#   WINE_RUN_PREFIX     Wine prefix for the run step               (default $ZIMVARO_WIN_CACHE/wine-desktop)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ZIMVARO_WIN_CACHE:-/var/cache/zimvaro-windows}"
 qt="${ZIMVARO_WIN_QT:-$cache/qt-6.4.2}"
+deps="${ZIMVARO_WIN_DEPS:-$cache/deps}"
 build="${WIN_BUILD_DIR:-$root/build-windows}"
 jobs="${JOBS:-2}"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
@@ -30,7 +34,8 @@ took() { local s=$(( $(stamp) - $1 )); printf '%dm%02ds' $((s / 60)) $((s % 60))
 step_deps() {
     "$root/scripts/setup.sh"
     local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools mingw-w64-x86-64-dev
-                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils)
+                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils
+                fonts-dejavu-core)
     local missing=() p
     for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -121,6 +126,59 @@ step_qt() {
     log "Qt for Windows built in $(took "$t0"): $qt"
 }
 
+# The development service's libraries for Windows, from Debian's source packages: cpp-httplib's single header
+# (the Linux package splits it into a shared library), libqrencode and OpenSSL built static with the MinGW
+# toolchain at the lowest priority, into $deps, marked complete like the Qt prefix and reused by later runs.
+step_devdeps() {
+    if [ -f "$deps/.zimvaro-complete" ]; then
+        log "development service's libraries for Windows: cached in $deps"
+        return
+    fi
+    local src="$cache/src" b="$cache/build-devdeps" t0 t pkg
+    t0=$(stamp)
+    mkdir -p "$src" "$b" "$deps/include" "$deps/lib"
+    orig() { ls "$src/$1"_*.orig.tar.gz "$src/$1"_*.orig.tar.xz "$src/$1"_*.orig.tar.bz2 2>/dev/null | head -n1; }
+    for pkg in cpp-httplib qrencode openssl; do
+        # qrencode's debian.tar.xz has answered 404 while its orig tarball came: the orig is all this needs.
+        [ -n "$(orig $pkg)" ] || (cd "$src" && apt-get source --download-only "$pkg") || true
+        [ -n "$(orig $pkg)" ] || { log "$pkg: no source (is there a deb-src entry? the qt step adds one)"; exit 1; }
+    done
+    for pkg in cpp-httplib qrencode openssl; do
+        rm -rf "${b:?}/$pkg"; mkdir -p "$b/$pkg"
+        tar -xf "$(orig $pkg)" -C "$b/$pkg" --strip-components=1
+    done
+    # The header as the Linux package has it: with Debian's patches (a security fix of Debian 12's update).
+    local dt p; dt=$(ls "$src"/cpp-httplib_*.debian.tar.xz 2>/dev/null | head -n1)
+    if [ -n "$dt" ]; then
+        tar -xJf "$dt" -C "$b/cpp-httplib"
+        while read -r p; do
+            case "$p" in ''|'#'*) continue ;; esac
+            patch -d "$b/cpp-httplib" -p1 -s < "$b/cpp-httplib/debian/patches/$p"
+        done < "$b/cpp-httplib/debian/patches/series"
+    fi
+    install -m 644 "$b/cpp-httplib/httplib.h" "$deps/include/httplib.h"
+
+    # Each build's output goes to its log beside it, shown when it fails.
+    t=$(stamp)
+    log "building libqrencode (log: $b/qrencode.log)"
+    (cd "$b/qrencode" && nice -n 19 ./configure --host=$triple --prefix="$deps" CC=$triple-gcc-posix \
+         --enable-static --disable-shared --without-tools \
+     && nice -n 19 make -j "$jobs" && make install) > "$b/qrencode.log" 2>&1 \
+        || { tail -n 30 "$b/qrencode.log" >&2; log "libqrencode failed"; exit 1; }
+    log "libqrencode: $(took "$t")"
+
+    # OpenSSL 3.0 has no no-docs option; install_dev installs no documentation anyway.
+    t=$(stamp)
+    log "building OpenSSL (static, libraries only; log: $b/openssl.log)"
+    (cd "$b/openssl" && nice -n 19 ./Configure mingw64 --cross-compile-prefix=$triple- CC=gcc-posix \
+         no-shared no-tests --prefix="$deps" --libdir=lib \
+     && nice -n 19 make -j "$jobs" build_libs && make install_dev) > "$b/openssl.log" 2>&1 \
+        || { tail -n 30 "$b/openssl.log" >&2; log "OpenSSL failed"; exit 1; }
+    log "OpenSSL: $(took "$t")"
+    touch "$deps/.zimvaro-complete"
+    log "development service's libraries for Windows built in $(took "$t0"): $deps"
+}
+
 # Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) our own renderer of the
 # SVG subset the program's icons use (scripts/windows/svg): Qt6::Svg as a static library and the icon engine
 # plugins/iconengines/qsvgicon.dll, built with the Qt above into a prefix of their own, which deploy_into also
@@ -156,6 +214,8 @@ step_app() {
         svg_own
         extra+=(-DQt6Svg_DIR="$svg_prefix/lib/cmake/Qt6Svg")
     fi
+    step_devdeps # the development service's libraries for Windows, built on the first run
+    extra+=(-DZIMVARO_WINDOWS_DEPS="$deps")
     if command -v ccache >/dev/null; then
         extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
@@ -315,10 +375,13 @@ step_test() {
         name=$(basename "$t" .exe)
         work=$(mktemp -d)
         # QtTest's own output file: what a program without a console writes to stdout is lost under Wine.
-        # Wine leaves Linux's QT_* variables out of a Windows program's environment, so the platform is set
-        # inside; Wine's own time zone follows the Linux TZ (the records test wants one with summer time).
-        if (cd "$work" && TZ=Europe/Berlin timeout 600 "$wine" cmd /c \
-                "set QT_QPA_PLATFORM=offscreen&& Z:${t//\//\\} -o Z:${dir//\//\\}\\$name.log,txt" \
+        # Wine leaves Linux's QT_* variables out of a Windows program's environment and passes WINEQT_* on as
+        # QT_*: the offscreen platform, fonts for it (it reads no system fonts on Windows), and no regular-
+        # expression JIT (the development service's worker threads crashed freeing its stack under Wine).
+        # Wine's own time zone follows the Linux TZ: the records test wants one with summer time.
+        if (cd "$work" && TZ=Europe/Berlin WINEQT_QPA_PLATFORM=offscreen \
+                WINEQT_QPA_FONTDIR="Z:/usr/share/fonts/truetype/dejavu" WINEQT_ENABLE_REGEXP_JIT=0 \
+                timeout 900 "$wine" "$t" -o "Z:$dir/$name.log,txt" \
                 > "$dir/$name.out" 2>&1); then
             passed=$((passed + 1)); log "$name: passed ($(tr -d '\r' < "$dir/$name.log" | grep -m1 '^Totals'))"
         else
@@ -407,7 +470,7 @@ step_run() {
     return $rc
 }
 
-case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
 for s in "${steps[@]}"; do

@@ -533,6 +533,10 @@ HttpResponseHeaders Perform(const TransportRequest& req)
                 return fail("Operation timed out after " + std::to_string(elapsedMs()) + " milliseconds with " +
                             std::to_string(received) + " bytes received");
         }
+        // A connection closed before the announced length came is a failure, as with libcurl: WinHTTP ends
+        // such a body as if it were whole.
+        if (total >= 0 && received < total && status != 204 && status != 304)
+            return fail("transfer closed with " + std::to_string(total - received) + " bytes remaining to read");
         result.statusCode = static_cast<int32_t>(status);
     } catch (...) {
         return fail(result.statusText.empty() ? "request failed" : result.statusText);

@@ -7,10 +7,15 @@
 #include <openssl/ssl.h>
 #include <rapidjson/document.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +41,16 @@ std::vector<std::string> MemberNames(const std::string& json)
             out.emplace_back(m->name.GetString());
     return out;
 }
+
+#ifdef _WIN32
+using SocketHandle = SOCKET;
+bool IsSocket(SocketHandle s) { return s != INVALID_SOCKET; }
+void CloseSocket(SocketHandle s) { closesocket(s); }
+#else
+using SocketHandle = int;
+bool IsSocket(SocketHandle s) { return s >= 0; }
+void CloseSocket(SocketHandle s) { ::close(s); }
+#endif
 
 } // namespace
 
@@ -194,8 +209,8 @@ private slots:
         // listening until it has run, so the connection would be accepted and then wait for an answer.)
         int freePort = 0;
         {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            QVERIFY(fd >= 0);
+            const SocketHandle fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(IsSocket(fd));
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -203,7 +218,7 @@ private slots:
             QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
             QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0);
             freePort = ntohs(a.sin_port);
-            ::close(fd);
+            CloseSocket(fd);
         }
         HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::Post);
         QElapsedTimer t;

@@ -256,6 +256,10 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/data"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path() + "/runtime"));
     qputenv("TMPDIR", QFile::encodeName(root.path() + "/tmp"));
+    // Where Windows keeps temporary files and the home folder Qt reads there.
+    qputenv("TMP", QFile::encodeName(root.path() + "/tmp"));
+    qputenv("TEMP", QFile::encodeName(root.path() + "/tmp"));
+    qputenv("USERPROFILE", QFile::encodeName(root.path() + "/home"));
     QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ExeOwner);
     QApplication app(argc, argv);

@@ -28,9 +28,11 @@
 #include <algorithm>
 #include <utility>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 class PrintServerFixture
 {
@@ -58,6 +60,9 @@ public:
     // Empty when the server runs with its queues; otherwise why not.
     QString start()
     {
+#ifdef _WIN32
+        return "CUPS does not run on Windows: there the program prints through the system's own printers";
+#else
         const QStringList sbin = {"/usr/sbin", "/sbin", "/usr/bin"};
         const QString cupsd = QStandardPaths::findExecutable("cupsd", sbin);
         const QString lpadmin = QStandardPaths::findExecutable("lpadmin", sbin);
@@ -154,6 +159,7 @@ public:
                        QString::fromLocal8Bit(admin.readAll()).trimmed();
         }
         return {};
+#endif
     }
 
     void stop()
@@ -245,6 +251,19 @@ namespace PdfReading {
 // Its number of pages; 0 when it cannot be read.
 inline int pageCount(const QString& pdf)
 {
+#ifdef _WIN32
+    // No poppler-utils there: the page objects are counted, which Qt's PDF writer leaves uncompressed.
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("%PDF-"))
+        return 0;
+    int pages = 0;
+    for (qsizetype i = bytes.indexOf("/Type /Page\n"); i >= 0; i = bytes.indexOf("/Type /Page\n", i + 1))
+        ++pages;
+    return pages;
+#else
     QProcess p;
     p.start("pdfinfo", {pdf});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
@@ -253,6 +272,7 @@ inline int pageCount(const QString& pdf)
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return 0;
+#endif
 }
 
 // Page `page` (from 1) as a grey picture at `dpi`; null when it cannot be rendered.
