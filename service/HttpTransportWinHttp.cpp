@@ -64,7 +64,8 @@ const char* ErrorName(DWORD code)
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "could not resolve host";
     case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "connection reset or closed";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "invalid server response";
+    // What WinHTTP says of a connection closed before any answer, too (libcurl: "Empty reply from server").
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "Empty reply from server or invalid server response";
     case ERROR_WINHTTP_SECURE_FAILURE: return "SSL certificate problem";
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "SSL connect error";
     case ERROR_WINHTTP_OPERATION_CANCELLED: return "cancelled";
