@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -32,6 +33,64 @@ QString lastError(const QString& fallback)
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
+
+// The keywords of `name` in `answer`, "none" left out.
+QStringList keywords(ipp_t* answer, const char* name)
+{
+    QStringList list;
+    if (ipp_attribute_t* a = ippFindAttribute(answer, name, IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const QString k = QString::fromUtf8(ippGetString(a, i, nullptr)); k != "none" && !list.contains(k))
+                list << k;
+    return list;
+}
+
+QString text(ipp_t* answer, const char* name)
+{
+    ipp_attribute_t* a = ippFindAttribute(answer, name, IPP_TAG_TEXT);
+    return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)).trimmed() : QString();
+}
+
+// For a job the server still has, in state `state` (its attributes in `job`): the server's reasons when the job
+// waits for its queue to be resumed or itself to be released or retried (stopped or held, or pending or even
+// printing on a stopped queue), its messages followed by the reasons' keywords; nothing when the job prints or
+// waits its turn.
+std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_t* job, ipp_jstate_t state)
+{
+    QStringList reasons = keywords(job, "job-state-reasons");
+    bool stopped = state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED || reasons.contains("printer-stopped");
+    QStringList messages;
+    if (const QString m = text(job, "job-printer-state-message"); !m.isEmpty())
+        messages << m;
+    if (printerUri) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* printer = cupsDoRequest(http, request, "/");
+        ipp_attribute_t* s = printer && !failed(cupsLastError())
+                                 ? ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM)
+                                 : nullptr;
+        if (s && ippGetInteger(s, 0) == IPP_PSTATE_STOPPED) {
+            stopped = true;
+            if (const QString m = text(printer, "printer-state-message"); !m.isEmpty() && !messages.contains(m))
+                messages << m;
+            for (const QString& k : keywords(printer, "printer-state-reasons"))
+                if (!reasons.contains(k))
+                    reasons << k;
+        }
+        ippDelete(printer);
+    }
+    if (!stopped)
+        return std::nullopt;
+    QString why = messages.join("; ");
+    if (!reasons.isEmpty())
+        why = why.isEmpty() ? reasons.join(", ") : why + " (" + reasons.join(", ") + ")";
+    if (why.isEmpty())
+        why = QString::fromUtf8(ippEnumString("job-state", state));
+    return why;
+}
 
 } // namespace
 
@@ -117,6 +176,7 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
     if (!ready())
         return false;
     m_reason.clear();
+    m_stopped = false;
     http_t* http = m_c->http;
     const QByteArray name = title.toUtf8();
     int job = 0;
@@ -185,9 +245,21 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
             ippDelete(answer);
             return false;
         }
-        ippDelete(answer);
-        if (state == IPP_JSTATE_COMPLETED || std::chrono::steady_clock::now() >= deadline)
+        if (state == IPP_JSTATE_COMPLETED) {
+            ippDelete(answer);
             return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // Printing, or waiting its turn, it counts as taken; waiting for a stopped queue it has not printed.
+            const std::optional<QString> why = stoppedReasons(http, uri, answer, state);
+            ippDelete(answer);
+            if (!why)
+                return true;
+            m_reason = *why;
+            m_stopped = true;
+            return false;
+        }
+        ippDelete(answer);
         std::this_thread::sleep_for(PollInterval);
     }
 }

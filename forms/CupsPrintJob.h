@@ -28,14 +28,21 @@ public:
 
     // Hands `pdf` to the queue as a job titled `title` and follows the job for up to `settle`: false when
     // the server refused the job or the document, or cancelled or aborted the job meanwhile, with the
-    // server's words in reason(). A job still waiting or printing when `settle` is over counts as taken.
+    // server's words in reason(). A job printing, or waiting its turn on a working queue, when `settle` is
+    // over counts as taken. One that is then stopped or held, or waits on a stopped queue (CUPS stops a queue
+    // whose printer is offline, or holds the job to try it again later), has not printed and prints only once
+    // the queue is resumed or the job released or retried: false, with stopped() set and the server's reasons
+    // in reason(). Such a job is left in the queue.
     bool submit(const QByteArray& pdf, const QString& title, std::chrono::milliseconds settle);
 
     // The print server's words for the last failure; empty when nothing failed.
     QString reason() const;
+    // Whether the last submit() left its job waiting in a stopped or held queue.
+    bool stopped() const { return m_stopped; }
 
 private:
     struct Connection;
     std::unique_ptr<Connection> m_c;
     QString m_reason;
+    bool m_stopped = false;
 };

@@ -119,7 +119,8 @@ namespace {
 
 #ifdef ZIMVARO_CUPS_PRINTING
 // How long the worker follows a taken job for a refusal before it counts the job as printing. A queue that
-// cannot handle the document cancels it within moments; a slow printer is not waited for.
+// cannot handle the document cancels it within moments; a slow printer is not waited for. A job still waiting
+// on a stopped queue then is no print (CupsPrintJob::submit).
 constexpr std::chrono::milliseconds JobSettleTime{5000};
 
 // CUPS: the pages become a PDF for the queue's paper, and the print server is asked what became of the job.
@@ -132,7 +133,7 @@ PrintOutcome printOnSystemPrinter(const QString& name, const QImage& image, cons
     if (pdf.isEmpty())
         return {};
     if (!job.submit(pdf, title, JobSettleTime))
-        return {false, job.reason()};
+        return {false, job.reason(), job.stopped()};
     return {true, {}};
 }
 #else
@@ -339,7 +340,9 @@ void DocumentImageWindow::printFinished(const QString& name, const PrintOutcome&
     cbPrinterIdChange();
     if (!outcome.printed) {
         // The saved printer stays what it was.
-        if (outcome.reason.isEmpty())
+        if (outcome.stopped)
+            showDialog(this, ErrorTitle, PrintStoppedText, {name, outcome.reason}, DialogKind::Ok);
+        else if (outcome.reason.isEmpty())
             showDialog(this, ErrorTitle, PrintFailedText, {name}, DialogKind::Ok);
         else
             showDialog(this, ErrorTitle, PrintRefusedText, {name, outcome.reason}, DialogKind::Ok);

@@ -57,6 +57,7 @@ struct PrintOutcome
 {
     bool printed = false;
     QString reason; // the print system's words when it refused the job; empty when it gave none
+    bool stopped = false; // not printed: the job waits in a stopped or held queue, with the system's reasons
 };
 
 class DocumentImageWindow : public QDialog
@@ -118,3 +119,5 @@ inline const QString NoImageToPrintText = QStringLiteral("Изображение
 inline const QString PrintFailedText = QStringLiteral("Не удалось распечатать документ на принтере «%s».");
 inline const QString PrintRefusedText =
     QStringLiteral("Не удалось распечатать документ на принтере «%s».\nСистема печати ответила: %s");
+inline const QString PrintStoppedText =
+    QStringLiteral("Принтер «%s» остановлен: документ не напечатан и ждёт в очереди.\nСистема печати ответила: %s");

@@ -338,7 +338,9 @@ step_transport() {
     service_pids+=($!)
     for _ in $(seq 1 50); do [ -s "$peers" ] && break; sleep 0.1; done
     read -r proxy silent < "$peers"
-    (cd "$out" && "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11" "$proxy" "$silent")
+    # That proxy is also the system's, as Wine's WinHTTP reads it: the module must not use it unasked.
+    (cd "$out" && http_proxy="http://127.0.0.1:$proxy" \
+        "$wine" transport_check.exe zimvaro_transport.dll "$http" "$https" "$tls11" "$proxy" "$silent")
     stop_services
     trap - EXIT
 }

@@ -1,6 +1,8 @@
-// The HTTP module on Windows: WinHTTP, the system's own HTTP stack, so that the system's proxy settings,
-// certificate store and TLS configuration apply. It behaves like the libcurl module on other systems: the same
-// time-outs, size cap, TLS versions and certificate-name rule, the same texts for the failures it names itself.
+// The HTTP module on Windows: WinHTTP, the system's own HTTP stack, so that the system's certificate store and
+// TLS configuration apply. It behaves like the libcurl module on other systems: the same time-outs, size cap,
+// TLS versions, certificate-name rule and proxy rule (none unless the settings name one: the system's proxy is
+// never used, so that no request body, PIN included, passes an office proxy unasked), the same texts for the
+// failures it names itself.
 #include "HttpTransport.h"
 
 #include <windows.h>
@@ -124,19 +126,16 @@ void LimitProtocols(HINTERNET session)
     }
 }
 
-// One session for the process, with the system's proxy configuration (its automatic configuration too, where
-// Windows offers that; older systems only know the machine-wide WinHTTP setting). It keeps connections.
-HINTERNET SystemSession(std::string& error)
+// One session for the process, for every request without a proxy of the settings: straight to the server,
+// whatever proxy the system is set up with (its automatic configuration included). It keeps connections.
+HINTERNET DirectSession(std::string& error)
 {
     static std::once_flag once;
     static HINTERNET session = nullptr;
     static DWORD openError = 0;
     std::call_once(once, [] {
-        session = WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+        session = WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0);
-        if (!session)
-            session = WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session) {
             openError = GetLastError();
             return;
@@ -365,7 +364,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
     };
     try {
         // A proxy named in the settings gets a session of its own (a proxy set on the request alone is not
-        // honoured everywhere: Wine ignores it); otherwise the system's proxy configuration applies.
+        // honoured everywhere: Wine ignores it); otherwise there is none, as with the libcurl module.
         Handle namedSession;
         HINTERNET session = nullptr;
         if (!req.proxyHost.empty()) {
@@ -379,7 +378,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
             session = namedSession.get();
         } else {
             std::string error;
-            session = SystemSession(error);
+            session = DirectSession(error);
             if (!session)
                 return fail(error);
         }

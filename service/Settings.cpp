@@ -29,6 +29,22 @@ const std::string& Settings::serviceDefaultPin() const
     return m_serviceDefaultPin.empty() ? builtInServiceDefaultPin() : m_serviceDefaultPin;
 }
 
+Settings::CodePage Settings::systemCodePage()
+{
+    CodePage c;
+    c.encode = [](const QString& text) -> QByteArray {
+        QStringEncoder toLocal(QStringEncoder::System);
+        const QByteArray bytes = toLocal(text);
+        // A letter the encoder could not take makes the text one the code page does not hold.
+        return toLocal.hasError() ? QByteArray() : bytes;
+    };
+    c.decode = [](const QByteArray& bytes) -> QString {
+        QStringDecoder toUnicode(QStringDecoder::System);
+        return toUnicode(bytes);
+    };
+    return c;
+}
+
 std::string Settings::url() const
 {
     return m_httpScheme + m_host + ":" + std::to_string(m_port) + "/";
@@ -69,28 +85,73 @@ int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
     return v->GetInt64();
 }
 
-// The file is 8-bit text in the system's code page. A text that code page cannot hold (a Russian printer name
-// on a Windows set up for a Western language) is written as UTF-8 behind a byte-order mark instead of losing
-// its letters, and a file that starts with that mark is read as UTF-8. Where the system's encoding is UTF-8
-// every text fits, so no mark is ever written there.
+// The file is 8-bit text in the system's code page. A letter that code page cannot hold (a Russian printer name
+// on a Windows set up for a Western language) goes out as a JSON escape, \uXXXX (two of them, a surrogate pair,
+// beyond the Basic Multilingual Plane): the file stays plain code-page text that every version of the program
+// reads back exactly, where a file in another encoding would be unreadable to older ones (they then overwrite
+// it with defaults). Outside strings the JSON text is ASCII, so only string contents are ever escaped. Where
+// the code page holds every letter, and always where it is UTF-8, the bytes are the plain encoding.
+// The last version wrote such a file as UTF-8 behind a byte-order mark; a file with that mark is read as UTF-8.
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 
-QByteArray EncodeFileText(const QString& text)
+bool Holds(const Settings::CodePage& codePage, const QString& text, QByteArray* bytes = nullptr)
 {
-    QStringEncoder toLocal(QStringEncoder::System);
-    const QByteArray bytes = toLocal(text);
-    QStringDecoder back(QStringDecoder::System);
-    if (!toLocal.hasError() && QString(back(bytes)) == text)
-        return bytes;
-    return Utf8Mark + text.toUtf8();
+    QByteArray encoded = codePage.encode(text);
+    if (codePage.decode(encoded) != text)
+        return false;
+    if (bytes)
+        *bytes = std::move(encoded);
+    return true;
 }
 
-QString DecodeFileText(const QByteArray& raw)
+void AppendEscape(QString& out, char16_t unit)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out += QLatin1String("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += QLatin1Char(hex[(unit >> shift) & 0xF]);
+}
+
+// `text` with every non-ASCII letter escaped that the code page cannot hold; with `all`, every non-ASCII letter.
+QString EscapeUnheld(const Settings::CodePage& codePage, const QString& text, bool all)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        const qsizetype n = (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QString letter = text.mid(i, n);
+        if (!all && Holds(codePage, letter))
+            out += letter;
+        else
+            for (QChar unit : letter)
+                AppendEscape(out, unit.unicode());
+        i += n - 1;
+    }
+    return out;
+}
+
+QByteArray EncodeFileText(const Settings::CodePage& codePage, const QString& text)
+{
+    QByteArray bytes;
+    if (Holds(codePage, text, &bytes))
+        return bytes;
+    // Letters the code page holds one by one stay readable in the file. Should they not survive together (a
+    // code page whose decoder joins neighbours), every non-ASCII letter is escaped: ASCII every code page holds.
+    if (Holds(codePage, EscapeUnheld(codePage, text, false), &bytes))
+        return bytes;
+    return EscapeUnheld(codePage, text, true).toLatin1();
+}
+
+QString DecodeFileText(const Settings::CodePage& codePage, const QByteArray& raw)
 {
     if (raw.startsWith(Utf8Mark))
         return QString::fromUtf8(raw.constData() + Utf8Mark.size(), raw.size() - Utf8Mark.size());
-    QStringDecoder toUnicode(QStringDecoder::System);
-    return toUnicode(raw);
+    return codePage.decode(raw);
 }
 
 } // namespace
@@ -107,7 +168,7 @@ void Settings::load()
         if (!f.open(QIODevice::ReadOnly))
             return;
         const QByteArray raw = f.readAll();
-        const QByteArray utf8 = DecodeFileText(raw).toUtf8();
+        const QByteArray utf8 = DecodeFileText(m_codePage, raw).toUtf8();
         rapidjson::Document d;
         zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         if (d.HasParseError() || !d.IsObject())
@@ -181,7 +242,7 @@ void Settings::save() const
         w.EndObject();
 
         const QByteArray bytes =
-            EncodeFileText(QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
+            EncodeFileText(m_codePage, QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
 
         // Write next to the real file (a symbolic link is followed), then replace it in one rename.
         QString path = QString::fromStdString(m_fileName);

@@ -1,6 +1,10 @@
 #pragma once
 // The user settings kept between runs in "ZimvaroConfig.conf".
+#include <QByteArray>
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +23,18 @@ public:
     static constexpr const char* FileName = "ZimvaroConfig.conf";
 
     explicit Settings(std::string fileName);
+
+    // The 8-bit code page the file is written in and read with. A text counts as held by it when decode()
+    // gives back exactly what encode() was handed.
+    struct CodePage
+    {
+        std::function<QByteArray(const QString&)> encode;
+        std::function<QString(const QByteArray&)> decode;
+    };
+    // The system's own: its ANSI code page on Windows, the locale's encoding (UTF-8) elsewhere.
+    static CodePage systemCodePage();
+    // Every Settings starts with the system's code page; tests write and read as another system would.
+    void setCodePage(CodePage codePage) { m_codePage = std::move(codePage); }
 
     // Reads the file; creates it with the current values when it is missing. Never throws, never reports.
     void load();
@@ -71,4 +87,5 @@ private:
     std::string m_trustedCertSuffix;
     std::string m_serviceDefaultPin; // from the file only; empty when the key is absent
     std::optional<bool> m_showCashierPages; // from the file only; unset when the key is absent
+    CodePage m_codePage = systemCodePage();
 };

@@ -425,7 +425,7 @@ private slots:
         m_session->settings().setPrinterName(printer.toStdString());
         auto w = OpenOnPrintServer(QString());
         QComboBox* cb = Combo(w.get());
-        QCOMPARE(cb->count(), 4);
+        QCOMPARE(cb->count(), 7);
         QCOMPARE(cb->currentText(), printer);
         QTRY_VERIFY(!w->bitmap().isNull());
         m_session->settings().setPrinterName("");
@@ -562,6 +562,46 @@ private slots:
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
         QVERIFY(PrintButton(w.get())->isEnabled());
         QCOMPARE(m_printServer.jobs(printer), QStringList());
+    }
+
+    // A job that still waits for its queue when the window stops asking (5 s) has not printed: the window says
+    // so with the print system's reasons, keeps the saved printer, and leaves the job in the queue.
+    void jobOnAStoppedQueueIsNotPrinted_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("words"); // what the print system's reasons must name
+        QTest::newRow("queue stopped by hand") << PrintServerFixture::StoppedQueue << "Out of paper (paused)";
+        // The printer fails on the job, CUPS stops the queue and puts the job back.
+        QTest::newRow("printer offline") << PrintServerFixture::OfflineQueue << "Printer not connected";
+        QTest::newRow("job held") << PrintServerFixture::HoldingQueue << "job-hold-until-specified";
+    }
+
+    void jobOnAStoppedQueueIsNotPrinted()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, words);
+        if (!m_noPrintServer.isEmpty())
+            QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
+        m_session->settings().setPrinterName(PrintServerFixture::DriverQueue.toStdString());
+        m_session->settings().save();
+        auto w = OpenOnPrintServer(printer);
+        QCOMPARE(Combo(w.get())->currentText(), printer);
+        QTRY_VERIFY(!w->bitmap().isNull());
+        const QStringList waiting = m_printServer.waitingJobs(printer);
+        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
+        const QString text = DialogText(w.get());
+        const QString opening = "Принтер «" + printer +
+                                "» остановлен: документ не напечатан и ждёт в очереди.\nСистема печати ответила: ";
+        QVERIFY2(text.startsWith(opening), qPrintable(text));
+        QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
+        QCOMPARE(m_session->settings().printerName(), PrintServerFixture::DriverQueue.toStdString());
+        QFile conf(QString::fromStdString(m_session->settings().filePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
+        QVERIFY(PrintButton(w.get())->isEnabled());
+        QCOMPARE(m_printServer.jobs(printer), QStringList());
+        QCOMPARE(m_printServer.waitingJobs(printer).size(), waiting.size() + 1);
     }
 };
 

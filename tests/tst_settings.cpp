@@ -2,7 +2,12 @@
 
 #include <QtTest>
 
+#include "JsonMapping.h"
+
 #include <rapidjson/document.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +22,62 @@ void WriteAll(const QString& path, const QByteArray& data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
+}
+
+// Windows' Western code page (1252) as Windows converts: a letter it lacks becomes "?", and the five bytes it
+// leaves undefined read as the control characters of the same number.
+const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+Settings::CodePage Windows1252()
+{
+    Settings::CodePage c;
+    c.encode = [](const QString& text) {
+        QByteArray out;
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            char b = '?';
+            if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+                b = static_cast<char>(u);
+            else if (const auto* at = std::find(std::begin(Cp1252High), std::end(Cp1252High), u);
+                     at != std::end(Cp1252High))
+                b = static_cast<char>(0x80 + (at - std::begin(Cp1252High)));
+            out += b;
+        }
+        return out;
+    };
+    c.decode = [](const QByteArray& bytes) {
+        QString out;
+        for (char b : bytes) {
+            const auto u = static_cast<unsigned char>(b);
+            out += QChar(u >= 0x80 && u < 0xA0 ? Cp1252High[u - 0x80] : char16_t(u));
+        }
+        return out;
+    };
+    return c;
+}
+
+Settings::CodePage Utf8CodePage()
+{
+    return {[](const QString& text) { return text.toUtf8(); },
+            [](const QByteArray& bytes) { return QString::fromUtf8(bytes); }};
+}
+
+// The text fields as the program read its file before it knew a byte-order mark: the whole file decoded from
+// the system's code page, then parsed as JSON. Empty when that program could not parse the file (it then
+// overwrote it with its defaults).
+QStringList ReadAsBefore(const QByteArray& raw, const Settings::CodePage& codePage)
+{
+    const QByteArray utf8 = codePage.decode(raw).toUtf8();
+    rapidjson::Document d;
+    zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    if (d.HasParseError() || !d.IsObject() || !d.HasMember("DefaultTicketFieldsValue"))
+        return {};
+    auto str = [](const rapidjson::Value& v) { return QString::fromUtf8(v.GetString(), v.GetStringLength()); };
+    return {str(d["host"]), str(d["HTTPScheme"]), str(d["DefaultTicketFieldsValue"]["SectionCode"]),
+            str(d["PrinterName"])};
 }
 
 } // namespace
@@ -252,6 +313,87 @@ private slots:
         Settings again(m_path.toStdString());
         again.load();
         QCOMPARE(again.printerName(), std::string("Касса Ё"));
+    }
+
+    // Written where the code page lacks some letters, the file stays plain text of that code page, the letters it
+    // lacks escaped, and the program as it was before reads every text back exactly.
+    void textsTheCodePageLacks_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("written"); // how the printer's name stands in the file
+        QTest::newRow("Western letters stay letters")
+            << "Caf\u00e9 M\u00fcller \u20ac" << "1" << QByteArray("\"Caf\xE9 M\xFCller \x80\"");
+        QTest::newRow("Cyrillic escaped") << "Касса №1" << "Отдел"
+                                          << QByteArray("\"\\u041A\\u0430\\u0441\\u0441\\u0430 \\u21161\"");
+        QTest::newRow("Western kept beside escaped") << "Caf\u00e9 Ж" << "" << QByteArray("\"Caf\xE9 \\u0416\"");
+        QTest::newRow("beyond the BMP: a surrogate pair")
+            << "Чек \U0001F9FE" << "7" << QByteArray("\"\\u0427\\u0435\\u043A \\uD83E\\uDDFE\"");
+        QTest::newRow("quote and backslash still escaped by JSON")
+            << "\"Ж\"\\x" << "" << QByteArray("\"\\\"\\u0416\\\"\\\\x\"");
+    }
+    void textsTheCodePageLacks()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, section);
+        QFETCH(QByteArray, written);
+        Settings s(m_path.toStdString());
+        s.setCodePage(Windows1252());
+        s.setHost("касса.local");
+        s.setPrinterName(printer.toStdString());
+        s.defaultTicketFields().SectionCode = section.toStdString();
+        s.save();
+        const QByteArray raw = ReadAll(m_path);
+        const QStringList expected{"касса.local", "http://", section, printer};
+        QCOMPARE(ReadAsBefore(raw, Windows1252()), expected);
+        QVERIFY2(!raw.startsWith("\xEF\xBB\xBF"), raw.constData());
+        QVERIFY2(raw.contains("\"PrinterName\": " + written), raw.constData());
+        QVERIFY(raw.contains("\"host\": \"\\u043A\\u0430\\u0441\\u0441\\u0430.local\""));
+        Settings again(m_path.toStdString());
+        again.setCodePage(Windows1252());
+        again.load();
+        QCOMPARE(QString::fromStdString(again.host()), expected[0]);
+        QCOMPARE(QString::fromStdString(again.defaultTicketFields().SectionCode), section);
+        QCOMPARE(QString::fromStdString(again.printerName()), printer);
+    }
+
+    // Where every letter fits the code page the file is its plain encoding, byte for byte; a UTF-8 system
+    // writes Cyrillic as it is.
+    void textsTheCodePageHoldsArePlain_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("1252, Western letters") << false << "Caf\u00e9 \u20ac";
+        QTest::newRow("UTF-8, Cyrillic") << true << "Касса №1 \U0001F9FE";
+    }
+    void textsTheCodePageHoldsArePlain()
+    {
+        QFETCH(bool, utf8);
+        QFETCH(QString, printer);
+        const Settings::CodePage codePage = utf8 ? Utf8CodePage() : Windows1252();
+        Settings s(m_path.toStdString());
+        s.setCodePage(codePage);
+        s.setPrinterName(printer.toStdString());
+        s.save();
+        const QString text = "{\n  \"host\": \"127.0.0.1\",\n  \"port\": 8080,\n  \"HTTPScheme\": \"http://\",\n"
+                             "  \"DefaultTicketFieldsValue\": {\n    \"KKMId\": 0,\n    \"OperationType\": -1,\n"
+                             "    \"TaxationType\": -1,\n    \"SectionCode\": \"\"\n  },\n  \"PrinterName\": \"" +
+                             printer + "\"\n}";
+        QCOMPARE(ReadAll(m_path), codePage.encode(text));
+    }
+
+    // A file the last version marked as UTF-8 is read, and the next save writes it as the code page's text.
+    void markedFileIsRewrittenInTheCodePage()
+    {
+        WriteAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"PrinterName\":\"Касса Ё\"}");
+        Settings s(m_path.toStdString());
+        s.setCodePage(Windows1252());
+        s.load();
+        QCOMPARE(s.printerName(), std::string("Касса Ё"));
+        s.save();
+        const QByteArray raw = ReadAll(m_path);
+        QVERIFY(!raw.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(ReadAsBefore(raw, Windows1252()), QStringList({"a", "http://", "", "Касса Ё"}));
     }
 
     void symbolicLinkIsFollowed()

@@ -3,7 +3,9 @@
 // scripts/windows.sh: transport_check.exe MODULE HTTP_PORT HTTPS_PORT [TLS11_PORT PROXY_PORT SILENT_PORT]
 // The HTTPS service presents a self-signed certificate for dev.zimvaro.local; the optional ports are a server
 // that speaks TLS 1.1 only (with the same certificate), a proxy that wants Basic credentials zuser:zpass and
-// a port that never completes a connection (scripts/windows/peers.py).
+// a port that never completes a connection (scripts/windows/peers.py). With them, scripts/windows.sh makes that
+// proxy the system's (http_proxy, which Wine's WinHTTP takes as the system setting): requests without a proxy
+// of their own must pass it by.
 #include "HttpTransport.h"
 
 #include <windows.h>
@@ -139,6 +141,11 @@ int main(int argc, char** argv)
     if (argc == 7) {
         a = Post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
         Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "TLS 1.1 refused", Describe(a));
+
+        // No proxy in the settings: straight to the service, past the system's proxy (which would answer 407).
+        a = Post(http + "GetVersionInfo", "{}");
+        Check(a.headers.statusCode == 200 && !Contains(a.body, "\"via\""), "system proxy not used",
+              Describe(a) + " " + a.body);
 
         // The proxy from the settings, with its credentials, instead of a direct connection.
         TransportRequest req = Request("http://service.invalid:9/GetVersionInfo", "{}");

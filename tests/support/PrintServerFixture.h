@@ -10,6 +10,10 @@
 //   "Picture-Only"  a printer that takes PNG pictures only: CUPS refuses a PDF sent to it with
 //                   client-error-document-format-not-supported.
 //   "Jammed"        takes the job, and its printer fails on it with "paper jam": the job is aborted.
+//   "Stopped"       a queue someone stopped ("Out of paper"): it takes jobs and keeps them waiting.
+//   "Offline"       its printer cannot be reached: CUPS stops the queue at the first job, as it does by
+//                   default, and every job waits there ("Printer not connected").
+//   "Held"          holds every job until someone releases it.
 //
 // What a queue printed: jobs(queue) (files "<queue>-job-<id>.<prn|pdf>", each complete once listed), and
 // the PdfReading helpers below (poppler-utils) to count and look at its pages. With ZIMVARO_KEEP_PRINTS set
@@ -41,6 +45,9 @@ public:
     static inline const QString DriverQueue = QStringLiteral("Office-A4");
     static inline const QString RefusingQueue = QStringLiteral("Picture-Only");
     static inline const QString FailingQueue = QStringLiteral("Jammed");
+    static inline const QString StoppedQueue = QStringLiteral("Stopped");
+    static inline const QString OfflineQueue = QStringLiteral("Offline");
+    static inline const QString HoldingQueue = QStringLiteral("Held");
 
     PrintServerFixture()
     {
@@ -114,6 +121,12 @@ public:
                         "if [ $# -lt 6 ]; then cat > /dev/null; fi\n"
                         "echo 'ERROR: paper jam' >&2\n"
                         "exit 1\n");
+        writeExecutable(root + "/bin/backend/offline",
+                        "#!/bin/sh\n"
+                        "[ $# -eq 0 ] && { echo 'direct offline \"Unknown\" \"Offline\"'; exit 0; }\n"
+                        "if [ $# -lt 6 ]; then cat > /dev/null; fi\n"
+                        "echo 'ERROR: Printer not connected' >&2\n"
+                        "exit 1\n");
         writeFile(root + "/picture-only.ppd", PictureOnlyPpd);
         writeFile(root + "/cupsd.conf", QString("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
                                                 "<Location />\n Order allow,deny\n Allow all\n</Location>\n"
@@ -146,18 +159,19 @@ public:
             {"-p", DriverQueue, "-v", "pdf:" + out, "-P", driver, "-o", "PageSize=A4", "-E"},
             {"-p", RefusingQueue, "-v", "capture:" + out, "-P", root + "/picture-only.ppd", "-E"},
             {"-p", FailingQueue, "-v", "jammed:/", "-o", "printer-error-policy=abort-job", "-E"},
+            {"-p", StoppedQueue, "-v", "capture:" + out, "-E"},
+            // CUPS's own default policy; Debian's packages set another.
+            {"-p", OfflineQueue, "-v", "offline:/", "-o", "printer-error-policy=stop-printer", "-E"},
+            {"-p", HoldingQueue, "-v", "capture:" + out, "-o", "job-hold-until-default=indefinite", "-E"},
         };
-        for (const QStringList& args : queues) {
-            QProcess admin;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("CUPS_SERVER", socket);
-            admin.setProcessEnvironment(env);
-            admin.setProcessChannelMode(QProcess::MergedChannels);
-            admin.start(lpadmin, args);
-            if (!admin.waitForFinished(10000) || admin.exitCode() != 0)
-                return "lpadmin could not add the queue " + args[1] + ": " +
-                       QString::fromLocal8Bit(admin.readAll()).trimmed();
-        }
+        for (const QStringList& args : queues)
+            if (const QString why = admin(lpadmin, args); !why.isEmpty())
+                return "lpadmin could not add the queue " + args[1] + ": " + why;
+        const QString cupsdisable = QStandardPaths::findExecutable("cupsdisable", sbin);
+        if (cupsdisable.isEmpty())
+            return "cupsdisable is not installed (scripts/setup.sh installs it)";
+        if (const QString why = admin(cupsdisable, {"-r", "Out of paper", StoppedQueue}); !why.isEmpty())
+            return "cupsdisable could not stop the queue " + StoppedQueue + ": " + why;
         return {};
 #endif
     }
@@ -185,11 +199,45 @@ public:
         return paths;
     }
 
+    // The jobs `queue` still holds, not yet printed nor given up: their ids as the print system names them.
+    QStringList waitingJobs(const QString& queue) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CUPS_SERVER", socket);
+        p.setProcessEnvironment(env);
+        p.start("lpstat", {"-o", queue});
+        if (!p.waitForFinished(10000))
+            return {};
+        QStringList ids;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                ids << QString::fromUtf8(line.split(' ').first());
+        return ids;
+    }
+
     QString root;
     QString socket;
     QString out;
 
 private:
+    // Runs a CUPS administration tool against this server; empty when it succeeded, otherwise its words.
+    QString admin(const QString& tool, const QStringList& args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CUPS_SERVER", socket);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, args);
+        if (!p.waitForFinished(10000))
+            return "no answer: " + p.errorString();
+        const QString words = QString::fromLocal8Bit(p.readAll()).trimmed();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return words.isEmpty() ? QString("exit code %1").arg(p.exitCode()) : words;
+        return {};
+    }
+
     static void writeFile(const QString& path, const QString& text)
     {
         QFile f(path);
