@@ -115,6 +115,9 @@ void CashBoxNotice::showWarnings(const std::vector<CashBoxWarning>& warnings)
     m_text->setText(cashBoxWarningsText(warnings));
     const bool limit = anyPastLimit(warnings);
     SetLook(this, limit ? "CashBoxLimitNoticeStyle" : "CashBoxWarningNoticeStyle");
+    // The text's colour comes from the frame's look: it takes the new one only when polished again.
+    m_text->style()->unpolish(m_text);
+    m_text->style()->polish(m_text);
     m_shiftPastLimit = std::any_of(warnings.begin(), warnings.end(), [](const CashBoxWarning& w) {
         return w.kind == CashBoxWarning::Kind::Shift && w.pastLimit;
     });

@@ -37,17 +37,23 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
         p->setFont(df);
         p->setPen(QColor(0x6b, 0x77, 0x85));
         const QFontMetrics dfm(df);
-        QRect line(r.left(), r.top() + half + 2, r.width(), half - 2);
-        if (!detail.isEmpty()) {
+        const QRect line(r.left(), r.top() + half + 2, r.width(), half - 2);
+        if (warning.isEmpty()) {
             p->drawText(line, Qt::AlignLeft | Qt::AlignTop, dfm.elidedText(detail, Qt::ElideRight, line.width()));
-            line.setLeft(line.left() + dfm.horizontalAdvance(detail + QLatin1Char(' ')));
-        }
-        if (!warning.isEmpty() && line.width() > 0) {
-            // After the detail, in the colour of its urgency; cut at the right edge rather than wrapped.
+        } else {
+            // The warning first, in the colour of its urgency, so that a narrow list cuts the detail rather than
+            // the warning.
             const bool limit = index.data(WarningPastLimitRole).toBool();
+            const QString shown = dfm.elidedText(warning, Qt::ElideRight, line.width());
             p->setPen(limit ? QColor(0xd6, 0x2f, 0x2f) : QColor(0xb4, 0x53, 0x09));
-            const QString shown = detail.isEmpty() ? warning : QStringLiteral("· ") + warning;
-            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, dfm.elidedText(shown, Qt::ElideRight, line.width()));
+            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, shown);
+            const int used = dfm.horizontalAdvance(shown);
+            if (!detail.isEmpty() && used < line.width()) {
+                p->setPen(QColor(0x6b, 0x77, 0x85));
+                const QRect rest = line.adjusted(used, 0, 0, 0);
+                p->drawText(rest, Qt::AlignLeft | Qt::AlignTop,
+                            dfm.elidedText(QStringLiteral(" · ") + detail, Qt::ElideRight, rest.width()));
+            }
         }
     }
     p->restore();

@@ -15,7 +15,7 @@ enum ItemRole : int {
     // none), from which a page tells how near the cash box is to its limits when it is chosen.
     ShiftOpenedRole = Qt::UserRole + 5,
     OfflineSinceRole = Qt::UserRole + 6,
-    // A warning drawn in the detail line after the detail, in the warning colour, or in the error colour when
+    // A warning drawn in the detail line before the detail, in the warning colour, or in the error colour when
     // WarningPastLimitRole is true.
     WarningRole = Qt::UserRole + 7,
     WarningPastLimitRole = Qt::UserRole + 8
