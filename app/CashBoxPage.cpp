@@ -6,6 +6,7 @@
 #include "SelectOfdDialog.h"
 #include "Dialogs.h"
 #include "CashBoxChoiceList.h"
+#include "CashBoxNotice.h"
 #include "EntryListModel.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
@@ -222,20 +223,26 @@ void CashBoxPage::refreshKkmList()
     req.command = "GetKKMList";
     // Records are read and the entries made on the worker; the UI thread only hands them to the list's model.
     // An entry keeps its record and writes the tag string (the record as compact JSON) only when asked, so that
-    // a long list spends neither time nor memory on thousands of texts.
+    // a long list spends neither time nor memory on thousands of texts. A cash box near its limits says so after
+    // its detail line.
+    const CashBoxLimits limits = cashBoxLimitsOf(this);
     runServiceCommand<ListEntries>(
         window(), this, std::move(req), RoadVariant::MainWindow,
-        [](const rapidjson::Value& data) {
+        [limits](const rapidjson::Value& data) {
             if (!data.IsArray())
                 throw std::runtime_error("response_data is not an array");
             ListEntries entries;
             entries.reserve(data.Size());
+            const DateTime now = NowLocal();
             for (const auto& e : data.GetArray()) {
                 auto k = std::make_shared<const TKKMObject>(TKKMObject::FromJSON(e));
                 ListEntry entry;
                 entry.text = DisplayName(*k);
                 entry.detail = CashBoxDetail(*k);
                 entry.makeTagString = [k] { return QString::fromStdString(k->AsJSON(false, false)); };
+                if (const auto warnings = cashBoxWarnings(now, *k, limits); !warnings.empty())
+                    entry.more = {{WarningRole, cashBoxWarningsText(warnings)},
+                                  {WarningPastLimitRole, anyPastLimit(warnings)}};
                 entries.push_back(std::move(entry));
             }
             return entries;
@@ -278,6 +285,7 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
         m_ui->lbKKMShiftState->setText("Закрыта");
     else if (k.shift_state == TShiftState::ssOpened)
         m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
+    showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
     setTitle(DisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);

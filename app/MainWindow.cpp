@@ -183,6 +183,10 @@ QWidget* MainWindow::makePage(Page p)
         connect(m_operatorPage, &OperatorPage::headerVisibleChanged, this, &MainWindow::updateNavHeader);
         m_operatorPage->tsOperatorsChange();
     }
+    if (p == tiTicket) {
+        connect(m_ticketPage, &TicketPage::closeShiftRequested, this, &MainWindow::openShiftClosing);
+        m_ticketPage->setShiftClosingOffered(navItem(NavItem::Reports) != nullptr);
+    }
     return page;
 }
 
@@ -265,6 +269,8 @@ void MainWindow::buildNavBar()
             addNavItem(id, str("Name"), type, sel && sel->IsBool() && sel->GetBool(), str("Path"), str("PathFill"));
         }
         m_ui->lbxNavBarFooter->setFixedHeight(48 * std::max(1, footerItems));
+        if (m_ticketPage)
+            m_ticketPage->setShiftClosingOffered(navItem(NavItem::Reports) != nullptr);
         if (m_ui->lbxNavBar->count() > 0)
             m_ui->lbxNavBar->setCurrentRow(0);
         if (!m_clickHandlersSet) {
@@ -334,6 +340,29 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     case NavItem::OperatorInfo:
     case NavItem::Manual: break;
     }
+}
+
+QListWidgetItem* MainWindow::navItem(NavItem id) const
+{
+    for (QListWidget* list : {m_ui->lbxNavBar, m_ui->lbxNavBarFooter})
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == static_cast<int>(id))
+                return list->item(i);
+    return nullptr;
+}
+
+void MainWindow::openShiftClosing(uint32_t ofdId)
+{
+    QListWidgetItem* item = navItem(NavItem::Reports);
+    if (!item)
+        return;
+    // As a click on "Отчеты по кассе" would show it, with the cash box and the Z report chosen.
+    m_ui->lbxNavBarFooter->clearSelection();
+    item->listWidget()->setCurrentItem(item);
+    updateNavIcons();
+    makePage(tiReports);
+    m_reportsPage->enterForShiftClosing(ofdId);
+    showPage(tiReports);
 }
 
 void MainWindow::updateNavHeader()

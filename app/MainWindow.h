@@ -41,6 +41,8 @@ private slots:
     void NavBarItemClick(QListWidgetItem* item);
     void btnNavBarBackClick();
     void updateNavHeader();
+    // The ticket page's "Закрыть смену": the reports page with cash box `ofdId` and the Z report chosen.
+    void openShiftClosing(uint32_t ofdId);
 
 private:
     void FormCreate();
@@ -51,6 +53,8 @@ private:
     // The page at `p`, made on first use.
     QWidget* makePage(Page p);
     void showPage(Page p);
+    // The navigation item `id`, nullptr when the operator is not offered it.
+    QListWidgetItem* navItem(NavItem id) const;
     CashBoxPage* CashBoxes();
     OperatorPage* Operators();
 

@@ -2,6 +2,7 @@
 #include "ui_MoneyPlacementPage.h"
 
 #include "CashBoxChoiceList.h"
+#include "CashBoxNotice.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -32,6 +33,7 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_cashBoxes = new CashBoxChoiceList(m_ui->cbMoneyPlacementCashBoxList, CashBoxPrompt);
+    m_notice = CashBoxNotice::insertInto(m_ui->layMoneyPlacement, 1, this);
     // The two operations exclude each other and nothing else on any page.
     m_operation = new QButtonGroup(this);
     m_operation->setExclusive(true);
@@ -80,7 +82,11 @@ void MoneyPlacementPage::updateConfirmButton()
 void MoneyPlacementPage::rbMoneyPlacementDepositChange() { updateConfirmButton(); }
 void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { updateConfirmButton(); }
 void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { updateConfirmButton(); }
-void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange() { updateConfirmButton(); }
+void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange()
+{
+    updateConfirmButton();
+    m_notice->showWarnings(chosenCashBoxWarnings(m_ui->cbMoneyPlacementCashBoxList, cashBoxLimitsOf(this)));
+}
 
 void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { showHelpDialog(window(), SumHelpTitle, SumHelpText); }
 

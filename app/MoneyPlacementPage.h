@@ -5,6 +5,7 @@
 
 namespace Ui { class MoneyPlacementPage; }
 class CashBoxChoiceList;
+class CashBoxNotice;
 class OperationGuard;
 class QButtonGroup;
 
@@ -37,4 +38,5 @@ private:
     QButtonGroup* m_operation = nullptr;
     OperationGuard* m_guard = nullptr;
     CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
+    CashBoxNotice* m_notice = nullptr;        // the warnings of the chosen cash box, above the form
 };

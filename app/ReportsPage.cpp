@@ -2,6 +2,7 @@
 #include "ui_ReportsPage.h"
 
 #include "CashBoxChoiceList.h"
+#include "CashBoxNotice.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -34,6 +35,7 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
 {
     m_ui->setupUi(this);
     m_cashBoxes = new CashBoxChoiceList(m_ui->cbReportCashBoxList, CashBoxPrompt);
+    m_notice = CashBoxNotice::insertInto(m_ui->layReports, 1, this);
     m_ui->cbReportCashBoxList->setMaxVisibleItems(6);
     // The four report types exclude each other and nothing else on any page.
     m_reportType = new QButtonGroup(this);
@@ -72,6 +74,13 @@ void ReportsPage::enter()
     m_cashBoxes->refresh(0);
 }
 
+void ReportsPage::enterForShiftClosing(uint32_t ofdId)
+{
+    m_ui->cbReportCashBoxList->setCurrentIndex(-1);
+    m_ui->rbReportTypeZ->setChecked(true);
+    m_cashBoxes->refresh(ofdId);
+}
+
 void ReportsPage::updateBuildButton()
 {
     m_ui->btnBuildReport->setEnabled(m_ui->cbReportCashBoxList->currentIndex() >= 0 &&
@@ -83,6 +92,7 @@ void ReportsPage::rbReportTypeOperatorsChange() { updateBuildButton(); }
 void ReportsPage::cbReportCashBoxListChange()
 {
     updateBuildButton();
+    m_notice->showWarnings(chosenCashBoxWarnings(m_ui->cbReportCashBoxList, cashBoxLimitsOf(this)));
     // The copy fields name the cash box's last document, as its record in the list has it; with no cash box
     // chosen there is nothing to name.
     const QComboBox* cb = m_ui->cbReportCashBoxList;

@@ -6,6 +6,7 @@
 
 namespace Ui { class ReportsPage; }
 class CashBoxChoiceList;
+class CashBoxNotice;
 class OperationGuard;
 class QButtonGroup;
 class QRadioButton;
@@ -23,6 +24,9 @@ public:
 
     // Entering the page: the cash-box choice is cleared and the list reloaded; the report type stays.
     void enter();
+    // Entering the page to close the shift of cash box `ofdId`: the list reloaded with that cash box chosen and the
+    // Z report checked. Nothing is sent until "Сформировать отчет" is pressed and confirmed.
+    void enterForShiftClosing(uint32_t ofdId);
 
     // Sends the report request for the page as it is now; the document window opens on success.
     void requestZxReport();
@@ -49,4 +53,5 @@ private:
     QButtonGroup* m_reportType = nullptr;
     OperationGuard* m_guard = nullptr;
     CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
+    CashBoxNotice* m_notice = nullptr;        // the warnings of the chosen cash box, above the form
 };

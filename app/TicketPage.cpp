@@ -14,6 +14,9 @@
 #include "ResponseRecords.h"
 #include "Settings.h"
 #include "TicketPositionItem.h"
+#include "VatChoice.h"
+#include "VatRates.h"
+#include "CashBoxNotice.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -30,10 +33,6 @@ const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
 const QString OperationPrompt = QStringLiteral("Выберите тип операции");
 const QStringList OperationItems = {QStringLiteral("Покупка"), QStringLiteral("Возврат покупки"),
                                     QStringLiteral("Продажа"), QStringLiteral("Возврат продажи")};
-const QString TaxNone = QStringLiteral("Без НДС");
-const QStringList TaxationItems = {TaxNone, QStringLiteral("НДС 0%"), QStringLiteral("НДС 12%")};
-const QString TaxTitleZero = QStringLiteral("В том числе НДС 0%");
-const QString TaxTitleTwelve = QStringLiteral("В том числе НДС 12%");
 const QStringList ModifierItems = {QStringLiteral("Скидка в тенге"), QStringLiteral("Наценка в тенге")};
 const QString ClearTitle = QStringLiteral("Очистка чека");
 const QString ClearText = QStringLiteral("Вы действительно хотите очистить чек?");
@@ -50,7 +49,6 @@ const QString NoDocumentNumberText = QStringLiteral(
     "Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по кассе», в разделе "
     "«Копия документа».");
 
-constexpr uint32_t VatTaxationType = 101;
 constexpr int AddItemGap = 6;
 
 // A money text typed on this page, read as everywhere in the program (see readTypedMoney).
@@ -70,10 +68,15 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     m_ui->setupUi(this);
     m_cashBoxes = new CashBoxChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
     m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
+    m_notice = CashBoxNotice::insertInto(m_ui->layTicket, 1, this);
+    connect(m_notice, &CashBoxNotice::closeShiftClicked, this, [this] {
+        if (const uint32_t ofdId = selectedCashBox())
+            emit closeShiftRequested(ofdId);
+    });
     m_ui->cbOperationType->addItems(OperationItems);
     m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
     m_ui->cbOperationType->setCurrentIndex(-1);
-    m_ui->cbTaxationType->addItems(TaxationItems);
+    fillVatChoice(m_ui->cbTaxationType);
     m_ui->cbTaxationType->setCurrentIndex(0);
     m_ui->cbModifier->addItems(ModifierItems);
     m_ui->cbModifier->setCurrentIndex(0);
@@ -207,13 +210,13 @@ void TicketPage::calculateTicketTotals()
     m_ui->lbSumToPay->setText(PlainMoney(m_ticketSumToPay));
     m_ui->lbChangeSum->setText(Money(Currency{}));
     const int tax = m_ui->cbTaxationType->currentIndex();
-    m_ui->lbTaskSum->setText(Money(tax == 2 ? IncludedVat12(m_ticketSumToPay) : Currency{}));
-    if (tax == 0)
+    const std::vector<TSimpleTax> vat = vatTaxes(tax, m_ticketSumToPay);
+    m_ui->lbTaskSum->setText(Money(vat.empty() ? Currency{} : vat.front().sum));
+    // With no item chosen the title keeps its text.
+    if (!vat.empty())
+        m_ui->lbTaxTitle->setText(vatIncludedTitle(vat.front().percent));
+    else if (tax >= 0)
         m_ui->lbTaxTitle->setText(m_ui->cbTaxationType->currentText());
-    else if (tax == 1)
-        m_ui->lbTaxTitle->setText(TaxTitleZero);
-    else if (tax == 2)
-        m_ui->lbTaxTitle->setText(TaxTitleTwelve);
 }
 
 void TicketPage::updateCompleteTicketButton()
@@ -275,7 +278,7 @@ void TicketPage::showVisibleItems()
         const Position& p = m_positions[static_cast<size_t>(row)];
         if (item->shownId() != p.id) {
             item->setShown(row, p.id, p.tagString);
-            item->showRecord(p.record, p.measureName, TaxNone);
+            item->showRecord(p.record, p.measureName, vatRateTitle(0));
         } else if (item->row() != row) {
             item->setShown(row, p.id, p.tagString);
         }
@@ -416,7 +419,18 @@ void TicketPage::btnClearTicketClick()
 
 // ---- change events ----
 
-void TicketPage::cbTicketCashBoxListChange() { updateCompleteTicketButton(); }
+void TicketPage::cbTicketCashBoxListChange()
+{
+    updateCompleteTicketButton();
+    updateCashBoxNotice();
+}
+
+void TicketPage::updateCashBoxNotice()
+{
+    m_notice->showWarnings(chosenCashBoxWarnings(m_ui->cbTicketCashBoxList, cashBoxLimitsOf(this)));
+}
+
+void TicketPage::setShiftClosingOffered(bool offered) { m_notice->setShiftClosingOffered(offered); }
 void TicketPage::cbOperationTypeChange() { updateCompleteTicketButton(); }
 void TicketPage::cbTaxationTypeChange() { calculateTicketTotals(); }
 void TicketPage::cbModifierChange() { calculateTicketTotals(); }
@@ -447,17 +461,7 @@ std::optional<TSimpleTicketRequest> TicketPage::buildTicketRequest(QString* erro
         t.customer_iin_or_bin = m_ui->edClientID->text().toStdString();
 
     const Currency s = m_ticketSumToPay;
-    const int tax = m_ui->cbTaxationType->currentIndex();
-    if (tax == 1 || tax == 2) {
-        TSimpleTax vat;
-        vat.taxation_type = VatTaxationType;
-        vat.is_in_total_sum = true;
-        if (tax == 2) {
-            vat.percent = Currency::FromUnits(12);
-            vat.sum = IncludedVat12(s);
-        }
-        t.taxes.push_back(vat);
-    }
+    t.taxes = vatTaxes(m_ui->cbTaxationType->currentIndex(), s);
 
     // The positions as their tag strings hold them: exactly the records the list shows.
     t.items.reserve(m_positions.size());

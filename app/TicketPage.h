@@ -12,6 +12,7 @@
 
 namespace Ui { class TicketPage; }
 class CashBoxChoiceList;
+class CashBoxNotice;
 class TicketPositionItem;
 class OperationGuard;
 struct HttpResponse;
@@ -45,6 +46,13 @@ public:
     void addPosition(const TSimpleItem& record, const QString& measureName);
     void changePosition(int row, const TSimpleItem& record, const QString& measureName);
     void removePosition(int row);
+
+    // Whether the cash-box notice offers "Закрыть смену" (the reports page is open to the operator).
+    void setShiftClosingOffered(bool offered);
+
+signals:
+    // "Закрыть смену" on the notice of cash box `ofdId`, whose shift is past its limit.
+    void closeShiftRequested(uint32_t ofdId);
 
 public slots:
     void resetTicket();
@@ -99,6 +107,8 @@ private:
     void ticketRegistered(Currency change, int32_t shift, int32_t document, const SentChoices& sent,
                           const QString& note);
     uint32_t selectedCashBox() const;
+    // The notice above the form: the warnings of the chosen cash box, hidden without any.
+    void updateCashBoxNotice();
     // While a ticket is on its way the draft cannot be changed.
     void lockDraft();
     bool draftLocked() const;
@@ -117,4 +127,5 @@ private:
     bool m_totalsOutOfRange = false;
     OperationGuard* m_guard = nullptr;
     CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
+    CashBoxNotice* m_notice = nullptr;
 };

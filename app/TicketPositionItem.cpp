@@ -2,6 +2,7 @@
 
 #include "JsonMapping.h"
 #include "PositionEditor.h"
+#include "VatChoice.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@ namespace {
 const QString DiscountCaption = QStringLiteral("Скидка");
 const QString MarkupCaption = QStringLiteral("Наценка");
 const QString ZeroMoney = QStringLiteral("0.00 ₸");
-const QString TaxTitlePattern = QStringLiteral("НДС на позицию %1%");
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, bool value = false)
 {
@@ -139,7 +139,7 @@ void TicketPositionItem::showRecord(const TSimpleItem& record, const QString& me
         m_taxValue->setText(MoneyText(Currency{}));
     } else {
         const TSimpleTax& t = c.taxes.front();
-        m_taxTitle->setText(TaxTitlePattern.arg(QString::fromStdString(t.percent.ToFixed(0))));
+        m_taxTitle->setText(vatPositionTitle(t.percent));
         m_taxValue->setText(MoneyText(t.sum));
     }
 }

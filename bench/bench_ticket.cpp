@@ -33,7 +33,7 @@ TSimpleItem Position(int i)
         TSimpleTax t;
         t.taxation_type = 101;
         t.percent = Currency::FromUnits(12);
-        t.sum = PositionEditor::vatOf(r.commodity.sum);
+        t.sum = PositionEditor::vatOf(r.commodity.sum, t.percent);
         t.is_in_total_sum = true;
         r.commodity.taxes.push_back(t);
     }

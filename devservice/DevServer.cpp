@@ -75,6 +75,11 @@ bool DropConnection(const httplib::Request& req, int serverPort)
 
 } // namespace
 
+DateTime MinutesBeforeNow(int64_t minutes)
+{
+    return DateTime{NowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
+}
+
 DevServer::DevServer(DevService& service, Options options) : m_service(service), m_options(std::move(options)) {}
 
 DevServer::~DevServer() { Stop(); }
@@ -245,6 +250,28 @@ int DevServer::Start(std::string& error)
                 return;
             }
             SetFault(d["command"].GetString(), f);
+            res.set_content("{}", "application/json");
+        }));
+        // {"ofd_id", "shift_opened_minutes_ago", "offline_minutes_ago"}: a negative offline value brings the cash
+        // box back online; a key left out leaves that part as it is.
+        m_server->Post("/_test/cashbox", localOnly(400, [this](const httplib::Request& req, httplib::Response& res) {
+            rapidjson::Document d;
+            d.Parse(req.body.c_str());
+            if (d.HasParseError() || !d.IsObject() || !d.HasMember("ofd_id") || !d["ofd_id"].IsUint()) {
+                res.status = 400;
+                return;
+            }
+            auto minutesAgo = [&](const char* key) -> std::optional<DateTime> {
+                if (!d.HasMember(key) || !d[key].IsInt64())
+                    return std::nullopt;
+                const int64_t m = d[key].GetInt64();
+                return m < 0 ? DateTime{} : MinutesBeforeNow(m);
+            };
+            if (!m_service.SetCashBoxClock(d["ofd_id"].GetUint(), minutesAgo("shift_opened_minutes_ago"),
+                                           minutesAgo("offline_minutes_ago"))) {
+                res.status = 404;
+                return;
+            }
             res.set_content("{}", "application/json");
         }));
         m_server->Post("/_test/clear", localOnly(403, [this](const httplib::Request&, httplib::Response& res) {

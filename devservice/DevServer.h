@@ -17,6 +17,9 @@
 
 namespace httplib { class Server; }
 
+// The local time `minutes` ago, as the service writes its dates.
+DateTime MinutesBeforeNow(int64_t minutes);
+
 struct DevFault
 {
     DevFault(int status_ = 200, std::string body_ = {}, bool replaceBody_ = false, int delayMs_ = 0, int times_ = -1)

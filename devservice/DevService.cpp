@@ -1,5 +1,6 @@
 #include "DevService.h"
 #include "JsonMapping.h"
+#include "VatRates.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -259,6 +260,29 @@ void DevService::Persist()
     }
     std::fprintf(stderr, "state not written: cannot replace %s: %s\n", m_stateFile.c_str(), ec.message().c_str());
     fs::remove(tmp, ec);
+}
+
+bool DevService::SetCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened,
+                                 std::optional<DateTime> offlineSince)
+{
+    std::lock_guard lock(m_mutex);
+    TKKMObject* k = FindKKM(ofdId);
+    if (!k)
+        return false;
+    if (shiftOpened) {
+        OpenShiftIfClosed(*k);
+        k->shift_open_date = *shiftOpened;
+    }
+    if (offlineSince) {
+        k->is_offline = !offlineSince->IsZero();
+        if (k->is_offline)
+            k->offline_start_date = *offlineSince;
+        else
+            k->offline_end_date = NowLocal();
+    }
+    CashBoxChanged(*k);
+    Persist();
+    return true;
 }
 
 TKKMObject* DevService::FindKKM(uint32_t ofdId)
@@ -538,24 +562,20 @@ std::vector<DocLine> DevService::Header(const TKKMObject& k, const std::string& 
 }
 
 namespace {
-constexpr uint32_t VatTaxationType = 101;
-
-// A list of VAT entries for an amount that contains them: VAT only, 0 % or 12 %, each rate once, and the sum
-// the rate gives. 0 when the list is right, else the code of what is wrong.
+// A list of VAT entries for an amount that contains them: VAT only, at a rate of the Tax Code (the table of
+// rates), each rate once, and each sum the VAT that its rate includes in the amount. 0 when the list is right,
+// else the code of what is wrong: a sum that the rate does not give is refused as an invalid field.
 int CheckTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
 {
     std::vector<int64_t> seen;
     for (const TSimpleTax& t : taxes) {
-        if (t.taxation_type != VatTaxationType)
-            return rcTaxationTypeIncorrect;
-        const bool zero = t.percent.raw == 0, twelve = t.percent == Currency::FromUnits(12);
-        if (!zero && !twelve)
+        if (t.taxation_type != VatTaxationType || vatRateIndex(t.percent) < 0)
             return rcTaxationTypeIncorrect;
         if (std::find(seen.begin(), seen.end(), t.percent.raw) != seen.end())
             return rcTaxPercentTwice;
         seen.push_back(t.percent.raw);
-        if (t.sum != (twelve ? IncludedVat12(base) : Currency{}))
-            return rcTaxationTypeIncorrect;
+        if (t.sum != IncludedVat(base, t.percent))
+            return rcInvalidFields;
     }
     return 0;
 }

@@ -56,6 +56,19 @@ public:
     // The whole state as the state file holds it.
     std::string StateJSON() const;
 
+    // Every document made so far, by cash box, shift and document number (a copy, for tests).
+    std::map<std::tuple<uint32_t, int, int>, DevDocument> Documents() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_documents;
+    }
+
+    // Switches for tests and demonstrations of a cash box near its limits. `shiftOpened`: the shift counts as open
+    // since then (a closed one is opened first, as by a document). `offlineSince`: the cash box works without the
+    // OFD since then; the zero date brings it back online. An unset value leaves that part as it is. False when
+    // no cash box has `ofdId`.
+    bool SetCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened, std::optional<DateTime> offlineSince);
+
 private:
     struct Caller
     {

@@ -30,6 +30,7 @@ void Usage()
 {
     std::puts("usage: zimvaro-devservice [--host H] [--port P] [--data FILE] [--state FILE]\n"
               "                          [--cert PEM --key PEM] [--test-hooks] [--quiet]\n"
+              "                          [--shift-opened ID:AGO] [--offline-since ID:AGO]\n"
               "  --host       address to listen on (default 127.0.0.1)\n"
               "  --port       port, 0 for any free one (default 8080)\n"
               "  --data       demo data to start from (default: the built-in demo data)\n"
@@ -41,7 +42,11 @@ void Usage()
               "               unanswered, \"close-unhandled\" drops it without carrying the command out,\n"
               "               \"truncate\" sends half the body it announces, \"huge\" sends size bytes of body, and\n"
               "               also_command is carried out first, as from another till; POST /_test/clear;\n"
-              "               GET /_test/requests\n"
+              "               GET /_test/requests; POST /_test/cashbox {ofd_id, shift_opened_minutes_ago,\n"
+              "               offline_minutes_ago} sets a cash box's clocks (a negative offline value: online)\n"
+              "  --shift-opened  the shift of cash box ID (its ofd_id) opened AGO before the start, as 22h40m,\n"
+              "               50h or 90m (a closed shift is opened); may be given for several cash boxes\n"
+              "  --offline-since cash box ID works without the OFD since AGO before the start\n"
               "  --quiet      no request log");
 }
 
@@ -94,12 +99,45 @@ private:
 };
 #endif
 
+// "ID:AGO" with AGO as "22h40m", "50h" or "90m": the cash box and the minutes; false when it does not read so.
+bool ReadClockSwitch(const std::string& text, uint32_t& ofdId, int64_t& minutes)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(text.c_str(), &end, 10);
+    if (end != text.c_str() + colon || id == 0 || id > 0xffffffffUL)
+        return false;
+    ofdId = static_cast<uint32_t>(id);
+    minutes = 0;
+    const char* p = text.c_str() + colon + 1;
+    bool any = false;
+    while (*p) {
+        const long long n = std::strtoll(p, &end, 10);
+        if (end == p || n < 0 || n > 10000000 || (*end != 'h' && *end != 'm'))
+            return false;
+        minutes += *end == 'h' ? n * 60 : n;
+        p = end + 1;
+        any = true;
+    }
+    return any;
+}
+
+struct ClockSwitch
+{
+    uint32_t ofdId = 0;
+    int64_t minutes = 0;
+    bool shift = true; // false: offline
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     DevServer::Options opt;
     std::string dataFile, stateFile;
+    std::vector<ClockSwitch> clocks;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -125,6 +163,15 @@ int main(int argc, char** argv)
             opt.testHooks = true;
         else if (a == "--quiet")
             opt.log = false;
+        else if (a == "--shift-opened" || a == "--offline-since") {
+            ClockSwitch c;
+            c.shift = a == "--shift-opened";
+            if (!ReadClockSwitch(next(), c.ofdId, c.minutes)) {
+                std::fprintf(stderr, "%s takes ID:AGO, for example 100213:22h40m\n", a.c_str());
+                return 2;
+            }
+            clocks.push_back(c);
+        }
         else {
             Usage();
             return a == "--help" || a == "-h" ? 0 : 2;
@@ -175,6 +222,14 @@ int main(int argc, char** argv)
         }
     }
     service.Render = RenderDocumentPng;
+    for (const ClockSwitch& c : clocks) {
+        const DateTime at = MinutesBeforeNow(c.minutes);
+        if (!service.SetCashBoxClock(c.ofdId, c.shift ? std::optional<DateTime>(at) : std::nullopt,
+                                     c.shift ? std::nullopt : std::optional<DateTime>(at))) {
+            std::fprintf(stderr, "no cash box with ID %u\n", c.ofdId);
+            return 1;
+        }
+    }
 
     // Before the server's threads start: on Linux they inherit the blocked stop signals.
     StopRequest stop;

@@ -6,6 +6,8 @@
 #include "FormSetup.h"
 #include "MeasureUnits.h"
 #include "Session.h"
+#include "VatChoice.h"
+#include "VatRates.h"
 
 #include <QDoubleSpinBox>
 #include <QJsonArray>
@@ -22,11 +24,6 @@ const QString TitleAdd = QStringLiteral("Добавить позицию");
 const QString TitleEdit = QStringLiteral("Изменить позицию");
 const QString ButtonEdit = QStringLiteral("Сохранить");
 const QString SectionPrompt = QStringLiteral("Выберите секцию");
-const QString TaxNone = QStringLiteral("Без НДС");
-const QString TaxZero = QStringLiteral("НДС 0%");
-const QString TaxTwelve = QStringLiteral("НДС 12%");
-const QString TaxTitleZero = QStringLiteral("НДС на позицию 0%");
-const QString TaxTitleTwelve = QStringLiteral("НДС на позицию 12%");
 const QString ModifierDiscount = QStringLiteral("Скидка в тенге");
 const QString ModifierMarkup = QStringLiteral("Наценка в тенге");
 const QString DiscountName = QStringLiteral("Скидка на позицию %1");
@@ -56,7 +53,8 @@ const QString SumTooLargeText =
 
 constexpr int SectionCount = 32;
 constexpr double MaxQuantity = 999999999;
-constexpr uint32_t VatTaxationType = 101;
+// The VAT item of a stored position whose rate the table does not have: its percent, kept as it was.
+constexpr int ExtraVatPercentRole = Qt::UserRole + 20;
 
 // Quantities are typed and shown with "." whatever the system's locale, with the three decimals that weighed
 // goods need (0.125 kg); fewer would round such a quantity away.
@@ -107,8 +105,7 @@ void PositionEditor::FormCreate()
         sections << QStringLiteral("Секция %1").arg(i);
     m_ui->cbSectionCode->addItems(sections);
     m_ui->cbModifier->addItems({ModifierDiscount, ModifierMarkup});
-    m_ui->cbTax->addItems({TaxNone, TaxZero, TaxTwelve});
-    m_ui->cbTax->setMaxVisibleItems(6);
+    fillVatChoice(m_ui->cbTax);
     SetupQuantityBox(m_ui->edQuantity);
 
     const auto* numberFilter =
@@ -191,8 +188,18 @@ void PositionEditor::loadItem(const TSimpleItem& r)
     m_ui->edBarcode->setText(QString::fromStdString(c.barcode));
     const QString measureName = QString::fromStdString(GetMeasureNameByCode(c.measure_unit_code, "name_ru"));
     m_ui->cbMeasure->setCurrentIndex(measureName.isEmpty() ? -1 : m_ui->cbMeasure->findText(measureName));
-    if (!c.taxes.empty())
-        m_ui->cbTax->setCurrentIndex(c.taxes.front().percent == Currency::FromUnits(12) ? 2 : 1);
+    if (!c.taxes.empty()) {
+        // The item of the position's own rate; a rate the table does not have (an older or a later one) gets an
+        // item of its own and stays as it is.
+        const Currency percent = c.taxes.front().percent;
+        int index = vatRateIndex(percent);
+        if (index < 0) {
+            m_ui->cbTax->addItem(vatPercentTitle(percent));
+            index = m_ui->cbTax->count() - 1;
+            m_ui->cbTax->setItemData(index, QVariant::fromValue<qlonglong>(percent.raw), ExtraVatPercentRole);
+        }
+        m_ui->cbTax->setCurrentIndex(index);
+    }
     if (r.discount.sum > Currency{}) {
         m_ui->cbModifier->setCurrentIndex(0);
         m_ui->edModifier->setText(QString::fromStdString(r.discount.sum.ToString()));
@@ -223,7 +230,18 @@ std::optional<Currency> PositionEditor::MultiplyMoney(Currency price, double qua
     return multiplyMoney(price, quantity);
 }
 
-Currency PositionEditor::vatOf(Currency sum) { return IncludedVat12(sum); }
+Currency PositionEditor::vatOf(Currency sum, Currency percent) { return IncludedVat(sum, percent).value_or(Currency{}); }
+
+std::optional<Currency> PositionEditor::chosenVatPercent() const
+{
+    const int index = m_ui->cbTax->currentIndex();
+    if (index < 0)
+        return std::nullopt;
+    if (index < VatRateCount)
+        return VatRates[index].withVat ? std::optional<Currency>(Currency::FromUnits(VatRates[index].percent))
+                                       : std::nullopt;
+    return Currency::FromRaw(m_ui->cbTax->itemData(index, ExtraVatPercentRole).toLongLong());
+}
 
 QString PositionEditor::FormatMoney(Currency v)
 {
@@ -263,19 +281,13 @@ void PositionEditor::modifierHandling()
 void PositionEditor::taxHandling()
 {
     m_ui->lbTaskSum->setText(FormatMoney(Currency{}));
-    switch (m_ui->cbTax->currentIndex()) {
-    case 0:
+    if (m_ui->cbTax->currentIndex() < 0)
+        return;
+    if (const std::optional<Currency> percent = chosenVatPercent()) {
+        m_ui->lbTaxTitle->setText(vatPositionTitle(*percent));
+        m_ui->lbTaskSum->setText(FormatMoney(vatOf(m_commoditySum, *percent)));
+    } else {
         m_ui->lbTaxTitle->setText(m_ui->cbTax->currentText());
-        break;
-    case 1:
-        m_ui->lbTaxTitle->setText(TaxTitleZero);
-        break;
-    case 2:
-        m_ui->lbTaxTitle->setText(TaxTitleTwelve);
-        m_ui->lbTaskSum->setText(FormatMoney(vatOf(m_commoditySum)));
-        break;
-    default:
-        break;
     }
 }
 
@@ -326,13 +338,10 @@ std::optional<TSimpleItem> PositionEditor::buildItem(QString* error) const
     c.measure_unit_code = m_ui->cbMeasure->currentIndex() < 0
                               ? std::string()
                               : m_ui->cbMeasure->currentData(TagStringRole).toString().toStdString();
-    const int tax = m_ui->cbTax->currentIndex();
-    if (tax == 1 || tax == 2) {
-        TSimpleTax t;
-        t.taxation_type = VatTaxationType;
-        t.percent = Currency::FromUnits(tax == 2 ? 12 : 0);
-        t.sum = tax == 2 ? vatOf(c.sum) : Currency{};
-        t.is_in_total_sum = true;
+    if (const std::optional<Currency> percent = chosenVatPercent()) {
+        // A percent beyond 0..100 has no included share: the VAT entry keeps its rate with a sum of 0 and the
+        // service decides.
+        TSimpleTax t = vatTax(*percent, c.sum).value_or(TSimpleTax{VatTaxationType, *percent, {}, true});
         c.taxes.push_back(t);
     }
     if (!modifierText.isEmpty()) {

@@ -37,8 +37,9 @@ public:
     static std::optional<Currency> ReadMoney(const QString& text);
     // price × quantity rounded to four decimals, ties to even; nullopt when it leaves the money range.
     static std::optional<Currency> MultiplyMoney(Currency price, double quantity);
-    // VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even.
-    static Currency vatOf(Currency sum);
+    // VAT contained in `sum` at `percent`: sum × p / (100 + p) rounded to four decimals, ties to even (0 for a
+    // percent outside 0..100).
+    static Currency vatOf(Currency sum, Currency percent);
     // "%.2f ₸" with the system's decimal separator.
     static QString FormatMoney(Currency v);
 
@@ -64,6 +65,8 @@ private:
     void priceQuantityHandling();
     void modifierHandling();
     void taxHandling();
+    // The percent of the chosen VAT item; nullopt for "Без НДС" or no choice.
+    std::optional<Currency> chosenVatPercent() const;
 
     std::unique_ptr<Ui::PositionEditor> m_ui;
     Currency m_commoditySum;

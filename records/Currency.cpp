@@ -113,19 +113,6 @@ std::string Currency::ToFixed(int decimals) const
     return (neg && mag != 0) ? "-" + s : s;
 }
 
-Currency IncludedVat12(Currency sum)
-{
-    // sum × 12 / 112 = sum × 3 / 28, split so that no step leaves 64 bits: raw = 28a + b, |b| < 28.
-    const int64_t a = sum.raw / 28;
-    const int64_t b3 = (sum.raw % 28) * 3;
-    int64_t q = 3 * a + b3 / 28;
-    const int64_t r = b3 % 28; // same sign as raw
-    const int64_t twice = (r < 0 ? -r : r) * 2;
-    if (twice > 28 || (twice == 28 && q % 2 != 0))
-        q += sum.raw < 0 ? -1 : 1;
-    return Currency::FromRaw(q);
-}
-
 TypedMoney readTypedMoney(std::string_view s)
 {
     const size_t point = s.find('.');
@@ -196,7 +183,38 @@ Wide ShiftRightRounded(Wide v, int shift)
     return q;
 }
 
+// v / d rounded to nearest, ties to even; 0 < d < 2^32, so that each step of the long division stays in 64 bits.
+Wide DivideRounded(Wide v, uint64_t d)
+{
+    const uint32_t limbs[4] = {uint32_t(v.hi >> 32), uint32_t(v.hi), uint32_t(v.lo >> 32), uint32_t(v.lo)};
+    uint32_t q[4] = {};
+    uint64_t rest = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t part = (rest << 32) | limbs[i];
+        q[i] = static_cast<uint32_t>(part / d);
+        rest = part % d;
+    }
+    Wide out{(uint64_t(q[0]) << 32) | q[1], (uint64_t(q[2]) << 32) | q[3]};
+    if (2 * rest > d || (2 * rest == d && (out.lo & 1))) {
+        if (++out.lo == 0)
+            ++out.hi;
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<Currency> IncludedVat(Currency sum, Currency percent)
+{
+    if (percent.raw < 0 || percent > Currency::FromUnits(100))
+        return std::nullopt;
+    // In ten-thousandths: sum × p / (1,000,000 + p), the product exact in 128 bits. The share is below 1, so the
+    // result is no larger than the sum.
+    const uint64_t magnitude = sum.raw < 0 ? 0 - static_cast<uint64_t>(sum.raw) : static_cast<uint64_t>(sum.raw);
+    const Wide product = MultiplyWide(magnitude, static_cast<uint64_t>(percent.raw));
+    const Wide q = DivideRounded(product, static_cast<uint64_t>(100 * Currency::Scale + percent.raw));
+    return Currency::FromRaw(sum.raw < 0 ? static_cast<int64_t>(0 - q.lo) : static_cast<int64_t>(q.lo));
+}
 
 std::optional<Currency> multiplyMoney(Currency price, double quantity)
 {

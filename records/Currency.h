@@ -53,8 +53,9 @@ std::optional<Currency> multiplyMoney(Currency price, double quantity);
 // how every amount is shown ("." on the wire and in documents, the system's separator on screen).
 std::string formatMoney(Currency v, std::string_view decimalPoint = ".");
 
-// The VAT contained in `sum` at 12 %: sum × 12 / 112 rounded to four decimals, ties to even, exact for every sum.
-Currency IncludedVat12(Currency sum);
+// The VAT contained in `sum` at `percent`: sum × p / (100 + p) rounded to four decimals, ties to even, exact for
+// every sum and every percent of four decimals; nullopt for a percent outside 0..100.
+std::optional<Currency> IncludedVat(Currency sum, Currency percent);
 
 // Rounds to nearest with ties to the even neighbour; the rounding used whenever a double becomes money.
 double RoundHalfEven(double v);

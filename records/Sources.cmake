@@ -12,4 +12,6 @@ set(ZIMVARO_RECORDS_SOURCES
     ReportRecords.h
     ResponseRecords.cpp ResponseRecords.h
     MeasureUnits.cpp MeasureUnits.h
-    OperationCheck.cpp OperationCheck.h)
+    OperationCheck.cpp OperationCheck.h
+    VatRates.cpp VatRates.h
+    CashBoxWarnings.cpp CashBoxWarnings.h)

@@ -14,6 +14,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 Settings::Settings(std::string fileName) : m_fileName(std::move(fileName)) {}
@@ -156,6 +157,46 @@ QString DecodeFileText(const Settings::CodePage& codePage, const QByteArray& raw
 
 } // namespace
 
+namespace {
+
+// The cash-box limit keys, in the order of Settings::m_limitHours.
+const char* const LimitKeys[] = {"ShiftWarningHours", "ShiftLimitHours", "OfflineWarningHours", "OfflineLimitHours"};
+constexpr int MaxLimitHours = 8760; // a year
+
+// Optional keys: a value that is not a whole number of hours in range counts as absent and is not written back.
+void LoadLimitKeys(const rapidjson::Value& d, std::optional<int> (&hours)[4])
+{
+    for (size_t i = 0; i < std::size(LimitKeys); ++i) {
+        hours[i].reset();
+        if (const rapidjson::Value* v = Member(d, LimitKeys[i]); v && v->IsInt() && v->GetInt() >= 1 &&
+                                                                   v->GetInt() <= MaxLimitHours)
+            hours[i] = v->GetInt();
+    }
+}
+
+} // namespace
+
+CashBoxLimits Settings::cashBoxLimits() const
+{
+    CashBoxLimits l;
+    int* fields[] = {&l.shiftWarningHours, &l.shiftLimitHours, &l.offlineWarningHours, &l.offlineLimitHours};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        if (m_limitHours[i])
+            *fields[i] = *m_limitHours[i];
+    return l;
+}
+
+void Settings::setCashBoxLimits(const CashBoxLimits& limits)
+{
+    const CashBoxLimits defaults;
+    const int given[] = {limits.shiftWarningHours, limits.shiftLimitHours, limits.offlineWarningHours,
+                         limits.offlineLimitHours};
+    const int standard[] = {defaults.shiftWarningHours, defaults.shiftLimitHours, defaults.offlineWarningHours,
+                            defaults.offlineLimitHours};
+    for (size_t i = 0; i < std::size(given); ++i)
+        m_limitHours[i] = given[i] == standard[i] ? std::optional<int>() : std::optional<int>(given[i]);
+}
+
 void Settings::load()
 {
     const QString path = QString::fromStdString(m_fileName);
@@ -199,6 +240,7 @@ void Settings::load()
         m_showCashierPages.reset();
         if (const rapidjson::Value* v = Member(d, "ShowCashierPages"); v && v->IsBool())
             m_showCashierPages = v->GetBool();
+        LoadLimitKeys(d, m_limitHours);
     } catch (...) {
         // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
     }
@@ -239,6 +281,11 @@ void Settings::save() const
             w.Key("ShowCashierPages");
             w.Bool(*m_showCashierPages);
         }
+        for (size_t i = 0; i < std::size(LimitKeys); ++i)
+            if (m_limitHours[i]) {
+                w.Key(LimitKeys[i]);
+                w.Int(*m_limitHours[i]);
+            }
         w.EndObject();
 
         const QByteArray bytes =

@@ -1,5 +1,7 @@
 #pragma once
 // The user settings kept between runs in "ZimvaroConfig.conf".
+#include "CashBoxWarnings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -74,6 +76,14 @@ public:
     const std::optional<bool>& showCashierPagesKey() const { return m_showCashierPages; }
     void setShowCashierPages(std::optional<bool> v) { m_showCashierPages = v; }
 
+    // How long a shift may stay open and a cash box work without the OFD before the service blocks it, and
+    // from when the program warns: "ShiftWarningHours", "ShiftLimitHours", "OfflineWarningHours",
+    // "OfflineLimitHours" (whole hours, 1..8760). Each is read when present and valid and written back only
+    // then; the others keep their defaults (20, 24, 48, 72).
+    CashBoxLimits cashBoxLimits() const;
+    // Sets the keys: a value equal to its default is written no more than an unset one.
+    void setCashBoxLimits(const CashBoxLimits& limits);
+
     const std::string& filePath() const { return m_fileName; }
 
 private:
@@ -87,5 +97,6 @@ private:
     std::string m_trustedCertSuffix;
     std::string m_serviceDefaultPin; // from the file only; empty when the key is absent
     std::optional<bool> m_showCashierPages; // from the file only; unset when the key is absent
+    std::optional<int> m_limitHours[4];      // the four limit keys in the order above; unset when absent
     CodePage m_codePage = systemCodePage();
 };

@@ -11,6 +11,7 @@
 #include "Session.h"
 #include "CashBoxChoiceList.h"
 #include "CashBoxRecords.h"
+#include "CashBoxNotice.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -138,6 +139,9 @@ private slots:
 
     void init()
     {
+        // The warning texts need neither the service nor a window.
+        if (QTest::currentTestFunction() == QByteArray("warningTexts"))
+            return;
         // A fresh service state and a window connected as the administrator.
         m_dev.stop();
         QVERIFY(m_dev.start());
@@ -176,6 +180,97 @@ private slots:
         search->clear();
         QVERIFY(!find("NotFoundLayout", find("tiCashBox"))->isVisible());
         QVERIFY(!EntryHidden(list(), 2));
+    }
+
+    // What a cash box is warned of, at each boundary below, at and above it: a shift is warned of from 20 h and
+    // past its limit from 24 h; offline work from 48 h and 72 h. Dates after now, or none, give nothing.
+    void warningTexts_data()
+    {
+        QTest::addColumn<int>("shiftMinutes");   // minutes since the shift opened; -1: no open shift
+        QTest::addColumn<int>("offlineMinutes"); // minutes offline; -1: online
+        QTest::addColumn<QList<int>>("limits");  // shift warning, shift limit, offline warning, offline limit
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pastLimit");
+        const QList<int> standard{20, 24, 48, 72};
+        const QString shiftOver = "Смена открыта более 24 ч — закройте смену";
+        const QString offlineOver = "Автономно более 72 ч — восстановите связь с ОФД";
+        QTest::newRow("nothing") << -1 << -1 << standard << "" << false;
+        QTest::newRow("shift below the warning") << 20 * 60 - 1 << -1 << standard << "" << false;
+        QTest::newRow("shift at the warning") << 20 * 60 << -1 << standard << "Смена открыта 20 ч" << false;
+        QTest::newRow("shift above the warning") << 22 * 60 + 40 << -1 << standard << "Смена открыта 22 ч 40 мин"
+                                                 << false;
+        QTest::newRow("shift below the limit") << 24 * 60 - 1 << -1 << standard << "Смена открыта 23 ч 59 мин"
+                                               << false;
+        QTest::newRow("shift at the limit") << 24 * 60 << -1 << standard << shiftOver << true;
+        QTest::newRow("shift above the limit") << 30 * 60 << -1 << standard << shiftOver << true;
+        QTest::newRow("shift opened in the future") << -5 << -1 << standard << "" << false;
+        QTest::newRow("offline below the warning") << -1 << 48 * 60 - 1 << standard << "" << false;
+        QTest::newRow("offline at the warning") << -1 << 48 * 60 << standard << "Автономно 48 ч" << false;
+        QTest::newRow("offline above the warning") << -1 << 50 * 60 + 59 << standard << "Автономно 50 ч" << false;
+        QTest::newRow("offline below the limit") << -1 << 72 * 60 - 1 << standard << "Автономно 71 ч" << false;
+        QTest::newRow("offline at the limit") << -1 << 72 * 60 << standard << offlineOver << true;
+        QTest::newRow("offline above the limit") << -1 << 100 * 60 << standard << offlineOver << true;
+        QTest::newRow("both, the shift first") << 22 * 60 + 40 << 73 * 60 << standard
+                                              << "Смена открыта 22 ч 40 мин · " + offlineOver << true;
+        QTest::newRow("limits of the settings file") << 11 * 60 + 5 << 30 * 60 << QList<int>{10, 12, 24, 36}
+                                                     << "Смена открыта 11 ч 5 мин · Автономно 30 ч" << false;
+        QTest::newRow("at a limit of the settings file") << 12 * 60 << -1 << QList<int>{10, 12, 24, 36}
+                                                         << "Смена открыта более 12 ч — закройте смену" << true;
+    }
+    void warningTexts()
+    {
+        QFETCH(int, shiftMinutes);
+        QFETCH(int, offlineMinutes);
+        QFETCH(QList<int>, limits);
+        QFETCH(QString, text);
+        QFETCH(bool, pastLimit);
+        DateTime now;
+        QVERIFY(TryEncodeDateTime({2026, 3, 2, 9, 15, 0, 0}, now));
+        // As the service writes its dates: to the millisecond.
+        auto before = [&](int minutes) {
+            DateTime d;
+            if (minutes == -1)
+                return d;
+            TryISOToDateTime(DateTimeToISO(DateTime{now.value - minutes / 1440.0}, false), d);
+            return d;
+        };
+        const CashBoxLimits l{limits[0], limits[1], limits[2], limits[3]};
+        const auto warnings = cashBoxWarnings(now, before(shiftMinutes), before(offlineMinutes), l);
+        QCOMPARE(cashBoxWarningsText(warnings), text);
+        QCOMPARE(anyPastLimit(warnings), pastLimit);
+    }
+
+    // A listed cash box near its limits says so in its detail line, and its details under the shift state. The
+    // record decides what counts: a closed shift or a cash box back online warns of nothing, whatever its dates.
+    void warningsInListAndDetails()
+    {
+        QVERIFY(m_dev.service->SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), MinutesBeforeNow(50 * 60)));
+        QVERIFY(m_dev.service->SetCashBoxClock(200456, std::nullopt, MinutesBeforeNow(90 * 60)));
+        QVERIFY(m_dev.service->SetCashBoxClock(200456, std::nullopt, DateTime{}));
+        openCashBoxes();
+        const int first = row("Касса 1 — торговый зал"), coffee = row("Кофейня на Жибек Жолы");
+        // The demo's first cash box has had its shift open since the day before yesterday.
+        QCOMPARE(EntryData(list(), first, WarningRole).toString(), QString("Смена открыта более 24 ч — закройте смену"));
+        QVERIFY(EntryData(list(), first, WarningPastLimitRole).toBool());
+        QCOMPARE(EntryData(list(), first, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        QCOMPARE(EntryData(list(), coffee, WarningRole).toString(), QString("Смена открыта 22 ч 40 мин · Автономно 50 ч"));
+        QVERIFY(!EntryData(list(), coffee, WarningPastLimitRole).toBool());
+        for (int i = 0; i < EntryCount(list()); ++i)
+            if (i != first && i != coffee)
+                QVERIFY2(EntryData(list(), i, WarningRole).toString().isEmpty(), qPrintable(EntryText(list(), i)));
+
+        openEntry("Кофейня на Жибек Жолы");
+        QLabel* warning = find<QLabel>("lbKKMShiftWarning");
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->text(), QString("Смена открыта 22 ч 40 мин · Автономно 50 ч"));
+        QCOMPARE(warning->property("styleLookup").toString(), QString("CashBoxWarningTextStyle"));
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        openEntry("Касса 1 — торговый зал");
+        QCOMPARE(warning->text(), QString("Смена открыта более 24 ч — закройте смену"));
+        QCOMPARE(warning->property("styleLookup").toString(), QString("CashBoxLimitTextStyle"));
+        QTest::mouseClick(find("btnNavBarBack"), Qt::LeftButton);
+        openEntry("Касса 2 — экспресс");
+        QVERIFY(warning->isHidden());
     }
 
     void emptyList()

@@ -233,11 +233,20 @@ private slots:
         QTest::newRow("ticket as the page sends it") << "TradeOperation" << sale(vat12.arg("10.7143")) << "1111" << 200
                                                      << 0;
         QTest::newRow("VAT sum that 12 % does not give")
-            << "TradeOperation" << sale(vat12.arg("10.71")) << "1111" << 200 << 60;
-        QTest::newRow("VAT at 10 %")
-            << "TradeOperation"
-            << sale(R"(,"taxes":[{"taxation_type":101,"percent":10,"sum":9.0909,"is_in_total_sum":true}])") << "1111"
-            << 200 << 60;
+            << "TradeOperation" << sale(vat12.arg("10.71")) << "1111" << 200 << 2;
+        // The rates of the 2026 Tax Code, each with the VAT it includes in 100, and one sum that it does not give.
+        const QString vat = R"(,"taxes":[{"taxation_type":101,"percent":%1,"sum":%2,"is_in_total_sum":true}])";
+        QTest::newRow("VAT at 16 %") << "TradeOperation" << sale(vat.arg("16", "13.7931")) << "1111" << 200 << 0;
+        QTest::newRow("VAT at 10 %") << "TradeOperation" << sale(vat.arg("10", "9.0909")) << "1111" << 200 << 0;
+        QTest::newRow("VAT at 5 %") << "TradeOperation" << sale(vat.arg("5", "4.7619")) << "1111" << 200 << 0;
+        QTest::newRow("VAT sum that 16 % does not give")
+            << "TradeOperation" << sale(vat.arg("16", "13.7930")) << "1111" << 200 << 2;
+        QTest::newRow("VAT at 12 % counted as 16 %")
+            << "TradeOperation" << sale(vat.arg("16", "10.7143")) << "1111" << 200 << 2;
+        QTest::newRow("VAT at a rate the Tax Code does not have")
+            << "TradeOperation" << sale(vat.arg("8", "7.4074")) << "1111" << 200 << 60;
+        QTest::newRow("ticket VAT at 16 % of another total")
+            << "TradeOperation" << sale({}, vat.arg("16", "13.7932")) << "1111" << 200 << 2;
         QTest::newRow("not VAT") << "TradeOperation"
                                  << sale(R"(,"taxes":[{"taxation_type":7,"percent":0,"sum":0,"is_in_total_sum":true}])")
                                  << "1111" << 200 << 60;
@@ -248,7 +257,7 @@ private slots:
         QTest::newRow("ticket VAT of another total")
             << "TradeOperation"
             << sale({}, R"(,"taxes":[{"taxation_type":101,"percent":12,"sum":10.7142,"is_in_total_sum":true}])")
-            << "1111" << 200 << 60;
+            << "1111" << 200 << 2;
         QTest::newRow("total that the positions do not give")
             << "TradeOperation" << sale({}, {}, "90") << "1111" << 200 << 2;
         QTest::newRow("operation type out of range") << "TradeOperation" << sale({}, {}, "100", 7) << "1111" << 200 << 2;
@@ -437,6 +446,54 @@ private slots:
         QVERIFY(rec->body.find("7777") == std::string::npos); // PINs are masked
         QVERIFY(rec->body.find("1111") == std::string::npos);
         QCOMPARE(m_server->Requests().size(), size_t(2));
+    }
+
+    // The rate is printed on the receipt: a position's line and the ticket's "в т.ч." line.
+    void receiptNamesTheRate()
+    {
+        const QString vat = R"(,"taxes":[{"taxation_type":101,"percent":16,"sum":13.7931,"is_in_total_sum":true}])";
+        auto t = post("TradeOperation", sale(vat, vat).toStdString());
+        QCOMPARE(t->code, 0);
+        TExtendedTicketResponse tr;
+        zj::ReadValue(t->data(), tr);
+        std::string lines;
+        for (const auto& [key, doc] : m_service->Documents())
+            if (std::get<2>(key) == tr.shift_document_number && std::get<0>(key) == 100213u)
+                for (const DocLine& l : doc.lines)
+                    lines += l.left + "|" + l.right + "\n";
+        QVERIFY2(lines.find("   НДС 16%|13.79\n") != std::string::npos, lines.c_str());
+        QVERIFY2(lines.find("в т.ч. НДС 16%|13.79\n") != std::string::npos, lines.c_str());
+    }
+
+    // The switches that put a cash box near its limits: in process and over the test hook.
+    void cashBoxClocks()
+    {
+        // A closed shift is opened by the switch, as by a document.
+        QCOMPARE(kkm(200455).shift_state, TShiftState::ssClosed);
+        const DateTime opened = MinutesBeforeNow(22 * 60 + 40);
+        QVERIFY(m_service->SetCashBoxClock(200455, opened, std::nullopt));
+        TKKMObject k = kkm(200455);
+        QCOMPARE(k.shift_state, TShiftState::ssOpened);
+        QVERIFY(std::fabs(k.shift_open_date.value - opened.value) < 1e-7);
+        QVERIFY(!k.is_offline);
+        QVERIFY(!m_service->SetCashBoxClock(4242, opened, std::nullopt));
+
+        httplib::Client cli("127.0.0.1", m_server->port());
+        auto r = cli.Post("/_test/cashbox", R"({"ofd_id":100213,"offline_minutes_ago":3000})", "application/json");
+        QVERIFY(r && r->status == 200);
+        k = kkm(100213);
+        QVERIFY(k.is_offline);
+        const double hours = (NowLocal().value - k.offline_start_date.value) * 24;
+        QVERIFY2(hours > 49.9 && hours < 50.1, qPrintable(QString::number(hours)));
+        QCOMPARE(kkm(100213).shift_open_date, TKKMObject::FromJSON(R"({"shift_open_date":"2026-12-16T08:30:00"})")
+                                                  .shift_open_date); // left as it was
+        r = cli.Post("/_test/cashbox", R"({"ofd_id":100213,"offline_minutes_ago":-1})", "application/json");
+        QVERIFY(r && r->status == 200);
+        QVERIFY(!kkm(100213).is_offline);
+        r = cli.Post("/_test/cashbox", R"({"ofd_id":4242,"offline_minutes_ago":1})", "application/json");
+        QVERIFY(r && r->status == 404);
+        r = cli.Post("/_test/cashbox", R"({"offline_minutes_ago":1})", "application/json");
+        QVERIFY(r && r->status == 400);
     }
 
     void servesHttps()

@@ -204,6 +204,33 @@ private slots:
         QVERIFY(confirm()->isEnabled());
     }
 
+    // A cash box near its limits is named above the form when it is chosen, in the same words as its list line.
+    void cashBoxNotice()
+    {
+        QVERIFY(m_dev.service->SetCashBoxClock(200455, std::nullopt, MinutesBeforeNow(50 * 60 + 20)));
+        QVERIFY(m_dev.service->SetCashBoxClock(100214, MinutesBeforeNow(20 * 60), std::nullopt));
+        clickNav("Кассы");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        enterPage();
+        QWidget* notice = find("CashBoxNotice");
+        QVERIFY(notice->isHidden());
+        pickCashBox(200455);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Автономно 50 ч"));
+        QCOMPARE(notice->property("styleLookup").toString(), QString("CashBoxWarningNoticeStyle"));
+        QVERIFY(!find("btnCloseShift")->isVisible()); // offered on the ticket page only
+        pickCashBox(100214);
+        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Смена открыта 20 ч"));
+        pickCashBox(200456);
+        QVERIFY(notice->isHidden());
+        // The notice never stands in the way: the operation is sent as ever.
+        pickCashBox(200455);
+        deposit()->setChecked(true);
+        sum()->setText("10");
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Успешно!"));
+    }
+
     void reenteringClearsOnlyTheCashBox()
     {
         pickCashBox(200455);

@@ -111,6 +111,13 @@ private slots:
         QCOMPARE(measure->itemData(0, DetailRole).toString(), QString("шт"));
         QCOMPARE(measure->itemData(0, TagStringRole).toString(), QString("796"));
         QCOMPARE(find<QComboBox>(&e, "cbTax")->currentText(), QString("Без НДС"));
+        // The rates of the 2026 Tax Code after the three of old, all of them on screen when the list drops down.
+        auto* tax = find<QComboBox>(&e, "cbTax");
+        QStringList rates;
+        for (int i = 0; i < tax->count(); ++i)
+            rates << tax->itemText(i);
+        QCOMPARE(rates, (QStringList{"Без НДС", "НДС 0%", "НДС 12%", "НДС 16%", "НДС 10%", "НДС 5%"}));
+        QVERIFY(tax->maxVisibleItems() >= tax->count());
         QCOMPARE(Text(&e, "lbTaxTitle"), QString("Без НДС"));
         QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), QString("Скидка в тенге"));
         QCOMPARE(find<QDoubleSpinBox>(&e, "edQuantity")->value(), 0.0);
@@ -183,6 +190,18 @@ private slots:
         QTest::newRow("150 x 2 with VAT 12") << "150" << 2.0 << 2 << 0 << "" << qint64(3000000) << "300.00 ₸"
                                              << "2.00 x 150.00 ₸" << "НДС на позицию 12%" << "32.14 ₸"
                                              << qint64(321429) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT 16 of 1000") << "1000" << 1.0 << 3 << 0 << "" << qint64(10000000) << "1000.00 ₸"
+                                        << "1.00 x 1000.00 ₸" << "НДС на позицию 16%" << "137.93 ₸"
+                                        << qint64(1379310) << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT 16 of 232") << "116" << 2.0 << 3 << 0 << "" << qint64(2320000) << "232.00 ₸"
+                                       << "2.00 x 116.00 ₸" << "НДС на позицию 16%" << "32.00 ₸" << qint64(320000)
+                                       << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT 10 of 110") << "110" << 1.0 << 4 << 0 << "" << qint64(1100000) << "110.00 ₸"
+                                       << "1.00 x 110.00 ₸" << "НДС на позицию 10%" << "10.00 ₸" << qint64(100000)
+                                       << "0.00 ₸" << "0.00 ₸";
+        QTest::newRow("VAT 5 of 105") << "105" << 1.0 << 5 << 0 << "" << qint64(1050000) << "105.00 ₸"
+                                      << "1.00 x 105.00 ₸" << "НДС на позицию 5%" << "5.00 ₸" << qint64(50000)
+                                      << "0.00 ₸" << "0.00 ₸";
         QTest::newRow("VAT 0") << "150" << 2.0 << 1 << 0 << "" << qint64(3000000) << "300.00 ₸"
                                << "2.00 x 150.00 ₸" << "НДС на позицию 0%" << "0.00 ₸" << qint64(0) << "0.00 ₸"
                                << "0.00 ₸";
@@ -293,20 +312,24 @@ private slots:
     {
         QTest::addColumn<qint64>("sumRaw");
         QTest::addColumn<qint64>("vatRaw");
-        QTest::newRow("100") << qint64(1000000) << qint64(107143);
-        QTest::newRow("1000") << qint64(10000000) << qint64(1071429);
+        QTest::addColumn<int>("percent");
+        QTest::newRow("100") << qint64(1000000) << qint64(107143) << 12;
+        QTest::newRow("1000") << qint64(10000000) << qint64(1071429) << 12;
         // 0.0014 × 3 / 28 = 0.00015 exactly: a tie, to the even 0.0002; 0.0042 gives 0.00045 → 0.0004.
-        QTest::newRow("tie up to even") << qint64(14) << qint64(2);
-        QTest::newRow("tie down to even") << qint64(42) << qint64(4);
-        QTest::newRow("negative") << qint64(-1000000) << qint64(-107143);
+        QTest::newRow("tie up to even") << qint64(14) << qint64(2) << 12;
+        QTest::newRow("tie down to even") << qint64(42) << qint64(4) << 12;
+        QTest::newRow("negative") << qint64(-1000000) << qint64(-107143) << 12;
         QTest::newRow("largest sum does not wrap")
-            << std::numeric_limits<qint64>::max() << qint64(988218432520154551);
+            << std::numeric_limits<qint64>::max() << qint64(988218432520154551) << 12;
+        QTest::newRow("1000 at 16") << qint64(10000000) << qint64(1379310) << 16;
+        QTest::newRow("negative at 16") << qint64(-10000000) << qint64(-1379310) << 16;
     }
     void vatRounding()
     {
         QFETCH(qint64, sumRaw);
         QFETCH(qint64, vatRaw);
-        QCOMPARE(PositionEditor::vatOf(Currency::FromRaw(sumRaw)).raw, vatRaw);
+        QFETCH(int, percent);
+        QCOMPARE(PositionEditor::vatOf(Currency::FromRaw(sumRaw), Currency::FromUnits(percent)).raw, vatRaw);
     }
 
     void outOfRange_data()
@@ -442,6 +465,20 @@ private slots:
         cheese.discount.sum = Currency::FromUnits(20);
         QTest::newRow("discount, VAT 12, all codes") << cheese << "12.5" << "НДС 12%" << "Скидка в тенге" << "20";
 
+        TSimpleItem at16 = Position("Секция 2", "1000", 1, 10000000, "796");
+        at16.commodity.taxes.push_back({101, Currency::FromUnits(16), Currency::FromRaw(1379310), true});
+        QTest::newRow("VAT 16") << at16 << "1000" << "НДС 16%" << "Скидка в тенге" << "";
+        TSimpleItem at5 = Position("Секция 2", "105", 1, 1050000, "796");
+        at5.commodity.taxes.push_back({101, Currency::FromUnits(5), Currency::FromUnits(5), true});
+        QTest::newRow("VAT 5") << at5 << "105" << "НДС 5%" << "Скидка в тенге" << "";
+        // A rate the table does not have is shown by its own item and kept, never turned into 0 %.
+        TSimpleItem at8 = Position("Секция 2", "100", 1, 1000000, "796");
+        at8.commodity.taxes.push_back({101, Currency::FromUnits(8), Currency::FromRaw(74074), true});
+        QTest::newRow("VAT 8, a rate outside the table") << at8 << "100" << "НДС 8%" << "Скидка в тенге" << "";
+        TSimpleItem atFraction = Position("Секция 2", "107.5", 1, 1075000, "796");
+        atFraction.commodity.taxes.push_back({101, *Currency::Parse("7.5"), *Currency::Parse("7.5"), true});
+        QTest::newRow("VAT 7.5, a fraction") << atFraction << "107.5" << "НДС 7.5%" << "Скидка в тенге" << "";
+
         TSimpleItem service = Position("Секция 32", "1500", 1, 15000000, "5114");
         service.commodity.taxes.push_back({101, Currency{}, Currency{}, true});
         service.markup.name = "Наценка на позицию " + service.commodity.name;
@@ -478,8 +515,12 @@ private slots:
         QCOMPARE(e.commodity_sum(), record.commodity.sum);
         QCOMPARE(Text(&e, "lbTicketTotalSum"), PositionEditor::FormatMoney(record.commodity.sum));
         // The lines follow the loaded values as if they had been typed.
-        if (!record.commodity.taxes.empty() && record.commodity.taxes[0].percent == Currency::FromUnits(12))
+        if (!record.commodity.taxes.empty()) {
             QCOMPARE(Text(&e, "lbTaskSum"), PositionEditor::FormatMoney(record.commodity.taxes[0].sum));
+            QCOMPARE(Text(&e, "lbTaxTitle"), "НДС на позицию " + tax.mid(4));
+        }
+        // Every choice is visible at once, an extra one for a rate outside the table too.
+        QVERIFY(find<QComboBox>(&e, "cbTax")->maxVisibleItems() >= find<QComboBox>(&e, "cbTax")->count());
         QCOMPARE(Text(&e, "lbDiscountSum"), PositionEditor::FormatMoney(record.discount.sum));
         QCOMPARE(Text(&e, "lbMarkupSum"), PositionEditor::FormatMoney(record.markup.sum));
         QVERIFY(find<QPushButton>(&e, "btnAddTickect")->isEnabled());

@@ -4,6 +4,7 @@
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
 #include "TicketRecords.h"
+#include "VatRates.h"
 
 #include <QtTest>
 
@@ -148,6 +149,70 @@ private slots:
         TSimpleTicketRequest back;
         QVERIFY(zj::FromJSON(tt, back));
         QVERIFY(back == t);
+    }
+
+    // The VAT included in a sum, sum × p / (100 + p), exact and rounded once to four decimals, ties to even.
+    void includedVat_data()
+    {
+        QTest::addColumn<qint64>("sumRaw");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<bool>("defined");
+        QTest::addColumn<qint64>("vatRaw");
+        QTest::newRow("1000 at 16 %") << qint64(10000000) << "16" << true << qint64(1379310);
+        QTest::newRow("232 at 16 %") << qint64(2320000) << "16" << true << qint64(320000);
+        QTest::newRow("110 at 10 %") << qint64(1100000) << "10" << true << qint64(100000);
+        QTest::newRow("105 at 5 %") << qint64(1050000) << "5" << true << qint64(50000);
+        QTest::newRow("100 at 12 %, as before 2026") << qint64(1000000) << "12" << true << qint64(107143);
+        QTest::newRow("at 0 %") << qint64(1000000) << "0" << true << qint64(0);
+        QTest::newRow("a rate outside the table, 7.5 %") << qint64(1075000) << "7.5" << true << qint64(75000);
+        QTest::newRow("tie down to even (100 %)") << qint64(1) << "100" << true << qint64(0);
+        QTest::newRow("tie up to even (100 %)") << qint64(3) << "100" << true << qint64(2);
+        QTest::newRow("largest sum at 16 % does not wrap")
+            << std::numeric_limits<qint64>::max() << "16" << true << qint64(1272189246462727698);
+        QTest::newRow("largest sum at 100 %")
+            << std::numeric_limits<qint64>::max() << "100" << true << qint64(4611686018427387904);
+        QTest::newRow("smallest sum at 5 %")
+            << std::numeric_limits<qint64>::min() << "5" << true << qint64(-439208192231179800);
+        QTest::newRow("above 100 %: none") << qint64(1000000) << "100.0001" << false << qint64(0);
+        QTest::newRow("negative percent: none") << qint64(1000000) << "-1" << false << qint64(0);
+    }
+    void includedVat()
+    {
+        QFETCH(qint64, sumRaw);
+        QFETCH(QString, percent);
+        QFETCH(bool, defined);
+        QFETCH(qint64, vatRaw);
+        const std::optional<Currency> vat =
+            IncludedVat(Currency::FromRaw(sumRaw), *Currency::Parse(percent.toStdString()));
+        QCOMPARE(vat.has_value(), defined);
+        if (defined)
+            QCOMPARE(vat->raw, vatRaw);
+    }
+
+    // The table's order is what a settings file's index means: the three rates of old at 0-2, the new after.
+    void vatRates()
+    {
+        QList<int> percents;
+        for (const VatRate& r : VatRates)
+            percents << (r.withVat ? r.percent : -1);
+        QCOMPARE(percents, (QList<int>{-1, 0, 12, 16, 10, 5}));
+        QCOMPARE(vatRateIndex(Currency::FromUnits(16)), 3);
+        QCOMPARE(vatRateIndex(Currency::FromUnits(0)), 1); // a VAT entry at 0 %, never "no VAT"
+        QCOMPARE(vatRateIndex(Currency::FromUnits(8)), -1);
+        QVERIFY(vatTaxes(0, Currency::FromUnits(1000)).empty());
+        QVERIFY(vatTaxes(6, Currency::FromUnits(1000)).empty());
+        QVERIFY(vatTaxes(-1, Currency::FromUnits(1000)).empty());
+        const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::FromUnits(1000));
+        QCOMPARE(at16.size(), size_t(1));
+        QCOMPARE(zj::ToJSON(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
+                                                       R"("is_in_total_sum":true})"));
+        // A position's taxes as a choice: none, a rate of the table, or something the table cannot show.
+        TSimpleTax other = at16.front();
+        other.percent = Currency::FromUnits(8);
+        QCOMPARE(vatChoiceOf({}), 0);
+        QCOMPARE(vatChoiceOf(at16), 3);
+        QCOMPARE(vatChoiceOf({other}), -1);
+        QCOMPARE(vatChoiceOf({at16.front(), at16.front()}), -1);
     }
 
     void currency_data()

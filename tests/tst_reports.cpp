@@ -160,6 +160,27 @@ private slots:
         QCOMPARE(build()->isEnabled(), enabled);
     }
 
+    // A cash box near its limits is named above the form when it is chosen; past a limit in the error look.
+    void cashBoxNotice()
+    {
+        QVERIFY(m_dev.service->SetCashBoxClock(200455, std::nullopt, MinutesBeforeNow(72 * 60)));
+        clickNav("Кассы");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        enterPage();
+        QWidget* notice = find("CashBoxNotice");
+        QVERIFY(notice->isHidden());
+        pickCashBox(200455);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Автономно более 72 ч — восстановите связь с ОФД"));
+        QCOMPARE(notice->property("styleLookup").toString(), QString("CashBoxLimitNoticeStyle"));
+        // The demo's first cash box has had its shift open since the day before yesterday.
+        pickCashBox(100213);
+        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Смена открыта более 24 ч — закройте смену"));
+        QVERIFY(!find("btnCloseShift")->isVisible()); // this page closes shifts itself
+        pickCashBox(100214);
+        QVERIFY(notice->isHidden());
+    }
+
     void reenteringClearsOnlyTheCashBox()
     {
         pickCashBox(100213);

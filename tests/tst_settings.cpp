@@ -258,6 +258,61 @@ private slots:
         QCOMPARE(again.showCashierPages(), on);
     }
 
+    // The cash-box limits: each key read when it is a whole number of hours in 1..8760, and written back only then,
+    // so that an older version's file gains no key and a value set by hand survives a save.
+    void cashBoxLimits_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QList<int>>("limits"); // shift warning, shift limit, offline warning, offline limit
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("absent: the defaults, never written") << QByteArray() << QList<int>{20, 24, 48, 72}
+                                                             << QByteArray();
+        QTest::newRow("one key set") << QByteArray(",\"ShiftLimitHours\":12") << QList<int>{20, 12, 48, 72}
+                                     << QByteArray("\"ShiftLimitHours\": 12");
+        QTest::newRow("a default written by hand stays")
+            << QByteArray(",\"OfflineLimitHours\":72") << QList<int>{20, 24, 48, 72}
+            << QByteArray("\"OfflineLimitHours\": 72");
+        QTest::newRow("all four") << QByteArray(",\"ShiftWarningHours\":10,\"ShiftLimitHours\":12,"
+                                                "\"OfflineWarningHours\":24,\"OfflineLimitHours\":36")
+                                  << QList<int>{10, 12, 24, 36} << QByteArray("\"OfflineWarningHours\": 24");
+        QTest::newRow("0 hours: absent") << QByteArray(",\"ShiftLimitHours\":0") << QList<int>{20, 24, 48, 72}
+                                         << QByteArray();
+        QTest::newRow("beyond a year: absent") << QByteArray(",\"OfflineLimitHours\":8761")
+                                               << QList<int>{20, 24, 48, 72} << QByteArray();
+        QTest::newRow("text: absent, the rest still read")
+            << QByteArray(",\"ShiftLimitHours\":\"24\",\"PrinterName\":\"P\"") << QList<int>{20, 24, 48, 72}
+            << QByteArray();
+        QTest::newRow("fraction: absent") << QByteArray(",\"ShiftWarningHours\":20.5") << QList<int>{20, 24, 48, 72}
+                                          << QByteArray();
+    }
+    void cashBoxLimits()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QList<int>, limits);
+        QFETCH(QByteArray, written);
+        WriteAll(m_path, "{\"host\":\"127.0.0.1\",\"port\":8080,\"HTTPScheme\":\"http://\"" + keys + "}");
+        Settings s(m_path.toStdString());
+        s.load();
+        const CashBoxLimits l = s.cashBoxLimits();
+        QCOMPARE((QList<int>{l.shiftWarningHours, l.shiftLimitHours, l.offlineWarningHours, l.offlineLimitHours}),
+                 limits);
+        s.save();
+        const QByteArray saved = ReadAll(m_path);
+        QCOMPARE(saved.contains("Hours"), !written.isEmpty());
+        QVERIFY2(written.isEmpty() || saved.contains(written), saved.constData());
+        Settings again(m_path.toStdString());
+        again.load();
+        QVERIFY(again.cashBoxLimits() == l);
+        // Set in the program, a value is written only when it is not the default.
+        CashBoxLimits changed;
+        changed.offlineLimitHours = 48;
+        again.setCashBoxLimits(changed);
+        again.save();
+        const QByteArray resaved = ReadAll(m_path);
+        QVERIFY2(resaved.contains("\"OfflineLimitHours\": 48") && !resaved.contains("ShiftLimitHours"),
+                 resaved.constData());
+    }
+
     void saveDropsUnknownKeysAndNeverWritesThePin()
     {
         QByteArray file = "{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"Extra\":[1],\"PrinterName\":\"Ё\"}";

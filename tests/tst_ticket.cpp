@@ -11,6 +11,9 @@
 #include "TicketPage.h"
 #include "TicketPositionItem.h"
 #include "TwoLineItemDelegate.h"
+#include "ReportsPage.h"
+
+#include <QRadioButton>
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -31,7 +34,7 @@ struct Position
     QString name;
     QString price;
     double quantity;
-    int tax;      // "Без НДС", "НДС 0%", "НДС 12%"
+    int tax;      // "Без НДС", "НДС 0%", "НДС 12%", "НДС 16%", "НДС 10%", "НДС 5%"
     int modifier; // "Скидка в тенге", "Наценка в тенге"
     QString modifierText;
 };
@@ -177,6 +180,15 @@ private slots:
             << "0.00 ₸";
         QTest::newRow("VAT 12 % of 1000") << QList<Position>{{"Сыр", "1000"}} << 0 << "" << 2 << "1000.00" << "0.00 ₸"
                                           << "0.00 ₸" << "В том числе НДС 12%" << "107.14 ₸";
+        QTest::newRow("VAT 16 % of 1000") << QList<Position>{{"Сыр", "1000"}} << 0 << "" << 3 << "1000.00" << "0.00 ₸"
+                                          << "0.00 ₸" << "В том числе НДС 16%" << "137.93 ₸";
+        QTest::newRow("VAT 16 % of 232") << QList<Position>{{"Сыр", "232"}} << 0 << "" << 3 << "232.00" << "0.00 ₸"
+                                         << "0.00 ₸" << "В том числе НДС 16%" << "32.00 ₸";
+        QTest::newRow("VAT 10 % of 110") << QList<Position>{{"Журнал", "110"}} << 0 << "" << 4 << "110.00"
+                                         << "0.00 ₸" << "0.00 ₸" << "В том числе НДС 10%" << "10.00 ₸";
+        QTest::newRow("VAT 5 % of 105 after a discount")
+            << QList<Position>{{"Лекарство", "125"}} << 0 << "20" << 5 << "105.00" << "20.00 ₸" << "0.00 ₸"
+            << "В том числе НДС 5%" << "5.00 ₸";
         QTest::newRow("VAT 0 %") << QList<Position>{p100} << 0 << "" << 1 << "100.00" << "0.00 ₸" << "0.00 ₸"
                                  << "В том числе НДС 0%" << "0.00 ₸";
         QTest::newRow("empty markup adds nothing") << QList<Position>{p100} << 1 << "" << 0 << "100.00" << "0.00 ₸"
@@ -423,6 +435,115 @@ private slots:
             R"("taxes":[],"auxiliary":[]},"discount":{"name":"","sum":0,"taxes":[],"auxiliary":[]}},)"
             R"("customer_iin_or_bin":"870412300415","auxiliary":[]})";
         QCOMPARE(QByteArray::fromStdString(sent.front()), expected);
+    }
+
+    // Every rate travels through the page to the service and back as a receipt: the position's VAT and the
+    // ticket's, each the VAT its rate includes.
+    void everyRateTravels_data()
+    {
+        QTest::addColumn<int>("tax");
+        QTest::addColumn<QString>("taxes"); // the position's and the ticket's, for a position of 1000
+        QTest::addColumn<QString>("title");
+        const QString entry = R"([{"taxation_type":101,"percent":%1,"sum":%2,"is_in_total_sum":true}])";
+        QTest::newRow("no VAT") << 0 << "[]" << "Без НДС";
+        QTest::newRow("0 %") << 1 << entry.arg("0", "0") << "НДС на позицию 0%";
+        QTest::newRow("12 %, returns of 2025") << 2 << entry.arg("12", "107.1429") << "НДС на позицию 12%";
+        QTest::newRow("16 %") << 3 << entry.arg("16", "137.931") << "НДС на позицию 16%";
+        QTest::newRow("10 %") << 4 << entry.arg("10", "90.9091") << "НДС на позицию 10%";
+        QTest::newRow("5 %") << 5 << entry.arg("5", "47.619") << "НДС на позицию 5%";
+    }
+    void everyRateTravels()
+    {
+        QFETCH(int, tax);
+        QFETCH(QString, taxes);
+        QFETCH(QString, title);
+        pickCashBox(200455);
+        combo("cbOperationType")->setCurrentIndex(2);
+        add({"Товар", "1000", 1, tax});
+        QCOMPARE(itemText(item(0), "TaxTitle"), title);
+        combo("cbTaxationType")->setCurrentIndex(tax);
+        payCash("1000");
+        QTest::mouseClick(complete(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000); // accepted: the receipt opens
+        const QString sent = QString::fromStdString(tickets().front());
+        QVERIFY2(sent.contains(R"("taxes":)" + taxes + R"(,"excise_stamp")"), qPrintable(sent));
+        QVERIFY2(sent.contains(R"("taxes":)" + taxes + R"(,"amounts")"), qPrintable(sent));
+        // Stored as the index of the choice, which a later start reads back as the same rate.
+        documentWindows().front()->close();
+        QTRY_VERIFY(count() == 0);
+        QCOMPARE(m_win->session().settings().defaultTicketFields().TaxationType, tax);
+        QCOMPARE(combo("cbTaxationType")->currentIndex(), tax);
+    }
+
+    // A settings file of an older version keeps its VAT choice: its index means the same rate.
+    void storedVatChoice_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("12 % of an older file") << 2 << "НДС 12%" << "В том числе НДС 12%";
+        QTest::newRow("0 % of an older file") << 1 << "НДС 0%" << "В том числе НДС 0%";
+        QTest::newRow("16 %") << 3 << "НДС 16%" << "В том числе НДС 16%";
+        QTest::newRow("an index beyond the table: nothing chosen") << 6 << "" << "Без НДС";
+    }
+    void storedVatChoice()
+    {
+        QFETCH(int, stored);
+        QFile f(Settings::FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString(R"({"host":"127.0.0.1","port":%1,"HTTPScheme":"http://","ShowCashierPages":true,)"
+                        R"("DefaultTicketFieldsValue":{"KKMId":100213,"OperationType":2,"TaxationType":%2,)"
+                        R"("SectionCode":"Секция 1"}})")
+                    .arg(m_dev.port())
+                    .arg(stored)
+                    .toUtf8());
+        f.close();
+        m_win->session().settings().load();
+        ClickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        enterPage();
+        QTEST(combo("cbTaxationType")->currentText(), "choice");
+        QTEST(text("lbTaxTitle"), "title");
+    }
+
+    // The notice above the form: the chosen cash box's warnings, and past the shift limit the way to close it.
+    void cashBoxNotice()
+    {
+        QVERIFY(m_dev.service->SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), std::nullopt));
+        QVERIFY(m_dev.service->SetCashBoxClock(100214, std::nullopt, MinutesBeforeNow(73 * 60)));
+        QVERIFY(m_dev.service->SetCashBoxClock(100213, MinutesBeforeNow(25 * 60), std::nullopt));
+        ClickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        enterPage();
+        QWidget* notice = find("CashBoxNotice");
+        auto* closeShift = find<QPushButton>("btnCloseShift");
+        QVERIFY(notice->isHidden());
+        pickCashBox(200455);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(text("lbCashBoxNotice"), QString("Смена открыта 22 ч 40 мин"));
+        QVERIFY(!closeShift->isVisible());
+        pickCashBox(100214);
+        QCOMPARE(text("lbCashBoxNotice"), QString("Автономно более 72 ч — восстановите связь с ОФД"));
+        QVERIFY(!closeShift->isVisible()); // the shift is not what blocks this one
+        pickCashBox(200456); // nothing to warn of
+        QVERIFY(notice->isHidden());
+        pickCashBox(100213);
+        QCOMPARE(text("lbCashBoxNotice"), QString("Смена открыта более 24 ч — закройте смену"));
+        QVERIFY(closeShift->isVisible());
+        QCOMPARE(closeShift->text(), QString("Закрыть смену"));
+        // The reports page with this cash box and the Z report chosen; nothing is sent without the usual press.
+        QTest::mouseClick(closeShift, Qt::LeftButton);
+        QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiReports"));
+        QTRY_COMPARE(combo("cbReportCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
+        QVERIFY(find<QRadioButton>("rbReportTypeZ")->isChecked());
+        QVERIFY(find<QPushButton>("btnBuildReport")->isEnabled());
+        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QCOMPARE(find<QWidget>("lbCashBoxNotice", find("tiReports"))->property("text").toString(),
+                 QString("Смена открыта более 24 ч — закройте смену"));
+        QTest::qWait(100);
+        QVERIFY(m_dev.bodies("ZXReport").empty());
+        QCOMPARE(find<QListWidget>("lbxNavBar")->currentItem()->data(Qt::AccessibleTextRole).toString(),
+                 QString("Отчеты по кассе"));
     }
 
     // Payment texts that are empty, "0" or a lone point add no payment.

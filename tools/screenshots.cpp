@@ -17,6 +17,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -199,6 +202,47 @@ int main(int argc, char** argv)
     if (QWidget* f = shootDialog("DocumentImageWindow", "19-last-document.png"))
         f->close();
     Save(win, out, "18-ticket-result-unknown.png");
+
+    // The VAT rates of 2026 and the warnings before a cash box blocks: one cash box with its shift open 22 h 40 min
+    // and offline for 50 h, the demo's first one with its shift open for more than a day.
+    service.SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), MinutesBeforeNow(50 * 60));
+    service.SetCashBoxClock(100214, std::nullopt, MinutesBeforeNow(75 * 60));
+    if (auto* d = findDialogLayout(win))
+        d->dismiss();
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
+    Wait(900);
+    Save(win, out, "20-cash-boxes-warnings.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
+    Wait(900);
+    kkms->setCurrentIndex(kkms->findData(200455ull, TagRole));
+    ticket->findChild<QComboBox*>("cbOperationType")->setCurrentIndex(2);
+    ticket->findChild<QComboBox*>("cbTaxationType")->setCurrentIndex(3);
+    addPosition("Сыр «Российский»", "2450", 1, 3, "", nullptr);
+    addPosition("Масло сливочное", "1100", 1, 3, "", nullptr);
+    ticket->findChild<QLineEdit*>("edCash")->setText("5000");
+    Save(win, out, "21-ticket-vat-16.png");
+    auto* scroll = ticket->findChild<QScrollArea*>("sbTicket");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    Save(win, out, "22-ticket-vat-16-totals.png");
+    // The editor's VAT choice dropped down: every rate at once.
+    ticket->findChild<QPushButton*>("btnAddItem")->click();
+    Wait(300);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("PositionEditor")) {
+            auto* tax = w->findChild<QComboBox*>("cbTax");
+            tax->setCurrentIndex(3);
+            tax->showPopup();
+            Wait(600);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath("23-position-editor-vat-rates.png"));
+            std::printf("saved %s\n", qPrintable(QDir(out).filePath("23-position-editor-vat-rates.png")));
+            tax->hidePopup();
+            w->close();
+        }
+    Wait(300);
+    // Past the shift limit the notice offers to close the shift.
+    kkms->setCurrentIndex(kkms->findData(100213ull, TagRole));
+    scroll->verticalScrollBar()->setValue(0);
+    Save(win, out, "24-ticket-shift-limit.png");
 
     delete win;
     server.Stop();

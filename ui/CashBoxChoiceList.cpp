@@ -42,7 +42,9 @@ ListEntries CashBoxChoiceList::MakeEntries(const rapidjson::Value& kkms, uint32_
         entry.detail = CashBoxDetail(k);
         entry.tag = static_cast<qulonglong>(k.ofd_id);
         entry.more = {{ShiftNumberRole, static_cast<uint>(k.fr_shift_number)},
-                      {ShiftDocumentNumberRole, static_cast<uint>(k.shift_document_number)}};
+                      {ShiftDocumentNumberRole, static_cast<uint>(k.shift_document_number)},
+                      {ShiftOpenedRole, k.shift_state == TShiftState::ssOpened ? k.shift_open_date.value : 0.0},
+                      {OfflineSinceRole, k.is_offline ? k.offline_start_date.value : 0.0}};
         if (k.custom_data.IsAssigned())
             entry.tagString = QString::fromStdString(k.custom_data.GetString("AdvertisingText"));
         if (kkmID != 0 && k.ofd_id == kkmID)

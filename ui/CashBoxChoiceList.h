@@ -14,8 +14,9 @@ class QComboBox;
 struct TKKMObject;
 
 // Each entry: the cash box's name and detail line, its ID as the numeric tag, the shift and the last document of
-// the shift beside it (ShiftNumberRole, ShiftDocumentNumberRole), and the advertising text of its custom data as
-// the tag string when it has custom data.
+// the shift beside it (ShiftNumberRole, ShiftDocumentNumberRole), the opening of its open shift and the start of its
+// offline work (ShiftOpenedRole, OfflineSinceRole), and the advertising text of its custom data as the tag string
+// when it has custom data.
 class CashBoxChoiceList : public QObject
 {
     Q_OBJECT

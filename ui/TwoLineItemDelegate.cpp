@@ -18,6 +18,7 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
                                         const QModelIndex& index)
 {
     const QString detail = index.data(DetailRole).toString();
+    const QString warning = index.data(WarningRole).toString();
     p->save();
     QFont f = opt.font;
     f.setPointSizeF(f.pointSizeF() * 1.05);
@@ -25,7 +26,7 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
     p->setPen(opt.palette.color(QPalette::Text));
     const QFontMetrics fm(f);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (detail.isEmpty()) {
+    if (detail.isEmpty() && warning.isEmpty()) {
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, r.width()));
     } else {
         const int half = r.height() / 2;
@@ -35,7 +36,25 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
         df.setPointSizeF(df.pointSizeF() * 0.9);
         p->setFont(df);
         p->setPen(QColor(0x6b, 0x77, 0x85));
-        p->drawText(QRect(r.left(), r.top() + half + 2, r.width(), half - 2), Qt::AlignLeft | Qt::AlignTop, detail);
+        const QFontMetrics dfm(df);
+        const QRect line(r.left(), r.top() + half + 2, r.width(), half - 2);
+        if (warning.isEmpty()) {
+            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, dfm.elidedText(detail, Qt::ElideRight, line.width()));
+        } else {
+            // The warning first, in the colour of its urgency, so that a narrow list cuts the detail rather than
+            // the warning.
+            const bool limit = index.data(WarningPastLimitRole).toBool();
+            const QString shown = dfm.elidedText(warning, Qt::ElideRight, line.width());
+            p->setPen(limit ? QColor(0xd6, 0x2f, 0x2f) : QColor(0xb4, 0x53, 0x09));
+            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, shown);
+            const int used = dfm.horizontalAdvance(shown);
+            if (!detail.isEmpty() && used < line.width()) {
+                p->setPen(QColor(0x6b, 0x77, 0x85));
+                const QRect rest = line.adjusted(used, 0, 0, 0);
+                p->drawText(rest, Qt::AlignLeft | Qt::AlignTop,
+                            dfm.elidedText(QStringLiteral(" · ") + detail, Qt::ElideRight, rest.width()));
+            }
+        }
     }
     p->restore();
 }

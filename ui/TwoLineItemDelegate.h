@@ -10,7 +10,15 @@ enum ItemRole : int {
     // Cash-box choice lists: the shift and the last document of the shift as the loaded record names them,
     // kept beside the entry so that a page can name the cash box's last document without the whole record.
     ShiftNumberRole = Qt::UserRole + 3,
-    ShiftDocumentNumberRole = Qt::UserRole + 4
+    ShiftDocumentNumberRole = Qt::UserRole + 4,
+    // Cash-box choice lists: the opening of the open shift and the start of the offline work as day counts (0:
+    // none), from which a page tells how near the cash box is to its limits when it is chosen.
+    ShiftOpenedRole = Qt::UserRole + 5,
+    OfflineSinceRole = Qt::UserRole + 6,
+    // A warning drawn in the detail line before the detail, in the warning colour, or in the error colour when
+    // WarningPastLimitRole is true.
+    WarningRole = Qt::UserRole + 7,
+    WarningPastLimitRole = Qt::UserRole + 8
 };
 
 // Draws an entry as its text with the detail line below it (or its text alone, centred, when it has none); every
