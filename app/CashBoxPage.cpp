@@ -8,6 +8,7 @@
 #include "CashBoxChoiceList.h"
 #include "CashBoxNotice.h"
 #include "EntryListModel.h"
+#include "EntryPageViews.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 #include "CashBoxRecords.h"
@@ -15,9 +16,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QMenu>
-#include <QPainter>
-#include <QScrollBar>
-#include <QSvgRenderer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -55,14 +53,13 @@ QString FormatMoney(double v)
 CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::CashBoxPage>())
 {
     m_ui->setupUi(this);
-    QSvgRenderer icon{QByteArray(EmptyIconSvg)};
-    QPixmap pm(72 * devicePixelRatioF(), 72 * devicePixelRatioF());
-    pm.setDevicePixelRatio(devicePixelRatioF());
-    pm.fill(Qt::transparent);
-    QPainter painter(&pm);
-    icon.render(&painter, QRectF(0, 0, 72, 72));
-    painter.end();
-    m_ui->lbEmptyIcon->setPixmap(pm);
+    EntryPageViews::setEmptyPicture(m_ui->lbEmptyIcon, EmptyIconSvg);
+    m_views = new EntryPageViews({m_ui->tcCashBox, m_ui->sbCashBox, m_ui->layCashBoxTabHeader, m_ui->lbCashBoxTabHeader,
+                                  m_ui->cbCashBoxAddPageHeader, m_ui->btnCashBoxSettings, m_ui->BreadcrumbCashBox,
+                                  m_ui->btnCashBoxList, m_ui->btnCashBoxInfo, m_ui->CashBoxSettingsLayout},
+                                 QStringLiteral("Кассы"), this);
+    connect(m_views, &EntryPageViews::navHeaderWanted, this, &CashBoxPage::headerVisibleChanged);
+    connect(m_views, &EntryPageViews::viewChanged, this, &CashBoxPage::fitView);
 
     // Both "Добавить" buttons offer the two ways of adding.
     for (QToolButton* b : {m_ui->cbCashBoxAdd, m_ui->cbCashBoxAddPageHeader}) {
@@ -89,8 +86,6 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
 
     connect(m_ui->lbxCashBoxList, &QListView::clicked, this, &CashBoxPage::lbxCashBoxListItemClick);
     clickOnKeys(m_ui->lbxCashBoxList);
-    connect(m_ui->btnCashBoxList, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxListClick);
-    connect(m_ui->btnCashBoxInfo, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxInfoClick);
     connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::sbCashBoxListChangeTracking);
     connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxSettingsClick);
     connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnSaveCashBoxSettingsClick);
@@ -114,17 +109,9 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
 
 CashBoxPage::~CashBoxPage() = default;
 
-void CashBoxPage::setView(View v)
-{
-    m_ui->tcCashBox->setCurrentIndex(v);
-    tcCashBoxChange();
-}
+void CashBoxPage::setView(View v) { m_views->switchTo(static_cast<EntryPageViews::View>(v)); }
 
-void CashBoxPage::setNavHeaderVisible(bool on)
-{
-    m_wantsNavHeader = on;
-    emit headerVisibleChanged(on);
-}
+bool CashBoxPage::wantsNavHeader() const { return m_views->wantsNavHeader(); }
 
 void CashBoxPage::setTypedServiceAddress(std::function<std::optional<std::string>()> source)
 {
@@ -149,12 +136,7 @@ void CashBoxPage::setTitle(const QString& text)
     updateHeaderHeight();
 }
 
-void CashBoxPage::updateHeaderHeight()
-{
-    // The header is as tall as its wrapped title.
-    const int w = std::max(100, m_ui->lbCashBoxTabHeader->width());
-    m_ui->layCashBoxTabHeader->setFixedHeight(std::max(40, calcTextHeight(m_ui->lbCashBoxTabHeader, w) + 8));
-}
+void CashBoxPage::updateHeaderHeight() { m_views->updateHeaderHeight(); }
 
 void CashBoxPage::fitStackToView()
 {
@@ -173,49 +155,19 @@ void CashBoxPage::fitStackToView()
     stack->setFixedHeight(std::max(h, l->totalMinimumSize().height()));
 }
 
-void CashBoxPage::tcCashBoxChange()
+void CashBoxPage::tcCashBoxChange() { m_views->applyChrome(); }
+
+void CashBoxPage::fitView(int v)
 {
-    const int v = m_ui->tcCashBox->currentIndex();
-    m_ui->cbCashBoxAddPageHeader->setVisible(v == tiCashBoxList);
-    m_ui->btnCashBoxSettings->setVisible(v == tiCashBoxInfo);
-    m_ui->BreadcrumbCashBox->setVisible(v >= tiCashBoxInfo);
     // The list scrolls by itself; the long views scroll as a whole.
     m_ui->sbCashBox->setVerticalScrollBarPolicy(v >= tiCashBoxInfo ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     fitStackToView();
-    switch (v) {
-    case tiCashBoxEmpty:
-    case tiCashBoxList:
-        m_ui->lbCashBoxTabHeader->setText("Кассы");
-        setNavHeaderVisible(false);
-        break;
-    case tiCashBoxInfo:
-        // Coming back from the settings the title names the cash box again, as the breadcrumb does.
+    // Coming back from the settings the title names the cash box again, as the breadcrumb does.
+    if (v == tiCashBoxInfo)
         m_ui->lbCashBoxTabHeader->setText(m_ui->btnCashBoxInfo->text());
-        m_ui->btnCashBoxInfo->setEnabled(false);
-        m_ui->CashBoxSettingsLayout->setVisible(false);
-        setNavHeaderVisible(true);
-        break;
-    case tiCashBoxSettings:
-        m_ui->CashBoxSettingsLayout->setVisible(true);
-        m_ui->btnCashBoxInfo->setEnabled(true);
-        m_ui->lbCashBoxTabHeader->setText("Настройки");
-        break;
-    }
-    updateHeaderHeight();
-    m_ui->sbCashBox->verticalScrollBar()->setValue(0);
 }
 
-bool CashBoxPage::back()
-{
-    switch (m_ui->tcCashBox->currentIndex()) {
-    case tiCashBoxInfo: setView(tiCashBoxList); return true;
-    case tiCashBoxSettings: setView(tiCashBoxInfo); return true;
-    default: return false;
-    }
-}
-
-void CashBoxPage::btnCashBoxListClick() { setView(tiCashBoxList); }
-void CashBoxPage::btnCashBoxInfoClick() { setView(tiCashBoxInfo); }
+bool CashBoxPage::back() { return m_views->back(); }
 
 void CashBoxPage::refreshKkmList()
 {

@@ -10,6 +10,7 @@ namespace Ui { class CashBoxPage; }
 class QModelIndex;
 class CashBoxSettingsEditor;
 class EntryListModel;
+class EntryPageViews;
 
 // The "Кассы" page: list with search, details, settings, deletion, and the two ways of adding a cash box.
 // Each list entry keeps its whole cash-box record, as JSON when asked; every action reads it from there again.
@@ -28,7 +29,7 @@ public:
     bool back();
     void tcCashBoxChange();
     // Whether the navigation header with its back button belongs on screen for the current view.
-    bool wantsNavHeader() const { return m_wantsNavHeader; }
+    bool wantsNavHeader() const;
     // Where "DeleteKKM" goes: the service address as the user has typed it (no value when none can be formed).
     void setTypedServiceAddress(std::function<std::optional<std::string>()> source);
 
@@ -40,8 +41,6 @@ protected:
 
 private slots:
     void lbxCashBoxListItemClick(const QModelIndex& index);
-    void btnCashBoxListClick();
-    void btnCashBoxInfoClick();
     void sbCashBoxListChangeTracking();
     void lbxCashBoxListPainting();
     void btnCashBoxSettingsClick();
@@ -53,15 +52,15 @@ private slots:
 private:
     void setView(View v);
     std::string selectedRecordJson() const;
-    void setNavHeaderVisible(bool on);
+    void fitView(int v);
     void setTitle(const QString& text);
     void updateHeaderHeight();
     void fitStackToView();
 
     std::unique_ptr<Ui::CashBoxPage> m_ui;
+    EntryPageViews* m_views = nullptr;
     EntryListModel* m_entries = nullptr; // the list's model
     std::function<std::optional<std::string>()> m_typedServiceAddress;
-    bool m_wantsNavHeader = false;
 };
 
 // "0.00" and "0.00 ₸" of the details view: two decimals, "." and no grouping.

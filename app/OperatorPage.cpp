@@ -6,18 +6,15 @@
 #include "CommandRoad.h"
 #include "Session.h"
 #include "Dialogs.h"
+#include "EntryPageViews.h"
 #include "FormSetup.h"
+#include "OperatorEditor.h"
 #include "TwoLineItemDelegate.h"
 #include "WaitOverlay.h"
 #include "OperatorRecords.h"
 #include "JsonMapping.h"
 
 #include <QAction>
-#include <QIcon>
-#include <QPainter>
-#include <QRegularExpressionValidator>
-#include <QScrollBar>
-#include <QSvgRenderer>
 #include <QToolButton>
 
 #include <rapidjson/stringbuffer.h>
@@ -28,7 +25,6 @@
 namespace {
 
 const QString PageTitle = QStringLiteral("Операторы ККМ");
-const QString SettingsTitle = QStringLiteral("Настройки");
 const QString SavedTitle = QStringLiteral("Сохранено");
 const QString SavedText = QStringLiteral("Настройки успешно сохранены");
 const QString DeleteTitle = QStringLiteral("Удалить оператора ККМ");
@@ -40,7 +36,8 @@ const QString RoleHelpText =
 const QString CodeHelpTitle = QStringLiteral("Код оператора");
 const QString CodeHelpText = QStringLiteral("Введите уникальный код, который используется для идентификации оператора");
 const QString PinHelpTitle = QStringLiteral("ПИН-код");
-const QString PinHelpText = CodeHelpText;
+// The add-operator window's wording: the PIN's own help, not the code's.
+const QString PinHelpText = QStringLiteral("Введите ПИН-код для подтверждения выполнения текущей операции");
 // Height of everything on the settings sub-page apart from the cash-box list.
 constexpr int SettingsHeightBesidesList = 389;
 
@@ -72,20 +69,21 @@ void RemoveWaitOverlayAtOnce(QWidget* form)
 OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::OperatorPage>())
 {
     m_ui->setupUi(this);
-    QSvgRenderer icon{QByteArray(EmptyIconSvg)};
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(72 * dpr, 72 * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter painter(&pm);
-    icon.render(&painter, QRectF(0, 0, 72, 72));
-    painter.end();
-    m_ui->lbEmptyIcon->setPixmap(pm);
+    EntryPageViews::setEmptyPicture(m_ui->lbEmptyIcon, EmptyIconSvg);
+    m_views = new EntryPageViews({m_ui->tsOperators, m_ui->sbOperators, m_ui->layOperatorTabHeader,
+                                  m_ui->lbOperatorTabHeader, m_ui->cbOperatorAddPageHeader, m_ui->btnOperatorSettings,
+                                  m_ui->BreadcrumbOperator, m_ui->btnOperatorList, m_ui->btnOperatorInfo,
+                                  m_ui->OperatorSettingsLayout},
+                                 PageTitle, this);
+    connect(m_views, &EntryPageViews::navHeaderWanted, this, &OperatorPage::headerVisibleChanged);
+    connect(m_views, &EntryPageViews::viewChanged, this, &OperatorPage::fitSubPage);
+    // Leaving a sub-page hides the PIN again.
+    connect(m_ui->tsOperators, &QStackedWidget::currentChanged, m_ui->OperatorSettings, &OperatorEditor::maskPin);
 
     // One action behind both "Добавить" buttons.
     auto* add = new QAction("Добавить", this);
     add->setObjectName("actAddNewOperator");
-    connect(add, &QAction::triggered, this, &OperatorPage::actAddNewOperatorExecute);
+    connect(add, &QAction::triggered, this, &OperatorPage::addOperator);
     m_ui->cbOperatorAddPageHeader->setDefaultAction(add);
     m_ui->btnAddOperator->setDefaultAction(add);
 
@@ -97,37 +95,18 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     list->setUniformItemSizes(true); // every entry has its two lines
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_ui->laySbOperators->setStretch(0, 1);
-    BindingCheckList::Setup(m_ui->lbxCheckCashBoxForOperator);
-
-    m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
-    blockMouseWheel(m_ui->cbOperatorRole);
-    m_ui->edOperatorCode->setReadOnly(true);
-    m_ui->edOperatorCode->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     attachClearButton(m_ui->sbOperatorList, "btnOperatorListSearchClear");
-    attachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
-    attachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
-    QToolButton* reveal = attachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
-    m_pinReveal = reveal;
-    reveal->setIcon(QIcon(":/icons/eye.svg"));
-    reveal->setCheckable(true);
-    connect(reveal, &QToolButton::toggled, this,
-            [this](bool on) { m_ui->edOperatorPinCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
 
-    connect(list, &QListView::clicked, this, &OperatorPage::lbxOperatorListItemClick);
+    OperatorEditor* editor = m_ui->OperatorSettings;
+    editor->setHelpTexts({{RoleHelpTitle, RoleHelpText}, {CodeHelpTitle, CodeHelpText}, {PinHelpTitle, PinHelpText}});
+    editor->setCodeReadOnly(true); // it holds the code that saving sends back
+
+    connect(list, &QListView::clicked, this, &OperatorPage::openOperator);
     clickOnKeys(list);
-    connect(m_ui->btnOperatorList, &QPushButton::clicked, this, &OperatorPage::btnOperatorListClick);
-    connect(m_ui->btnOperatorInfo, &QPushButton::clicked, this, &OperatorPage::btnOperatorInfoClick);
-    connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::btnOperatorSettingsClick);
-    connect(m_ui->btnSaveOperator, &QPushButton::clicked, this, &OperatorPage::btnSaveOperatorClick);
-    connect(m_ui->btnDeleteOperator, &QPushButton::clicked, this, &OperatorPage::btnDeleteOperatorClick);
-    connect(m_ui->lbxCheckCashBoxForOperator, &QListView::clicked, this,
-            &OperatorPage::lbxCheckCashBoxForOperatorItemClick);
-    connect(m_ui->sbOperatorList, &QLineEdit::textChanged, this, &OperatorPage::sbOperatorListChangeTracking);
-    connect(m_ui->edSearchCashBoxForOperator, &QLineEdit::textChanged, this,
-            &OperatorPage::edSearchCashBoxForOperatorChangeTracking);
-    connect(m_ui->Button6, &QToolButton::clicked, this, &OperatorPage::Button6Click);
-    connect(m_ui->Button8, &QToolButton::clicked, this, &OperatorPage::Button8Click);
-    connect(m_ui->Button9, &QToolButton::clicked, this, &OperatorPage::Button9Click);
+    connect(m_ui->btnOperatorSettings, &QPushButton::clicked, this, &OperatorPage::openSettings);
+    connect(m_ui->btnSaveOperator, &QPushButton::clicked, this, &OperatorPage::saveOperator);
+    connect(m_ui->btnDeleteOperator, &QPushButton::clicked, this, &OperatorPage::deleteOperator);
+    connect(m_ui->sbOperatorList, &QLineEdit::textChanged, this, &OperatorPage::searchOperators);
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnMinimumWidth(0, 190);
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnStretch(1, 1);
     setSubPage(tiOperatorsEmpty);
@@ -135,86 +114,38 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
 
 OperatorPage::~OperatorPage() = default;
 
-void OperatorPage::maskPin()
-{
-    if (m_pinReveal)
-        m_pinReveal->setChecked(false);
-    m_ui->edOperatorPinCode->setEchoMode(QLineEdit::Password);
-}
-
 void OperatorPage::hideEvent(QHideEvent* event)
 {
     // Leaving the page hides the PIN again.
-    maskPin();
+    m_ui->OperatorSettings->maskPin();
     QWidget::hideEvent(event);
 }
 
-void OperatorPage::setSubPage(SubPage p)
+void OperatorPage::setSubPage(SubPage p) { m_views->switchTo(static_cast<EntryPageViews::View>(p)); }
+
+void OperatorPage::tsOperatorsChange() { m_views->applyChrome(); }
+
+bool OperatorPage::wantsNavHeader() const { return m_views->wantsNavHeader(); }
+
+void OperatorPage::fitSubPage(int p)
 {
-    if (p != m_ui->tsOperators->currentIndex())
-        maskPin();
     // Only the shown sub-page counts for the size, so a short one is not as tall as the tallest.
     QStackedWidget* tabs = m_ui->tsOperators;
     for (int i = 0; i < tabs->count(); ++i)
         tabs->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == p ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    tabs->setCurrentIndex(p);
-    tsOperatorsChange();
-}
-
-void OperatorPage::setNavHeaderVisible(bool on)
-{
-    m_wantsNavHeader = on;
-    emit headerVisibleChanged(on);
-}
-
-void OperatorPage::tsOperatorsChange()
-{
-    const int p = m_ui->tsOperators->currentIndex();
-    m_ui->cbOperatorAddPageHeader->setVisible(p == tiOperatorList);
-    m_ui->btnOperatorSettings->setVisible(p == tiOperatorInfo);
-    m_ui->BreadcrumbOperator->setVisible(p >= tiOperatorInfo);
     // The list scrolls by itself; the other sub-pages scroll as a whole.
     m_ui->sbOperators->setVerticalScrollBarPolicy(p == tiOperatorList ? Qt::ScrollBarAlwaysOff
                                                                        : Qt::ScrollBarAsNeeded);
-    switch (p) {
-    case tiOperatorsEmpty:
-    case tiOperatorList:
-        m_ui->tsOperators->setMinimumHeight(0);
-        m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_ui->lbOperatorTabHeader->setText(PageTitle);
-        setNavHeaderVisible(false);
-        break;
-    case tiOperatorInfo:
-        m_ui->tsOperators->setMinimumHeight(0);
-        m_ui->tsOperators->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_ui->btnOperatorInfo->setEnabled(false);
-        m_ui->OperatorSettingsLayout->setVisible(false);
-        setNavHeaderVisible(true);
-        break;
-    case tiOperatorSettings:
-        m_ui->tsOperators->setFixedHeight(m_settingsHeight);
-        m_ui->lbOperatorTabHeader->setText(SettingsTitle);
-        m_ui->OperatorSettingsLayout->setVisible(true);
-        m_ui->btnOperatorInfo->setEnabled(true);
-        break;
-    }
-    // The header is as tall as its title wrapped at the title's width.
-    const int w = std::max(100, m_ui->lbOperatorTabHeader->width());
-    m_ui->layOperatorTabHeader->setFixedHeight(std::max(40, calcTextHeight(m_ui->lbOperatorTabHeader, w) + 8));
-    m_ui->sbOperators->verticalScrollBar()->setValue(0);
-}
-
-bool OperatorPage::back()
-{
-    switch (m_ui->tsOperators->currentIndex()) {
-    case tiOperatorInfo: setSubPage(tiOperatorList); return true;
-    case tiOperatorSettings: setSubPage(tiOperatorInfo); return true;
-    default: return false;
+    if (p == tiOperatorSettings) {
+        // The whole form, with all the cash boxes, scrolls in the page.
+        tabs->setFixedHeight(m_settingsHeight);
+    } else {
+        tabs->setMinimumHeight(0);
+        tabs->setMaximumHeight(QWIDGETSIZE_MAX);
     }
 }
 
-void OperatorPage::btnOperatorListClick() { setSubPage(tiOperatorList); }
-void OperatorPage::btnOperatorInfoClick() { setSubPage(tiOperatorInfo); }
+bool OperatorPage::back() { return m_views->back(); }
 
 void OperatorPage::refreshOperatorList()
 {
@@ -264,32 +195,24 @@ void OperatorPage::fillOperatorList(OperatorEntries& entries)
     // The current search stays applied.
     m_entries->setEntries(std::move(entries));
     entries.clear();
-    lbxOperatorListPainting();
+    showNotFound();
     setSubPage(m_entries->entryCount() > 0 ? tiOperatorList : tiOperatorsEmpty);
 }
 
-void OperatorPage::sbOperatorListChangeTracking()
+void OperatorPage::searchOperators()
 {
     SearchList(m_ui->lbxOperatorList, m_ui->sbOperatorList->text());
-    lbxOperatorListPainting();
+    showNotFound();
 }
 
-void OperatorPage::lbxOperatorListPainting()
-{
-    m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0);
-}
-
-void OperatorPage::edSearchCashBoxForOperatorChangeTracking()
-{
-    BindingCheckList::Filter(m_ui->lbxCheckCashBoxForOperator, m_ui->edSearchCashBoxForOperator->text());
-}
+void OperatorPage::showNotFound() { m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0); }
 
 QString OperatorPage::selectedTagString() const
 {
     return m_ui->lbxOperatorList->currentIndex().data(TagStringRole).toString();
 }
 
-void OperatorPage::lbxOperatorListItemClick(const QModelIndex& index)
+void OperatorPage::openOperator(const QModelIndex& index)
 {
     TKKMOperator op;
     if (!ParseOperator(index.data(TagStringRole).toString(), op))
@@ -301,20 +224,14 @@ void OperatorPage::lbxOperatorListItemClick(const QModelIndex& index)
     m_ui->lbOperatorRole->setText(operatorRoleName(op.role));
 }
 
-void OperatorPage::btnOperatorSettingsClick()
+void OperatorPage::openSettings()
 {
     auto edited = std::make_unique<TKKMOperator>();
     if (!ParseOperator(selectedTagString(), *edited))
         return;
     m_edited = std::move(edited);
     const TKKMOperator& op = *m_edited;
-    m_ui->edOperatorName->setText(QString::fromStdString(op.name));
-    const int role = static_cast<int>(op.role);
-    m_ui->cbOperatorRole->setCurrentIndex(role >= 0 && role < m_ui->cbOperatorRole->count() ? role : -1);
-    m_ui->edOperatorCode->setText(QString::number(op.id));
-    // Another operator's PIN never shows in clear because the previous one was revealed.
-    maskPin();
-    m_ui->edOperatorPinCode->setText(QString::fromStdString(op.access_pin));
+    m_ui->OperatorSettings->showOperator(op);
 
     ServiceRequest req;
     req.command = "GetKKMList";
@@ -324,48 +241,29 @@ void OperatorPage::btnOperatorSettingsClick()
         [bound = op.bindings](const rapidjson::Value& data) {
             if (!data.IsNull() && !data.IsArray())
                 throw std::runtime_error("response_data is not an array");
-            return BindingCheckList::MakeEntries(data, bound);
+            return BindingCheckList::makeEntries(data, bound);
         },
         [this](BindingCheckList::Entries& entries) {
-            QListView* checks = m_ui->lbxCheckCashBoxForOperator;
-            BindingCheckList::Fill(checks, entries);
-            edSearchCashBoxForOperatorChangeTracking();
-            m_settingsHeight = checks->height() + SettingsHeightBesidesList;
+            m_ui->OperatorSettings->setCashBoxes(entries);
+            m_settingsHeight = m_ui->OperatorSettings->cashBoxList()->height() + SettingsHeightBesidesList;
             setSubPage(tiOperatorSettings);
         });
 }
 
-void OperatorPage::lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index)
-{
-    BindingCheckList::Toggle(m_ui->lbxCheckCashBoxForOperator, index);
-    lbxCheckCashBoxForOperatorChangeCheck();
-}
-
-void OperatorPage::lbxCheckCashBoxForOperatorChangeCheck()
-{
-    BindingCheckList::KeepCheckedOnTop(m_ui->lbxCheckCashBoxForOperator);
-}
-
-void OperatorPage::btnSaveOperatorClick()
+void OperatorPage::saveOperator()
 {
     // What the page edits comes from the page; what it does not show (e-mail, owner, custom data) is carried
-    // over from the opened operator unchanged, so that a save never wipes it at the service.
+    // over from the opened operator unchanged, so that a save never wipes it at the service. A role the combo
+    // cannot show (outside 0..3) stays as it was, unless the user picks one.
     TKKMOperator op;
     if (m_edited) {
+        op.role = m_edited->role;
         op.email = m_edited->email;
         op.owner_id = m_edited->owner_id;
         op.custom_data = m_edited->custom_data;
     }
-    bool ok = false;
-    const uint32_t id = m_ui->edOperatorCode->text().toUInt(&ok);
-    op.id = ok ? id : 0;
-    op.name = m_ui->edOperatorName->text().toStdString();
-    op.access_pin = m_ui->edOperatorPinCode->text().toStdString();
-    const int role = m_ui->cbOperatorRole->currentIndex();
-    // A role the combo cannot show (outside 0..3) stays as it was, unless the user picks one.
-    op.role = role >= 0 ? static_cast<TKKMOperatorRole>(role)
-                        : (m_edited ? m_edited->role : TKKMOperatorRole::lrUnknown);
-    op.bindings = BindingCheckList::CheckedIds(m_ui->lbxCheckCashBoxForOperator);
+    op.id = m_ui->OperatorSettings->code();
+    m_ui->OperatorSettings->applyTo(op);
 
     ServiceRequest req;
     req.command = "SaveOperator";
@@ -381,7 +279,7 @@ void OperatorPage::btnSaveOperatorClick()
     });
 }
 
-void OperatorPage::btnDeleteOperatorClick()
+void OperatorPage::deleteOperator()
 {
     const QString tag = selectedTagString();
     if (tag.isEmpty())
@@ -415,7 +313,7 @@ void OperatorPage::btnDeleteOperatorClick()
     });
 }
 
-void OperatorPage::actAddNewOperatorExecute()
+void OperatorPage::addOperator()
 {
     auto* f = new AddOperatorDialog(window());
     f->setAttribute(Qt::WA_DeleteOnClose);
@@ -426,7 +324,3 @@ void OperatorPage::actAddNewOperatorExecute()
     });
     f->open();
 }
-
-void OperatorPage::Button6Click() { showHelpDialog(window(), RoleHelpTitle, RoleHelpText); }
-void OperatorPage::Button8Click() { showHelpDialog(window(), CodeHelpTitle, CodeHelpText); }
-void OperatorPage::Button9Click() { showHelpDialog(window(), PinHelpTitle, PinHelpText); }

@@ -8,8 +8,8 @@
 #include <memory>
 
 namespace Ui { class OperatorPage; }
+class EntryPageViews;
 class QModelIndex;
-class QToolButton;
 struct TKKMOperator;
 
 // The "Операторы ККМ" page: list with search, one operator's role and code, editing of name, role, PIN and
@@ -36,44 +36,34 @@ public:
     void fillOperatorList(const rapidjson::Value& data);
     // The navigation header's back button: one step up; false when there is none.
     bool back();
+    // Applies what goes with the current sub-page (header, breadcrumb, buttons, sizes) again.
     void tsOperatorsChange();
     // Whether the navigation header (with its back button) belongs over the current sub-page.
-    bool wantsNavHeader() const { return m_wantsNavHeader; }
+    bool wantsNavHeader() const;
 
 signals:
     void headerVisibleChanged(bool visible);
 
 private slots:
-    void lbxOperatorListItemClick(const QModelIndex& index);
-    void btnOperatorListClick();
-    void btnOperatorInfoClick();
-    void btnOperatorSettingsClick();
-    void btnSaveOperatorClick();
-    void btnDeleteOperatorClick();
-    void actAddNewOperatorExecute();
-    void lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index);
-    void lbxCheckCashBoxForOperatorChangeCheck();
-    void sbOperatorListChangeTracking();
-    void edSearchCashBoxForOperatorChangeTracking();
-    void lbxOperatorListPainting();
-    void Button6Click();
-    void Button8Click();
-    void Button9Click();
+    void openOperator(const QModelIndex& index);
+    void openSettings();
+    void saveOperator();
+    void deleteOperator();
+    void addOperator();
+    void searchOperators();
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Turns the PIN's reveal toggle off: the PIN shows as dots.
-    void maskPin();
     void setSubPage(SubPage p);
+    void fitSubPage(int p);
+    void showNotFound();
     QString selectedTagString() const;
-    void setNavHeaderVisible(bool on);
 
-    bool m_wantsNavHeader = false;
     std::unique_ptr<Ui::OperatorPage> m_ui;
+    EntryPageViews* m_views = nullptr;
     EntryListModel* m_entries = nullptr; // the operator list's model
     std::unique_ptr<TKKMOperator> m_edited; // the operator whose settings are open
     int m_settingsHeight = 0;
-    QToolButton* m_pinReveal = nullptr;
 };

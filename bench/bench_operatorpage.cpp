@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     OperatorPage page;
     page.resize(480, 600);
     page.show();
-    auto* checks = page.findChild<QListView*>("lbxCheckCashBoxForOperator");
+    auto* checks = page.findChild<BindingCheckList*>("lbxCheckCashBoxForOperator");
 
     double list[2] = {}, fill[2] = {}, partition[2] = {};
     const int sizes[2] = {1000, 10000};
@@ -87,11 +87,11 @@ int main(int argc, char** argv)
         for (int i = 1; i <= sizes[s]; i += 2)
             bound.push_back(i);
         list[s] = BestMs(runs, [&] { page.fillOperatorList(ops); });
-        fill[s] = BestMs(runs, [&] { BindingCheckList::Fill(checks, kkms, bound); });
+        fill[s] = BestMs(runs, [&] { checks->fill(kkms, bound); });
         // Every other entry checked: one partition moves half of them.
         partition[s] = BestMs(runs, [&] {
-            BindingCheckList::Fill(checks, kkms, bound);
-            BindingCheckList::KeepCheckedOnTop(checks);
+            checks->fill(kkms, bound);
+            checks->keepCheckedOnTop();
         }) - fill[s];
     }
     std::printf("best of %d runs, ms            1,000     10,000   10k/1k\n", runs);

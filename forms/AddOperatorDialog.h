@@ -4,8 +4,6 @@
 #include <memory>
 
 namespace Ui { class AddOperatorDialog; }
-class QModelIndex;
-class QToolButton;
 class WaitOverlay;
 
 // Modal form that creates one cash-box operator ("SaveOperator"); accepted only after a successful save.
@@ -20,23 +18,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private slots:
-    void edOperatorNameChangeTracking();
-    void edOperatorPinChangeTracking();
-    void cbOperatorRoleChange();
-    void lbxCheckCashBoxForOperatorItemClick(const QModelIndex& index);
-    void lbxCheckCashBoxForOperatorChangeCheck();
-    void sbCashBoxChangeTracking();
-    void btnSaveOperatorClick();
-    void Button6Click();
-    void Button8Click();
-    void Button9Click();
+    void updateSaveButton();
+    void saveOperator();
 
 private:
-    void FormShow();
-    void updateSaveButton();
+    void loadCashBoxes();
 
     std::unique_ptr<Ui::AddOperatorDialog> m_ui;
     WaitOverlay* m_waitOverlay = nullptr;
-    QToolButton* m_pinReveal = nullptr;
     bool m_shown = false;
 };

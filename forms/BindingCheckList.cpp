@@ -39,29 +39,22 @@ public:
     }
 };
 
-EntryListModel* Model(const QListView* list)
-{
-    return list ? qobject_cast<EntryListModel*>(list->model()) : nullptr;
-}
-
 } // namespace
 
-namespace BindingCheckList {
-
-void Setup(QListView* list)
+BindingCheckList::BindingCheckList(QWidget* parent) : QListView(parent), m_entries(new EntryListModel(this))
 {
-    auto* model = new EntryListModel(list);
-    model->setSelectable(false);
-    model->setSearchesDetail(true); // "Поиск по наименованию или ID кассы": the ID is in the detail line
-    list->setModel(model);
-    list->setItemDelegate(new BindingItemDelegate(list));
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setFixedHeight(DesignedHeight);
+    m_entries->setSelectable(false);
+    m_entries->setSearchesDetail(true); // "Поиск по наименованию или ID кассы": the ID is in the detail line
+    setModel(m_entries);
+    setItemDelegate(new BindingItemDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(DesignedHeight);
+    connect(this, &QListView::clicked, this, &BindingCheckList::toggleAndKeepCheckedOnTop);
 }
 
-Entries MakeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
+BindingCheckList::Entries BindingCheckList::makeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
 {
     Entries entries;
     if (!kkms.IsArray())
@@ -80,43 +73,39 @@ Entries MakeEntries(const rapidjson::Value& kkms, const std::vector<int64_t>& bo
     return entries;
 }
 
-void Fill(QListView* list, Entries& entries)
+void BindingCheckList::fill(Entries& entries)
 {
-    EntryListModel* model = Model(list);
-    if (!model)
-        return;
-    model->setEntries(std::move(entries));
+    m_entries->setEntries(std::move(entries));
     entries.clear();
-    list->setFixedHeight(DesignedHeight + EntryHeight * model->entryCount());
+    setFixedHeight(DesignedHeight + EntryHeight * m_entries->entryCount());
 }
 
-void Fill(QListView* list, const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
+void BindingCheckList::fill(const rapidjson::Value& kkms, const std::vector<int64_t>& bound)
 {
-    Entries entries = MakeEntries(kkms, bound);
-    Fill(list, entries);
+    Entries entries = makeEntries(kkms, bound);
+    fill(entries);
 }
 
-void Toggle(QListView* list, const QModelIndex& index)
+void BindingCheckList::toggle(const QModelIndex& index)
 {
-    if (EntryListModel* model = Model(list); model && index.isValid())
-        model->toggleCheck(index.row());
+    if (index.isValid())
+        m_entries->toggleCheck(index.row());
 }
 
-void KeepCheckedOnTop(QListView* list)
+void BindingCheckList::keepCheckedOnTop() { m_entries->keepCheckedFirst(); }
+
+void BindingCheckList::toggleAndKeepCheckedOnTop(const QModelIndex& index)
 {
-    if (EntryListModel* model = Model(list))
-        model->keepCheckedFirst();
+    toggle(index);
+    keepCheckedOnTop();
 }
 
-std::vector<int64_t> CheckedIds(const QListView* list)
+std::vector<int64_t> BindingCheckList::checkedIds() const
 {
     std::vector<int64_t> ids;
-    const EntryListModel* model = Model(list);
-    if (!model)
-        return ids;
     std::unordered_set<int64_t> seen;
-    for (int i = 0; i < model->entryCount(); ++i) {
-        const ListEntry& e = model->entry(i);
+    for (int i = 0; i < m_entries->entryCount(); ++i) {
+        const ListEntry& e = m_entries->entry(i);
         if (e.check != Qt::Checked)
             continue;
         const int64_t id = e.tag.toLongLong();
@@ -126,9 +115,4 @@ std::vector<int64_t> CheckedIds(const QListView* list)
     return ids;
 }
 
-void Filter(QListView* list, const QString& text)
-{
-    SearchList(list, text);
-}
-
-} // namespace BindingCheckList
+void BindingCheckList::filter(const QString& text) { SearchList(this, text); }

@@ -1,8 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+// How many codes the catalogue holds.
+constexpr std::size_t ErrorCatalogueSize = 69;
 // The service's error catalogue: a JSON array of {"error_code","txt_const","description",
 // "full_description_rus","full_description_kaz"}.
 std::string_view ErrorCatalogue();

@@ -756,6 +756,44 @@ private slots:
         QVERIFY(!find("NavBarHeader")->isVisible());
     }
 
+    // An entry without a detail line has its one line in the middle of its card, not low in it: the card ends
+    // where the gap to the next entry begins, above the bottom of the entry's row.
+    void oneLineEntryCentredInCard()
+    {
+        openCashBoxes();
+        const int r = row("Новая касса (не зарегистрирована)");
+        QVERIFY(r >= 0);
+        QVERIFY(EntryData(list(), r, DetailRole).toString().isEmpty());
+        list()->scrollTo(EntryIndex(list(), r));
+        const QRect entry = EntryRect(list(), r);
+        const QImage shot = list()->viewport()->grab().toImage();
+        // The card: the rows of a column right of the text that are not the colour of the gap below the card.
+        const int x = entry.right() - 20;
+        const QRgb gap = shot.pixel(x, entry.bottom());
+        int cardTop = -1, cardBottom = -1, inkTop = -1, inkBottom = -1;
+        for (int y = entry.top(); y <= entry.bottom(); ++y) {
+            if (shot.pixel(x, y) != gap) {
+                cardTop = cardTop < 0 ? y : cardTop;
+                cardBottom = y;
+            }
+            // The text: dark pixels in the left part of the card (the list's background is transparent).
+            for (int tx = entry.left() + 8; tx < entry.left() + 240; ++tx)
+                if (qAlpha(shot.pixel(tx, y)) == 255 && qGray(shot.pixel(tx, y)) < 110) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                    break;
+                }
+        }
+        QVERIFY(cardTop >= 0 && inkTop >= 0);
+        QVERIFY2(cardBottom < entry.bottom(), "the card fills its row: no gap below it");
+        const double card = (cardTop + cardBottom) / 2.0, ink = (inkTop + inkBottom) / 2.0;
+        QVERIFY2(std::abs(ink - card) <= 2.0, qPrintable(QString("text centred at %1, card at %2 (rows %3–%4)")
+                                                              .arg(ink)
+                                                              .arg(card)
+                                                              .arg(cardTop)
+                                                              .arg(cardBottom)));
+    }
+
     void headerFollowsTitleAndWidth()
     {
         const QString longName = "Касса самообслуживания у центрального входа в торговый центр "

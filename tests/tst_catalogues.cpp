@@ -38,7 +38,7 @@ private slots:
         rapidjson::Document d;
         d.Parse(ErrorCatalogue().data(), ErrorCatalogue().size());
         QVERIFY(d.IsArray());
-        QCOMPARE(d.Size(), 69u);
+        QCOMPARE(std::size_t(d.Size()), ErrorCatalogueSize);
         std::set<int> codes;
         const char* keys[] = {"error_code", "txt_const", "description", "full_description_rus",
                               "full_description_kaz"};
@@ -81,9 +81,9 @@ private slots:
     {
         rapidjson::Document d;
         d.Parse(MeasureUnits().data(), MeasureUnits().size());
-        QCOMPARE(d.Size(), 33u);
+        QCOMPARE(std::size_t(d.Size()), MeasureUnitCount);
         QCOMPARE(d[0]["name_ru"].GetString(), "Штука");
-        QCOMPARE(d[32]["name_ru"].GetString(), "Метр кубический");
+        QCOMPARE(d[rapidjson::SizeType(MeasureUnitCount - 1)]["name_ru"].GetString(), "Метр кубический");
         auto m = d[0].MemberBegin();
         for (const char* k : {"name_ru", "name_kz", "short_name_kz", "short_name_ru", "code"})
             QCOMPARE((m++)->name.GetString(), k);

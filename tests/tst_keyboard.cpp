@@ -200,11 +200,10 @@ private slots:
             w = new QPushButton("← Назад", header);
             (new QVBoxLayout(header))->addWidget(w);
         } else if (kind == "BindingCheckList") {
-            auto* list = new QListView(&host);
-            BindingCheckList::Setup(list);
+            auto* list = new BindingCheckList(&host);
             rapidjson::Document kkms;
             kkms.Parse(R"([{"ID":100213,"local_name":"Касса 1"},{"ID":100214,"local_name":"Касса 2"}])");
-            BindingCheckList::Fill(list, kkms, {100214});
+            list->fill(kkms, {100214});
             list->setCurrentIndex(list->model()->index(0, 0));
             w = list;
         } else {

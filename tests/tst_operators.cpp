@@ -285,6 +285,53 @@ private slots:
         QVERIFY(!find("NavBarHeader")->isVisible());
     }
 
+    // Each window words the help of its role, code and PIN buttons its own way; on the page the PIN's button
+    // explains the PIN (the add window's text), not the code.
+    void helpTexts_data()
+    {
+        QTest::addColumn<bool>("addWindow");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page, role") << false << "Button6" << "Роль оператора"
+                                    << "Кассир может работать  с чеками, внесением и изъятием средств. Старший "
+                                       "кассир дополнительно формирует отчеты. У Администратора имеется полный доступ";
+        QTest::newRow("page, code") << false << "Button8" << "Код оператора"
+                                    << "Введите уникальный код, который используется для идентификации оператора";
+        QTest::newRow("page, PIN") << false << "Button9" << "ПИН-код"
+                                   << "Введите ПИН-код для подтверждения выполнения текущей операции";
+        QTest::newRow("add window, role") << true << "Button6" << "Роль оператора"
+                                          << "Выберите роль оператора кассы, определяющую его доступ и полномочия";
+        QTest::newRow("add window, code")
+            << true << "Button8" << "Код оператора"
+            << "Введите уникальный код оператора, который используется для его идентификации в системе";
+        QTest::newRow("add window, PIN") << true << "Button9" << "ПИН-код"
+                                         << "Введите ПИН-код для подтверждения выполнения текущей операции";
+    }
+    void helpTexts()
+    {
+        QFETCH(bool, addWindow);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        openOperators();
+        QWidget* form = m_win.get();
+        if (addWindow) {
+            form = openAddForm();
+            QVERIFY(form);
+        } else {
+            openOperator("Старший кассир Айгерим");
+            openSettings();
+        }
+        // The code's button sits in a column of no width: clicked for what it does, not where it is seen.
+        find<QToolButton>(qPrintable(button), form)->click();
+        QCOMPARE(DialogTitle(form), title);
+        QCOMPARE(DialogText(form), text);
+        PressDialogButton(form, 0);
+        if (addWindow)
+            static_cast<QDialog*>(form)->reject();
+    }
+
     void checkListHeightTwice()
     {
         openOperators();

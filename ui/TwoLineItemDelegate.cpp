@@ -27,7 +27,9 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
     const QFontMetrics fm(f);
     const QString text = index.data(Qt::DisplayRole).toString();
     if (detail.isEmpty() && warning.isEmpty()) {
-        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, r.width()));
+        // One line stands in the middle of the card, which leaves the entry's gap to the next one below it.
+        p->drawText(r.adjusted(0, 0, 0, -CardGap), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(text, Qt::ElideRight, r.width()));
     } else {
         const int half = r.height() / 2;
         p->drawText(QRect(r.left(), r.top(), r.width(), half), Qt::AlignLeft | Qt::AlignBottom,

@@ -31,6 +31,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
+    // The gap below each entry's card (the style book's bottom margin of a list entry), inside the entry's rect.
+    static constexpr int CardGap = 8;
     // The entry's text and, below it, its detail line, inside `r`.
     static void paintTwoLines(QPainter* p, const QStyleOptionViewItem& opt, const QRect& r, const QModelIndex& index);
 };
