@@ -530,7 +530,8 @@ void TicketPage::btnCompleteTIcketClick()
         if (!self)
             return;
         if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
-            // A ticket that moves no cash shows only its total: another till's ticket of that total looks the same.
+            // The counters show a ticket only as its total and its cash: another till's ticket of the same sums,
+            // paid the same way, would look the same.
             const QString note =
                 o.sumsAlone ? ConfirmedByCashBoxText + " " + CheckDocumentNumberText : ConfirmedByCashBoxText;
             self->storeTicketDefaults(sent);

@@ -520,9 +520,9 @@ private slots:
             QCOMPARE(positions(), 1);
     }
 
-    // Another client of the service sells the same total meanwhile. A ticket with a cash part is ours only when
-    // the cash moved by that part less the change; a ticket without one shows nothing of its own, and the
-    // cashier is told to look at the receipt's number.
+    // Another client of the service sells the same total meanwhile. A ticket is ours only when the cash moved by
+    // its cash part less the change; paid the same way, the two look alike, so a ticket confirmed by the cash
+    // box always asks the cashier to look at the receipt's number.
     void sameTotalOfAnotherTill_data()
     {
         QTest::addColumn<QString>("cash");
