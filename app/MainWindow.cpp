@@ -9,14 +9,18 @@
 #include "OperatorPage.h"
 #include "TicketPage.h"
 #include "ReportsPage.h"
+#include "OperationGuard.h"
 
+#include "Dialogs.h"
 #include "Settings.h"
 #include "Session.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
 #include "JsonMapping.h"
 
+#include <QCloseEvent>
 #include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <rapidjson/document.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -134,6 +140,25 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default; // the wait overlay goes with its parent
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeConfirmed) {
+        const QList<OperationGuard*> guards = findChildren<OperationGuard*>();
+        if (std::any_of(guards.begin(), guards.end(), [](const OperationGuard* g) { return g->resultOpen(); })) {
+            event->ignore();
+            QPointer<MainWindow> self(this);
+            showDialog(this, UnknownResultTitle, CloseWithOpenResultText, {}, DialogKind::Close, [self](int button) {
+                if (!self || button != 1)
+                    return;
+                self->m_closeConfirmed = true;
+                self->close();
+            });
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
+}
 
 void MainWindow::FormCreate()
 {

@@ -37,6 +37,11 @@ public:
     WaitOverlay* waitLayout() const { return m_waitLayout; }
     Session& session() const { return *m_session; }
 
+protected:
+    // Asks first while a command that changes a cash box has no certain fate (on its way, being checked, or
+    // left unknown): closing would lose what the next press would check.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void NavBarItemClick(QListWidgetItem* item);
     void btnNavBarBackClick();
@@ -69,5 +74,6 @@ private:
     ReportsPage* m_reportsPage = nullptr;
     TicketPage* m_ticketPage = nullptr;
     bool m_clickHandlersSet = false;
+    bool m_closeConfirmed = false; // the cashier chose to close with a result still open
     std::array<bool, tiAbout + 1> m_made{};
 };

@@ -30,22 +30,6 @@ std::vector<int>& checkDelays()
     static std::vector<int> delays{0, 2000, 3000, 5000, 10000};
     return delays;
 }
-
-// The counters of cash box `ofdId` in a GetKKMList answer; nullopt when the list does not hold it.
-std::optional<CashBoxCounters> findCounters(const rapidjson::Value& data, uint32_t ofdId)
-{
-    if (!data.IsArray())
-        throw std::runtime_error("the cash-box list is not an array");
-    for (const auto& entry : data.GetArray()) {
-        const zj::Value* id = entry.IsObject() ? zj::FindMember(entry, "ofd_id") : nullptr;
-        if (!id || !id->IsUint() || id->GetUint() != ofdId)
-            continue;
-        TKKMObject k;
-        zj::ReadFresh(entry, k);
-        return countersOf(k);
-    }
-    return std::nullopt;
-}
 } // namespace
 
 OperationGuard::OperationGuard(QWidget* page) : QObject(page), m_page(page) {}
@@ -58,6 +42,16 @@ void OperationGuard::setCheckDelays(std::vector<int> delays)
 
 QWidget* OperationGuard::form() const { return m_page->window(); }
 
+std::shared_ptr<void> OperationGuard::openResult()
+{
+    ++m_openResults;
+    QPointer<OperationGuard> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void*) {
+        if (self)
+            --self->m_openResults;
+    });
+}
+
 void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
                                   std::function<void(std::optional<CashBoxCounters>)> done)
 {
@@ -66,18 +60,27 @@ void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
     req.overlayByCaller = !overlay;
     if (report) {
         // The usual dialogs for a failed read; nothing goes out after one.
-        runServiceCommand<std::optional<CashBoxCounters>>(
+        runServiceCommand<CounterReading>(
             form(), this, std::move(req), RoadVariant::MainWindow,
             [cashBox](const rapidjson::Value& data) { return findCounters(data, cashBox); },
-            [this, done](std::optional<CashBoxCounters>& counters) {
-                if (!counters)
+            [this, done](CounterReading& reading) {
+                switch (reading.status) {
+                case CounterReading::Status::Missing:
                     showDialog(form(), ErrorTitle, CashBoxMissingText, {}, DialogKind::Ok);
-                else
-                    done(counters);
+                    return;
+                case CounterReading::Status::Duplicated:
+                    showDialog(form(), ErrorTitle, CashBoxListedTwiceText, {}, DialogKind::Ok);
+                    return;
+                case CounterReading::Status::Found:
+                    // Counters that cannot be read do not stop the command: they only leave a lost answer
+                    // without a verdict other than "unknown".
+                    done(reading.counters);
+                    return;
+                }
             });
         return;
     }
-    // Quietly: a failed read is tried again by the caller.
+    // Quietly: a failed read is tried again by the caller. Read on the worker, handed over with the answer.
     auto result = std::make_shared<std::optional<CashBoxCounters>>();
     req.onWorkerAnswer = [result, cashBox](HttpResponse& r) {
         AnswerVerdict v;
@@ -85,7 +88,9 @@ void OperationGuard::readCounters(uint32_t cashBox, bool report, bool overlay,
         if (v.outcome != AnswerOutcome::Success)
             return;
         try {
-            *result = findCounters(v.data(), cashBox);
+            const CounterReading reading = findCounters(v.data(), cashBox);
+            if (reading.status == CounterReading::Status::Found)
+                *result = reading.counters;
         } catch (...) {
         }
     };
@@ -96,12 +101,12 @@ void OperationGuard::send(Command command, Done done)
 {
     // The page stays held from the press until the command's fate is known.
     auto hold = holdStateChanges(m_page);
-    if (m_unresolved && m_unresolved->command.cashBox == command.cashBox &&
-        m_unresolved->command.request.body == command.request.body) {
+    // Whatever the page now sends (another sum, another payment, another buyer): the cash box's earlier command
+    // is settled first.
+    if (m_unresolved.count(command.cashBox)) {
         recheck(std::move(command), std::move(done), std::move(hold));
         return;
     }
-    m_unresolved.reset();
     sendChecked(std::move(command), std::move(done), std::move(hold));
 }
 
@@ -111,27 +116,50 @@ void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<voi
     readCounters(cashBox, true, true,
                  [this, command = std::move(command), done = std::move(done),
                   hold = std::move(hold)](std::optional<CashBoxCounters> before) mutable {
-                     auto sent = std::make_shared<Sent>(Sent{std::move(command), *before});
-                     ServiceRequest req = sent->command.request;
-                     // The guard's own hold keeps the page from sending again; the road must not refuse this one.
-                     req.changesState = false;
-                     runServiceRequest(form(), this, std::move(req),
-                                       [this, sent, done, hold](const HttpResponse& r) {
-                                           AnswerVerdict v;
-                                           classifyAnswer(r, RoadVariant::MainWindow, v);
-                                           if (v.outcome == AnswerOutcome::NoConnection ||
-                                               v.outcome == AnswerOutcome::Unreadable) {
-                                               resolve(sent, done, hold, 0);
-                                               return;
-                                           }
-                                           Outcome o;
-                                           o.response = r;
-                                           done(o);
-                                       });
+                     transmit(std::make_shared<Sent>(Sent{std::move(command), *before, std::move(done)}),
+                              std::move(hold));
                  });
 }
 
-void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_ptr<void> hold, size_t attempt)
+void OperationGuard::transmit(std::shared_ptr<Sent> sent, std::shared_ptr<void> hold)
+{
+    ServiceRequest req = sent->command.request;
+    // The guard's own hold keeps the page from sending again; the road must not refuse this one.
+    req.changesState = false;
+    auto open = openResult();
+    runServiceRequest(form(), this, std::move(req), [this, sent, hold, open](const HttpResponse& r) {
+        AnswerVerdict v;
+        classifyAnswer(r, RoadVariant::MainWindow, v);
+        const uint32_t cashBox = sent->command.cashBox;
+        if (v.outcome == AnswerOutcome::NoConnection || v.outcome == AnswerOutcome::Unreadable) {
+            // It may have reached the service, which may carry it out later still: from now on the reading
+            // taken before it is what every later press of this cash box is checked against.
+            m_unresolved.insert_or_assign(cashBox, *sent);
+            resolve(sent, hold, open, 0);
+            return;
+        }
+        // Registered by the service's own word. A refusal keeps an earlier lost command's reference: that one
+        // may still come through.
+        if (v.outcome == AnswerOutcome::Success)
+            m_unresolved.erase(cashBox);
+        Outcome o;
+        o.response = r;
+        sent->done(o);
+    });
+}
+
+void OperationGuard::confirm(const Sent& sent, const CashBoxCounters& after)
+{
+    m_unresolved.erase(sent.command.cashBox);
+    Outcome o;
+    o.kind = Outcome::Kind::Confirmed;
+    o.after = after;
+    o.sumsAlone = confirmedBySumsAlone(sent.command.expected);
+    sent.done(o);
+}
+
+void OperationGuard::resolve(std::shared_ptr<Sent> sent, std::shared_ptr<void> hold, std::shared_ptr<void> open,
+                             size_t attempt)
 {
     const std::vector<int>& delays = checkDelays();
     if (WaitOverlay* wait = formWaitLayout(form()); wait && attempt == 0)
@@ -140,28 +168,26 @@ void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_
         if (WaitOverlay* wait = formWaitLayout(form()))
             wait->dismiss();
     };
-    auto read = [this, sent, done, hold, attempt, finish] {
+    auto read = [this, sent, hold, open, attempt, finish] {
         readCounters(sent->command.cashBox, false, false,
-                     [this, sent, done, hold, attempt, finish](std::optional<CashBoxCounters> after) {
+                     [this, sent, hold, open, attempt, finish](std::optional<CashBoxCounters> after) {
                          const bool last = attempt + 1 >= checkDelays().size();
                          const CheckVerdict verdict = after ? judgeChange(sent->before, *after, sent->command.expected)
                                                             : CheckVerdict::Unknown;
                          if (verdict == CheckVerdict::Registered) {
                              finish();
-                             Outcome o;
-                             o.kind = Outcome::Kind::Confirmed;
-                             o.after = *after;
-                             done(o);
+                             confirm(*sent, *after);
                              return;
                          }
                          // Something else moved: waiting does not make it clearer.
-                         if (after && verdict == CheckVerdict::Unknown) {
+                         if (after && after->readable && verdict == CheckVerdict::Unknown) {
                              finish();
                              showUnknown(*sent, after);
                              return;
                          }
-                         // Nothing moved (or no answer yet): the service may still be carrying the command out,
-                         // so "not registered" is said only by the last read of the whole check.
+                         // Nothing moved (or no answer, or nothing readable yet): the service may still be
+                         // carrying the command out, so only the last read of the whole check tells the cashier.
+                         // Even then nothing moved means "not yet": the reference stays for the next press.
                          if (last) {
                              finish();
                              if (verdict == CheckVerdict::NotRegistered)
@@ -170,7 +196,7 @@ void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_
                                  showUnknown(*sent, after);
                              return;
                          }
-                         resolve(sent, done, hold, attempt + 1);
+                         resolve(sent, hold, open, attempt + 1);
                      });
     };
     const int delay = attempt < delays.size() ? delays[attempt] : 0;
@@ -182,9 +208,8 @@ void OperationGuard::resolve(std::shared_ptr<Sent> sent, Done done, std::shared_
 
 void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCounters>& after)
 {
-    m_unresolved = sent;
     showDialog(form(), UnknownTitle, UnknownText, {}, DialogKind::Ok);
-    if (!after || after->document == 0)
+    if (!after || !after->readable || after->document == 0)
         return;
     TSimpleReprintRequest last;
     last.pin = Session::pinOf(this);
@@ -198,7 +223,7 @@ void OperationGuard::showUnknown(const Sent& sent, const std::optional<CashBoxCo
 
 void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> hold)
 {
-    const Sent pending = *m_unresolved;
+    const Sent pending = m_unresolved.at(command.cashBox);
     if (WaitOverlay* wait = formWaitLayout(form()))
         wait->reveal(CheckingOperationText);
     readCounters(pending.command.cashBox, false, false,
@@ -209,16 +234,15 @@ void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> h
                      const CheckVerdict verdict = after ? judgeChange(pending.before, *after, pending.command.expected)
                                                         : CheckVerdict::Unknown;
                      if (verdict == CheckVerdict::Registered) {
-                         m_unresolved.reset();
-                         Outcome o;
-                         o.kind = Outcome::Kind::Confirmed;
-                         o.after = *after;
-                         done(o);
+                         // The earlier command went through: it is what the cashier is shown, and nothing is sent.
+                         confirm(pending, *after);
                          return;
                      }
                      if (verdict == CheckVerdict::NotRegistered) {
-                         m_unresolved.reset();
-                         sendChecked(std::move(command), std::move(done), std::move(hold));
+                         // Still exactly the reference: sent at once, against this very reading. Another read
+                         // first would take in a late registration of the earlier command as the new "before".
+                         transmit(std::make_shared<Sent>(Sent{std::move(command), *after, std::move(done)}),
+                                  std::move(hold));
                          return;
                      }
                      // Still not known: the cashier has seen the last document and decides. The page is free
@@ -230,7 +254,8 @@ void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> h
                                       {"ButtonstyleSecondary", "ButtonstyleDestructive"}, [self, shared](int button) {
                                           if (!self || button != 1 || stateChangeInFlight(self->m_page))
                                               return;
-                                          self->m_unresolved.reset();
+                                          // The cashier takes it on: a fresh reading becomes the reference.
+                                          self->m_unresolved.erase(shared->first.cashBox);
                                           self->sendChecked(std::move(shared->first), std::move(shared->second),
                                                             holdStateChanges(self->m_page));
                                       });

@@ -515,17 +515,18 @@ void TicketPage::btnCompleteTIcketClick()
     sent.cashBox = ticket->kkm_ofd_id;
     sent.operation = m_ui->cbOperationType->currentIndex();
     sent.taxation = m_ui->cbTaxationType->currentIndex();
-    Currency paid;
-    for (const TSimplePayment& p : ticket->payments)
+    Currency paid, cashPaid;
+    for (const TSimplePayment& p : ticket->payments) {
         paid += p.sum;
+        if (p.type == TPaymentTypeEnum::PAYMENT_CASH)
+            cashPaid += p.sum;
+    }
     if (paid > ticket->amounts.total)
         sent.change = paid - ticket->amounts.total;
 
     OperationGuard::Command command;
     command.cashBox = ticket->kkm_ofd_id;
-    command.expected.kind = ExpectedChange::Kind::Ticket;
-    command.expected.operation = sent.operation;
-    command.expected.amount = ticket->amounts.total;
+    command.expected = ticketChange(sent.operation, ticket->amounts.total, cashPaid, paid);
     command.request.command = "TradeOperation";
     command.request.setBody(*ticket);
     QPointer<TicketPage> self(this);
@@ -533,9 +534,13 @@ void TicketPage::btnCompleteTIcketClick()
         if (!self)
             return;
         if (o.kind == OperationGuard::Outcome::Kind::Confirmed) {
+            // The counters show a ticket only as its total and its cash: another till's ticket of the same sums,
+            // paid the same way, would look the same.
+            const QString note =
+                o.sumsAlone ? ConfirmedByCashBoxText + " " + CheckDocumentNumberText : ConfirmedByCashBoxText;
             self->storeTicketDefaults(sent);
             self->ticketRegistered(sent.change, static_cast<int32_t>(o.after.shift),
-                                   static_cast<int32_t>(o.after.document), sent, ConfirmedByCashBoxText);
+                                   static_cast<int32_t>(o.after.document), sent, note);
             return;
         }
         self->ticketAnswered(o.response, sent);

@@ -132,10 +132,10 @@ void DevServer::ClearRequests()
     m_requests.clear();
 }
 
-void DevServer::Delay(int ms)
+bool DevServer::Delay(int ms)
 {
     std::unique_lock lock(m_stopMutex);
-    m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+    return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
 }
 
 DevReply DevServer::Dispatch(const std::string& command, const std::string& body, DevFault& applied)
@@ -157,7 +157,8 @@ DevReply DevServer::Dispatch(const std::string& command, const std::string& body
         Delay(fault.delayMs);
     if (faulty && !fault.alsoCommand.empty())
         m_service.Handle(fault.alsoCommand, fault.alsoBody);
-    const bool handled = !(faulty && (fault.replaceBody || fault.kind == "close-unhandled"));
+    const bool handled =
+        !(faulty && (fault.replaceBody || fault.kind == "close-unhandled" || fault.kind == "close-late"));
     DevReply r = handled ? m_service.Handle(command, body) : DevReply{};
     if (faulty) {
         if (fault.replaceBody) {
@@ -244,8 +245,10 @@ int DevServer::Start(std::string& error)
                 f.alsoCommand = d["also_command"].GetString();
             if (d.HasMember("also_body") && d["also_body"].IsString())
                 f.alsoBody = d["also_body"].GetString();
-            if (!(f.kind.empty() || f.kind == "close" || f.kind == "close-unhandled" || f.kind == "truncate" ||
-                  f.kind == "huge")) {
+            if (d.HasMember("late_ms") && d["late_ms"].IsInt())
+                f.lateMs = d["late_ms"].GetInt();
+            if (!(f.kind.empty() || f.kind == "close" || f.kind == "close-unhandled" || f.kind == "close-late" ||
+                  f.kind == "truncate" || f.kind == "huge")) {
                 res.status = 400;
                 return;
             }
@@ -289,6 +292,10 @@ int DevServer::Start(std::string& error)
         res.status = r.status;
         if ((fault.kind == "close" || fault.kind == "close-unhandled") && DropConnection(req, m_port)) {
             // Nothing reaches the client; what the library writes now goes nowhere.
+        } else if (fault.kind == "close-late" && DropConnection(req, m_port)) {
+            // The client has given up on it; the command is carried out all the same, later.
+            if (Delay(fault.lateMs))
+                m_service.Handle(command, req.body);
         } else if (fault.kind == "truncate") {
             // The whole length announced, half of the body sent, then the connection closed.
             auto text = std::make_shared<std::string>(r.body.empty() ? std::string("{}") : std::move(r.body));

@@ -35,9 +35,11 @@ struct DevFault
     // How the answer goes wrong on the wire: "" sends it; "close" carries the command out and then drops the
     // connection without a byte of answer; "close-unhandled" drops it without carrying the command out;
     // "truncate" announces the whole body but sends half of it and closes; "huge" sends `size` bytes of body
-    // instead of the answer.
+    // instead of the answer; "close-late" drops the connection without a byte of answer and carries the command
+    // out `lateMs` later (a service that kept working on it, waiting for its OFD).
     std::string kind;
     int64_t size = 0;
+    int lateMs = 0;
     // Another command carried out first, as if another till had sent it meanwhile (empty: none).
     std::string alsoCommand;
     std::string alsoBody;
@@ -81,8 +83,8 @@ public:
 
 private:
     DevReply Dispatch(const std::string& command, const std::string& body, DevFault& applied);
-    // Waits `ms`, or less when the server stops meanwhile.
-    void Delay(int ms);
+    // Waits `ms`, or less when the server stops meanwhile; false when it stops.
+    bool Delay(int ms);
 
     DevService& m_service;
     Options m_options;

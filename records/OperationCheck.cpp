@@ -1,11 +1,34 @@
 #include "OperationCheck.h"
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
-// The non-nullable sums travel as doubles; each is money, so it is read back to ten-thousandths.
-Currency sumOf(double v) { return Currency::FromDouble(v).value_or(Currency{}); }
+// A count of the cash box (shift or document number): a non-negative integer that fits 32 bits.
+std::optional<uint32_t> countOf(const zj::Value& entry, const char* key)
+{
+    const zj::Value* v = zj::FindMember(entry, key);
+    if (!v || !v->IsUint())
+        return std::nullopt;
+    return v->GetUint();
+}
+
+// A sum of the cash box, read back to ten-thousandths. Only a JSON number counts: a text, a null or a missing
+// member is no sum at all (never zero).
+std::optional<Currency> moneyOf(const zj::Value* v)
+{
+    if (!v || !v->IsNumber())
+        return std::nullopt;
+    if (v->IsInt64()) {
+        const int64_t x = v->GetInt64();
+        if (x > INT64_MAX / Currency::Scale || x < INT64_MIN / Currency::Scale)
+            return std::nullopt;
+        return Currency::FromUnits(x);
+    }
+    return Currency::FromDouble(v->GetDouble());
+}
 
 // after − before == step, without leaving 64 bits on the way.
 bool movedBy(Currency before, Currency after, Currency step)
@@ -24,22 +47,93 @@ bool oneDocumentLater(const CashBoxCounters& before, const CashBoxCounters& afte
     return after.shift == before.shift + 1 && after.document == 1;
 }
 
+// Whether a ticket of this operation type brings cash into the drawer (a sale, a purchase return) rather than
+// taking it out (a purchase, a sale return).
+bool cashComesIn(int operation)
+{
+    const auto op = static_cast<TOperationTypeEnum>(operation & 3);
+    return op == TOperationTypeEnum::OPERATION_SELL || op == TOperationTypeEnum::OPERATION_BUY_RETURN;
+}
+
 } // namespace
 
-CashBoxCounters countersOf(const TKKMObject& k)
+CashBoxCounters countersOf(const zj::Value& entry)
 {
     CashBoxCounters c;
-    c.shift = k.fr_shift_number;
-    c.document = k.shift_document_number;
-    c.shiftOpen = k.shift_state == TShiftState::ssOpened;
-    c.cash = k.cash_sum;
-    for (size_t i = 0; i < c.nonNullable.size(); ++i)
-        c.nonNullable[i] = sumOf(k.non_nullable_sums[i]);
+    c.readable = false;
+    if (!entry.IsObject())
+        return c;
+    const auto shift = countOf(entry, "fr_shift_number");
+    const auto document = countOf(entry, "shift_document_number");
+    const zj::Value* state = zj::FindMember(entry, "shift_state");
+    const auto cash = moneyOf(zj::FindMember(entry, "cash_sum"));
+    const zj::Value* sums = zj::FindMember(entry, "non_nullable_sums");
+    if (!shift || !document || !cash || !state || !state->IsInt() || state->GetInt() < 0 || state->GetInt() > 1 ||
+        !sums || !sums->IsArray() || sums->Size() < c.nonNullable.size())
+        return c;
+    for (rapidjson::SizeType i = 0; i < c.nonNullable.size(); ++i) {
+        const auto sum = moneyOf(&(*sums)[i]);
+        if (!sum)
+            return c;
+        c.nonNullable[i] = *sum;
+    }
+    c.shift = *shift;
+    c.document = *document;
+    c.shiftOpen = static_cast<TShiftState>(state->GetInt()) == TShiftState::ssOpened;
+    c.cash = *cash;
+    c.readable = true;
     return c;
+}
+
+CounterReading findCounters(const zj::Value& list, uint32_t ofdId)
+{
+    if (!list.IsArray())
+        throw std::runtime_error("the cash-box list is not an array");
+    CounterReading r;
+    r.counters.readable = false; // nothing to judge from until the entry is found
+    for (const auto& entry : list.GetArray()) {
+        const zj::Value* id = entry.IsObject() ? zj::FindMember(entry, "ofd_id") : nullptr;
+        if (!id || !id->IsUint() || id->GetUint() != ofdId)
+            continue;
+        // A second entry of the same cash box, stale or not: "before" and "after" could come from different ones.
+        if (r.status == CounterReading::Status::Found) {
+            r.status = CounterReading::Status::Duplicated;
+            r.counters = CashBoxCounters{};
+            r.counters.readable = false;
+            return r;
+        }
+        r.status = CounterReading::Status::Found;
+        r.counters = countersOf(entry);
+    }
+    return r;
+}
+
+ExpectedChange ticketChange(int operation, Currency total, Currency cashPaid, Currency paid)
+{
+    ExpectedChange e;
+    e.kind = ExpectedChange::Kind::Ticket;
+    e.operation = operation;
+    e.amount = total;
+    // The change goes back in cash, so the drawer keeps the cash part less the change.
+    const Currency change = paid > total ? paid - total : Currency{};
+    const Currency kept = cashPaid - change;
+    e.cash = cashComesIn(operation) ? kept : -kept;
+    return e;
+}
+
+bool confirmedBySumsAlone(const ExpectedChange& expected)
+{
+    // A ticket is seen only as its total and its cash: another till's ticket of the same total, paid the same
+    // way (every ticket paid in cash alone moves the cash by its total), looks exactly the same.
+    return expected.kind == ExpectedChange::Kind::Ticket;
 }
 
 CheckVerdict judgeChange(const CashBoxCounters& before, const CashBoxCounters& after, const ExpectedChange& expected)
 {
+    // Counters that could not be read tell nothing: never "not registered" (all zeros before and after would
+    // look like nothing moved), and never "registered" either.
+    if (!before.readable || !after.readable)
+        return CheckVerdict::Unknown;
     if (after == before)
         return CheckVerdict::NotRegistered;
     if (!oneDocumentLater(before, after))
@@ -53,9 +147,12 @@ CheckVerdict judgeChange(const CashBoxCounters& before, const CashBoxCounters& a
     bool registered = false;
     switch (expected.kind) {
     case ExpectedChange::Kind::Ticket: {
+        // The total alone is what another till's ticket of the same sum would show too: the cash must have
+        // moved by this ticket's own cash part less its change.
         const auto i = static_cast<size_t>(expected.operation & 3);
         registered = after.shiftOpen && sumsExcept(static_cast<int>(i)) &&
-                     movedBy(before.nonNullable[i], after.nonNullable[i], expected.amount);
+                     movedBy(before.nonNullable[i], after.nonNullable[i], expected.amount) &&
+                     movedBy(before.cash, after.cash, expected.cash);
         break;
     }
     case ExpectedChange::Kind::MoneyPlacement:

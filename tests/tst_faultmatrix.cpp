@@ -283,7 +283,7 @@ const std::vector<CommandRow>& Commands()
              return true;
          },
          [](Bench& b) { ClickNavItem(b.win.get(), "Кассы"); }, MainHost, CashBoxPageState},
-        {"SaveKKM", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+        {"SaveKKM", RoadVariant::MainWindow, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
              if (!OpenCashBoxes(b) || !b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") ||
                  !b.idle(b.win.get()))
@@ -299,7 +299,7 @@ const std::vector<CommandRow>& Commands()
                                               .arg(b.find<QLineEdit>("edKKMName")->text(),
                                                    b.find<QLineEdit>("edKKMToken")->text());
          }},
-        {"DeleteKKM", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+        {"DeleteKKM", RoadVariant::MainWindow, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
              if (!OpenCashBoxes(b))
                  return false;
@@ -345,7 +345,7 @@ const std::vector<CommandRow>& Commands()
                  .arg(b.find<QLabel>("lbVendorID")->text(), b.find<QLabel>("lbYear")->text(),
                       b.find<QLabel>("lbOfdName")->text());
          }},
-        {"SaveOperator", RoadVariant::SeparateForm, false, WrongCodeBody, QString(),
+        {"SaveOperator", RoadVariant::SeparateForm, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return false;
@@ -380,7 +380,7 @@ const std::vector<CommandRow>& Commands()
                  .arg(Bench::texts(b.find<QListView>("lbxCheckCashBoxForOperator", f)),
                       Bench::texts(b.find<QListView>("lbxOperatorList", b.win.get())));
          }},
-        {"DeleteOperator", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
+        {"DeleteOperator", RoadVariant::MainWindow, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return false;
@@ -499,7 +499,7 @@ Expected Confirmed(const CommandRow& row)
 {
     const QString c = row.command;
     if (c == "TradeOperation")
-        return {"Чек зарегистрирован", ConfirmedByCashBoxText, false};
+        return {"Чек зарегистрирован", ConfirmedByCashBoxText + " " + CheckDocumentNumberText, false};
     if (c == "MoneyPlacement")
         return {"Успешно!", "Изъятие средств выполнено успешно.\n" + ConfirmedByCashBoxText, false};
     return {"Отчет сформирован", ConfirmedByCashBoxText, false};
@@ -528,7 +528,8 @@ Expected ExpectedDialog(const CommandRow& row, Fault fault)
                         "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия "
                         "документа».",
                         false};
-            break;
+            // A code that is no number cannot be read; the answer stood in for the service, which did nothing.
+            return {NotRegisteredTitle, NotRegisteredText};
         default: break;
         }
     }

@@ -4,6 +4,7 @@
 #include "DocumentImageWindow.h"
 #include "OperationGuard.h"
 #include "PositionEditor.h"
+#include "TicketRecords.h"
 #include "Settings.h"
 #include "TicketPage.h"
 #include "TwoLineItemDelegate.h"
@@ -18,6 +19,10 @@
 #include <QtTest>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <functional>
 
 // One sale, one receipt: the ticket, the money placement and the shift report against the development service
 // when their answer is lost, accepted without the usual data, or arrives while the page has moved on.
@@ -84,6 +89,73 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         }
     }
     QList<DocumentImageWindow*> documents() { return m_win->findChildren<DocumentImageWindow*>(); }
+
+    // The number of the cash box's last document, as the service holds it now.
+    uint32_t lastDocument()
+    {
+        const DevReply r = m_dev.service->Handle("GetKKMList", R"({"pin":"1111"})");
+        rapidjson::Document d;
+        d.Parse(r.body.c_str());
+        for (const auto& entry : d["response_data"].GetArray())
+            if (entry["ofd_id"].GetUint() == CashBox)
+                return entry["shift_document_number"].GetUint();
+        return 0;
+    }
+    // A GetKKMList answer: the service's list as it is now, the cash box's entry passed through `edit`.
+    using EntryEdit = std::function<void(rapidjson::Value& list, rapidjson::Value& entry,
+                                         rapidjson::Document::AllocatorType& a)>;
+    std::string listWith(const EntryEdit& edit)
+    {
+        const DevReply r = m_dev.service->Handle("GetKKMList", R"({"pin":"1111"})");
+        rapidjson::Document d;
+        d.Parse(r.body.c_str());
+        rapidjson::Value& list = d["response_data"];
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+            if (list[i]["ofd_id"].GetUint() == CashBox) {
+                edit(list, list[i], d.GetAllocator());
+                break;
+            }
+        rapidjson::StringBuffer b;
+        rapidjson::Writer<rapidjson::StringBuffer> w(b);
+        d.Accept(w);
+        return b.GetString();
+    }
+    static DevFault answerWith(const std::string& body, int times)
+    {
+        DevFault f(200, body, true);
+        f.times = times;
+        return f;
+    }
+    // A sale of one 1500 position sent by another client of the service, paid as `payments`.
+    static std::string otherTillSale(std::vector<TSimplePayment> payments)
+    {
+        TSimpleTicketRequest t;
+        t.pin = "1111";
+        t.kkm_ofd_id = CashBox;
+        t.operation = TOperationTypeEnum::OPERATION_SELL;
+        TSimpleItem item;
+        item.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
+        item.commodity.name = "Молоко";
+        item.commodity.section_code = "1";
+        item.commodity.quantity = 1;
+        item.commodity.price = Currency::FromUnits(1500);
+        item.commodity.sum = Currency::FromUnits(1500);
+        item.commodity.measure_unit_code = "796";
+        t.items.push_back(item);
+        t.payments = std::move(payments);
+        t.amounts.total = Currency::FromUnits(1500);
+        return zj::ToJSON(t);
+    }
+    // What the page lets the cashier change before the next press: "cash", "buyer" (ticket), "sum" (money).
+    void changeBody(const QString& what)
+    {
+        if (what == "cash")
+            find<QLineEdit>("edCash")->setText("1500");
+        else if (what == "buyer")
+            find<QLineEdit>("edClientID")->setText("870412300415");
+        else if (what == "sum")
+            find<QLineEdit>("edMoneyPlacementSum")->setText("300");
+    }
     int positions() { return m_win->findChild<TicketPage*>()->positionCount(); }
 
 private slots:
@@ -222,6 +294,9 @@ private slots:
                                                              << R"({"response_code":0,"response_data":[1]})"
                                                              << "Чек зарегистрирован";
         QTest::newRow("Z report, no response_data") << "ZXReport" << R"({"response_code":0})" << "Отчет сформирован";
+        // A code written as a double is the same code.
+        QTest::newRow("ticket, code 0.0") << "TradeOperation" << R"({"response_code":0.0})" << "Чек зарегистрирован";
+        QTest::newRow("Z report, code 0.0") << "ZXReport" << R"({"response_code":0.0})" << "Отчет сформирован";
     }
     void acceptedWithoutData()
     {
@@ -263,6 +338,334 @@ private slots:
         QCOMPARE(m_win->session().settings().defaultTicketFields().KKMId, CashBox);
         QCOMPARE(m_win->session().settings().defaultTicketFields().OperationType, 2);
         QVERIFY(find("btnAddItem")->isEnabled());
+    }
+
+    // The service carries the command out after the whole check has read the cash box (it waited for its OFD):
+    // the check can only say "not yet", and the next press, whatever the page now holds, finds it registered
+    // against the reading taken before the first send. Nothing goes out twice.
+    void lateRegistration_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("ticket") << "TradeOperation" << "";
+        QTest::newRow("ticket, cash text changed") << "TradeOperation" << "cash";
+        QTest::newRow("ticket, buyer ID typed") << "TradeOperation" << "buyer";
+        QTest::newRow("deposit, sum changed") << "MoneyPlacement" << "sum";
+        QTest::newRow("Z report") << "ZXReport" << "";
+    }
+    void lateRegistration()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, changed);
+        QPushButton* button = prepare(command);
+        DevFault f;
+        f.times = 1;
+        f.kind = "close-late";
+        f.lateMs = 1200;
+        m_dev.server->SetFault(command.toStdString(), f);
+        press(button, command);
+        QTRY_COMPARE(DialogTitle(win()), NotRegisteredTitle);
+        QCOMPARE(DialogText(win()), NotRegisteredText);
+        QCOMPARE(lastDocument(), 14u); // the check is over, the command not yet carried out
+        PressDialogButton(win(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lastDocument(), 15u, 5000);
+
+        changeBody(changed);
+        QTRY_VERIFY(button->isEnabled());
+        press(button, command);
+        if (command == "MoneyPlacement") {
+            QTRY_COMPARE(DialogTitle(win()), QString("Успешно!"));
+            // What was registered is told: the deposit of 250.25, not the sum typed since.
+            QCOMPARE(DialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
+        } else {
+            QTRY_COMPARE(documents().size(), 1);
+            QVERIFY(DialogText(win()).startsWith(ConfirmedByCashBoxText));
+            QCOMPARE(documents().first()->SimpleReprintRequest.fr_shift_number, 57);
+            QCOMPARE(documents().first()->SimpleReprintRequest.shift_document_number, 15);
+            if (command == "TradeOperation") {
+                documents().first()->close();
+                QTRY_COMPARE(positions(), 0);
+            }
+        }
+        QTest::qWait(200);
+        QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
+        QCOMPARE(lastDocument(), 15u);
+    }
+
+    // The cash box listed twice: "before" and "after" could be read from different entries. Before the send,
+    // nothing goes out; after a lost answer, no verdict is drawn from such a list.
+    void doubledCashBox_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("afterLoss");
+        for (const char* c : {"TradeOperation", "MoneyPlacement", "ZXReport"})
+            QTest::newRow(qPrintable(QString("%1, before sending").arg(c))) << QString(c) << false;
+        QTest::newRow("TradeOperation, a stale entry after a lost answer") << "TradeOperation" << true;
+        QTest::newRow("ZXReport, a stale entry after a lost answer") << "ZXReport" << true;
+    }
+    void doubledCashBox()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, afterLoss);
+        QPushButton* button = prepare(command);
+        // The entry as it is now, listed once more at the end.
+        const std::string doubled = listWith([](rapidjson::Value& list, rapidjson::Value& entry, auto& a) {
+            rapidjson::Value copy(entry, a);
+            list.PushBack(copy, a);
+        });
+        if (!afterLoss) {
+            m_dev.server->SetFault("GetKKMList", answerWith(doubled, 1));
+            press(button, command);
+            QTRY_COMPARE(DialogText(win()), QString("Касса указана в списке сервиса несколько раз. Операция не отправлена."));
+            QCOMPARE(DialogTitle(win()), QString("Ошибка"));
+            QVERIFY(m_dev.bodies(command.toStdString()).empty());
+            if (command == "TradeOperation")
+                QCOMPARE(positions(), 1);
+            return;
+        }
+        // Carried out after a short wait, then the connection drops; from then on the list holds the entry
+        // as it was before, twice.
+        DevFault f;
+        f.times = 1;
+        f.kind = "close";
+        f.delayMs = 400;
+        m_dev.server->SetFault(command.toStdString(), f);
+        press(button, command);
+        QTRY_COMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
+        m_dev.server->SetFault("GetKKMList", answerWith(doubled, -1));
+        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        QCOMPARE(lastDocument(), 15u);
+        QVERIFY(documents().isEmpty());
+    }
+
+    // Counters that are missing or not numbers read the same before and after: that is no sign that nothing
+    // moved. The command still goes out, but a lost answer can then only end unknown.
+    void unreadableCounters_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("ticket, counters as strings") << "TradeOperation" << "strings";
+        QTest::newRow("ticket, counters missing") << "TradeOperation" << "missing";
+        QTest::newRow("ticket, a sum missing") << "TradeOperation" << "short sums";
+        QTest::newRow("deposit, cash as a string") << "MoneyPlacement" << "strings";
+        QTest::newRow("Z report, counters missing") << "ZXReport" << "missing";
+    }
+    void unreadableCounters()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, fault);
+        QPushButton* button = prepare(command);
+        const std::string list = listWith([&](rapidjson::Value&, rapidjson::Value& entry, auto& a) {
+            for (const char* key : {"fr_shift_number", "shift_document_number", "cash_sum", "non_nullable_sums"}) {
+                if (fault == "strings")
+                    entry[key].SetString("57", a);
+                else if (fault == "missing")
+                    entry.RemoveMember(key);
+            }
+            if (fault == "short sums")
+                entry["non_nullable_sums"].PopBack();
+        });
+        m_dev.server->SetFault("GetKKMList", answerWith(list, -1));
+        DevFault f;
+        f.times = 1;
+        f.kind = "close"; // carried out, the answer lost
+        m_dev.server->SetFault(command.toStdString(), f);
+        press(button, command);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(win()), UnknownResultTitle, 5000);
+        QVERIFY(documents().isEmpty()); // no number to show a document by
+        PressDialogButton(win(), 0);
+        // The next press checks first and asks: it never sends on such counters by itself.
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (command == "ZXReport")
+            PressDialogButton(win(), 1);
+        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
+    }
+
+    // An answer whose "response_code" is no whole number cannot be read: the cash box tells what happened.
+    void unreadableResponseCode_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("ticket, \"0\"") << "TradeOperation" << R"("0")" << false;
+        QTest::newRow("ticket, 0.5") << "TradeOperation" << "0.5" << false;
+        QTest::newRow("deposit, \"0\", carried out") << "MoneyPlacement" << R"("0")" << true;
+        QTest::newRow("deposit, true") << "MoneyPlacement" << "true" << false;
+        QTest::newRow("Z report, [0]") << "ZXReport" << "[0]" << false;
+    }
+    void unreadableResponseCode()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, code);
+        QFETCH(bool, carriedOut);
+        QPushButton* button = prepare(command);
+        DevFault f = answerWith(QString(R"({"response_code":%1})").arg(code).toStdString(), 1);
+        if (carriedOut) {
+            f.alsoCommand = command.toStdString();
+            f.alsoBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":250.25})";
+        }
+        m_dev.server->SetFault(command.toStdString(), f);
+        press(button, command);
+        QTRY_VERIFY(!DialogTitle(win()).isEmpty() && OverlayGone(win()));
+        if (carriedOut) {
+            QCOMPARE(DialogTitle(win()), QString("Успешно!"));
+            QCOMPARE(DialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
+            return;
+        }
+        QCOMPARE(DialogTitle(win()), NotRegisteredTitle);
+        QCOMPARE(DialogText(win()), NotRegisteredText);
+        if (command == "TradeOperation")
+            QCOMPARE(positions(), 1);
+    }
+
+    // Another client of the service sells the same total meanwhile. A ticket is ours only when the cash moved by
+    // its cash part less the change; paid the same way, the two look alike, so a ticket confirmed by the cash
+    // box always asks the cashier to look at the receipt's number.
+    void sameTotalOfAnotherTill_data()
+    {
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("other"); // what the other till pays with; empty: ours is carried out
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString hinted = ConfirmedByCashBoxText + " Проверьте номер документа на чеке.";
+        QTest::newRow("ours in cash, theirs by card") << "2000" << "" << "card" << UnknownResultTitle << QString();
+        QTest::newRow("ours by card, theirs in cash") << "" << "1500" << "cash" << UnknownResultTitle << QString();
+        QTest::newRow("ours in part in cash, theirs in cash") << "700" << "800" << "cash" << UnknownResultTitle
+                                                              << QString();
+        // Nothing tells these apart from our own ticket: the receipt's number must.
+        QTest::newRow("ours in cash, theirs in cash") << "2000" << "" << "cash" << "Чек зарегистрирован" << hinted;
+        QTest::newRow("ours by card, theirs by card") << "" << "1500" << "card" << "Чек зарегистрирован" << hinted;
+        QTest::newRow("ours in cash, registered") << "2000" << "" << "" << "Чек зарегистрирован" << hinted;
+        QTest::newRow("ours by card, registered") << "" << "1500" << "" << "Чек зарегистрирован" << hinted;
+    }
+    void sameTotalOfAnotherTill()
+    {
+        QFETCH(QString, cash);
+        QFETCH(QString, card);
+        QFETCH(QString, other);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QPushButton* button = prepare("TradeOperation");
+        find<QLineEdit>("edCash")->setText(cash);
+        find<QLineEdit>("edCard")->setText(card);
+        DevFault f;
+        f.times = 1;
+        f.kind = other.isEmpty() ? "close" : "close-unhandled";
+        if (!other.isEmpty()) {
+            f.alsoCommand = "TradeOperation";
+            const auto type = other == "card" ? TPaymentTypeEnum::PAYMENT_CARD : TPaymentTypeEnum::PAYMENT_CASH;
+            f.alsoBody = otherTillSale({{type, Currency::FromUnits(1500)}});
+        }
+        m_dev.server->SetFault("TradeOperation", f);
+        press(button, "TradeOperation");
+        QTRY_VERIFY(!DialogTitle(win()).isEmpty() && OverlayGone(win()));
+        QCOMPARE(DialogTitle(win()), title);
+        if (!text.isEmpty())
+            QCOMPARE(DialogText(win()), text);
+        QCOMPARE(lastDocument(), 15u);
+        QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
+    }
+
+    // A result left unknown stays with its cash box whatever the page now holds: the next press asks first.
+    void unknownSurvivesChangedBody_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("ticket, cash text") << "TradeOperation" << "cash";
+        QTest::newRow("ticket, buyer ID") << "TradeOperation" << "buyer";
+        QTest::newRow("deposit, sum") << "MoneyPlacement" << "sum";
+    }
+    void unknownSurvivesChangedBody()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, changed);
+        QPushButton* button = prepare(command);
+        DevFault f;
+        f.times = 1;
+        f.kind = "close";
+        f.alsoCommand = "ZXReport";
+        f.alsoBody = XReportBody;
+        m_dev.server->SetFault(command.toStdString(), f);
+        press(button, command);
+        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        QTRY_COMPARE(documents().size(), 1);
+        documents().first()->close();
+        PressDialogButton(win(), 0);
+        // Another page and back: the guard's state outlives the page's view (the cash box is picked again).
+        ClickNavItem(win(), "О приложении");
+        prepare(command);
+        changeBody(changed);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
+    }
+
+    // Closing the program while a command's fate is open asks first; with nothing open it just closes.
+    void closingWithAnOpenResult_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("nothing open") << "nothing";
+        QTest::newRow("the command on its way") << "on its way";
+        QTest::newRow("the cash box being checked") << "checking";
+        QTest::newRow("the result unknown") << "unknown";
+        QTest::newRow("not registered yet") << "not yet";
+    }
+    void closingWithAnOpenResult()
+    {
+        QFETCH(QString, state);
+        QPushButton* button = prepare("TradeOperation");
+        DevFault f;
+        f.times = 1;
+        if (state == "on its way") {
+            f.delayMs = 4000;
+        } else if (state == "checking") {
+            f.kind = "close-unhandled";
+            f.delayMs = 300;
+        } else if (state == "unknown") {
+            f.kind = "close";
+            f.alsoCommand = "ZXReport";
+            f.alsoBody = XReportBody;
+        } else if (state == "not yet") {
+            f.kind = "close-unhandled";
+        }
+        if (state != "nothing") {
+            m_dev.server->SetFault("TradeOperation", f);
+            press(button, "TradeOperation");
+            QTRY_COMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
+        }
+        if (state == "checking") {
+            // The check's first read is held back by the service.
+            DevFault slow;
+            slow.times = 1;
+            slow.delayMs = 3000;
+            m_dev.server->SetFault("GetKKMList", slow);
+            QTRY_COMPARE(win()->findChild<QLabel*>("WaitLayoutLabel")->text(), CheckingOperationText);
+        }
+        if (state == "unknown")
+            QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        if (state == "not yet")
+            QTRY_COMPARE(DialogTitle(win()), NotRegisteredTitle);
+        for (DocumentImageWindow* d : documents())
+            d->close();
+
+        win()->close();
+        if (state == "nothing") {
+            QVERIFY(!win()->isVisible());
+            return;
+        }
+        QVERIFY(win()->isVisible());
+        QTRY_COMPARE(DialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
+        QCOMPARE(DialogTitle(win()), UnknownResultTitle);
+        PressDialogButton(win(), 0); // "Отмена"
+        QVERIFY(win()->isVisible());
+        win()->close();
+        QTRY_COMPARE(DialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
+        PressDialogButton(win(), 1); // "Закрыть"
+        QTRY_VERIFY(!win()->isVisible());
     }
 
     // Pages are held apart: an operator is saved while a report of the reports page is still on its way, and

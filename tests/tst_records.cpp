@@ -717,10 +717,154 @@ private slots:
         after.document = 1;
         after.shiftOpen = true;
         after.cash = Currency::FromUnits(50);
-        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(50)};
+        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(50), {}};
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Registered);
         after.document = 2;
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
+    }
+
+    // A ticket moves its operation's sum by its total and the cash by its cash part less the change, into the
+    // drawer for a sale or a purchase return, out of it for a purchase or a sale return.
+    void operationCheckTicketCash_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("cashPaid");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("cashMoved");
+        QTest::addColumn<int>("verdict");
+        const int yes = int(CheckVerdict::Registered), unknown = int(CheckVerdict::Unknown);
+        // A total of 1500 throughout.
+        QTest::newRow("sale in cash with change") << 2 << "2000" << "2000" << "1500" << yes;
+        QTest::newRow("sale in cash, cash unmoved") << 2 << "2000" << "2000" << "0" << unknown;
+        QTest::newRow("sale in cash, the cash paid kept whole") << 2 << "2000" << "2000" << "2000" << unknown;
+        QTest::newRow("sale by card") << 2 << "0" << "1500" << "0" << yes;
+        QTest::newRow("sale by card, cash came in") << 2 << "0" << "1500" << "1500" << unknown;
+        QTest::newRow("sale in part in cash") << 2 << "700" << "1500" << "700" << yes;
+        QTest::newRow("sale in part in cash, with change") << 2 << "1000" << "1800" << "700" << yes;
+        QTest::newRow("sale return in cash") << 3 << "1500" << "1500" << "-1500" << yes;
+        QTest::newRow("sale return, cash in instead of out") << 3 << "1500" << "1500" << "1500" << unknown;
+        QTest::newRow("purchase in cash") << 0 << "1500" << "1500" << "-1500" << yes;
+        QTest::newRow("purchase return in cash") << 1 << "1500" << "1500" << "1500" << yes;
+    }
+    void operationCheckTicketCash()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, cashPaid);
+        QFETCH(QString, paid);
+        QFETCH(QString, cashMoved);
+        QFETCH(int, verdict);
+        CashBoxCounters before;
+        before.shift = 4;
+        before.document = 17;
+        before.shiftOpen = true;
+        before.cash = Currency::FromUnits(5000);
+        CashBoxCounters after = before;
+        after.document += 1;
+        after.nonNullable[static_cast<size_t>(operation)] += Currency::FromUnits(1500);
+        after.cash += *Currency::Parse(cashMoved.toStdString());
+        const ExpectedChange e = ticketChange(operation, Currency::FromUnits(1500),
+                                              *Currency::Parse(cashPaid.toStdString()),
+                                              *Currency::Parse(paid.toStdString()));
+        QCOMPARE(int(judgeChange(before, after, e)), verdict);
+        QVERIFY(confirmedBySumsAlone(e)); // another till's ticket of these sums looks the same
+    }
+
+    // Counters that could not be read never say "not registered", nor "registered".
+    void operationCheckUnreadable_data()
+    {
+        QTest::addColumn<bool>("beforeReadable");
+        QTest::addColumn<bool>("afterReadable");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("unreadable before and after, alike") << false << false << false;
+        QTest::newRow("unreadable before, the change after") << false << true << true;
+        QTest::newRow("readable before, unreadable after") << true << false << false;
+    }
+    void operationCheckUnreadable()
+    {
+        QFETCH(bool, beforeReadable);
+        QFETCH(bool, afterReadable);
+        QFETCH(bool, moved);
+        CashBoxCounters before;
+        before.shiftOpen = true;
+        before.readable = beforeReadable;
+        CashBoxCounters after = before;
+        after.readable = afterReadable;
+        if (moved) {
+            after.document += 1;
+            after.cash += Currency::FromUnits(300);
+        }
+        const ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(300), {}};
+        QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
+    }
+
+    // The counters of one cash box in a GetKKMList answer, read strictly.
+    void findCounters_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("readable");
+        const QString entry = R"({"ofd_id":7,"shift_state":1,"fr_shift_number":57,"shift_document_number":14,)"
+                              R"("non_nullable_sums":[1,2.5,3,4],"cash_sum":52340.5%1})";
+        const int found = int(CounterReading::Status::Found), missing = int(CounterReading::Status::Missing),
+                  twice = int(CounterReading::Status::Duplicated);
+        auto one = [&](const QString& extra) { return "[" + entry.arg(extra) + "]"; };
+        QTest::newRow("found") << one("") << found << true;
+        QTest::newRow("among others") << "[{\"ofd_id\":8}," + entry.arg("") + ",{\"ofd_id\":\"7\"}]" << found << true;
+        QTest::newRow("not listed") << R"([{"ofd_id":8}])" << missing << false;
+        QTest::newRow("empty list") << "[]" << missing << false;
+        QTest::newRow("listed twice") << "[" + entry.arg("") + "," + entry.arg("") + "]" << twice << false;
+        QTest::newRow("listed twice, the second stale")
+            << "[" + entry.arg("") + R"(,{"ofd_id":7,"fr_shift_number":56}])" << twice << false;
+        QTest::newRow("document number as a string")
+            << R"([{"ofd_id":7,"shift_state":1,"fr_shift_number":57,"shift_document_number":"14",)"
+               R"("non_nullable_sums":[1,2,3,4],"cash_sum":5}])"
+            << found << false;
+        QTest::newRow("cash as a string")
+            << R"([{"ofd_id":7,"shift_state":1,"fr_shift_number":57,"shift_document_number":14,)"
+               R"("non_nullable_sums":[1,2,3,4],"cash_sum":"5"}])"
+            << found << false;
+        QTest::newRow("a sum null")
+            << R"([{"ofd_id":7,"shift_state":1,"fr_shift_number":57,"shift_document_number":14,)"
+               R"("non_nullable_sums":[1,null,3,4],"cash_sum":5}])"
+            << found << false;
+        QTest::newRow("three sums")
+            << R"([{"ofd_id":7,"shift_state":1,"fr_shift_number":57,"shift_document_number":14,)"
+               R"("non_nullable_sums":[1,2,3],"cash_sum":5}])"
+            << found << false;
+        QTest::newRow("shift number negative")
+            << R"([{"ofd_id":7,"shift_state":1,"fr_shift_number":-1,"shift_document_number":14,)"
+               R"("non_nullable_sums":[1,2,3,4],"cash_sum":5}])"
+            << found << false;
+        QTest::newRow("shift state missing")
+            << R"([{"ofd_id":7,"fr_shift_number":57,"shift_document_number":14,)"
+               R"("non_nullable_sums":[1,2,3,4],"cash_sum":5}])"
+            << found << false;
+        QTest::newRow("nothing but the id") << R"([{"ofd_id":7}])" << found << false;
+    }
+    void findCounters()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, status);
+        QFETCH(bool, readable);
+        rapidjson::Document d;
+        d.Parse(list.toStdString().c_str());
+        QVERIFY(!d.HasParseError());
+        const CounterReading r = ::findCounters(d, 7);
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.counters.readable, readable);
+        if (readable) {
+            QCOMPARE(r.counters.shift, 57u);
+            QCOMPARE(r.counters.document, 14u);
+            QVERIFY(r.counters.shiftOpen);
+            QCOMPARE(r.counters.cash, *Currency::Parse("52340.5"));
+            QCOMPARE(r.counters.nonNullable[1], *Currency::Parse("2.5"));
+        }
+    }
+    void findCountersNotAList()
+    {
+        rapidjson::Document d;
+        d.Parse(R"({"ofd_id":7})");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ::findCounters(d, 7));
     }
 };
 

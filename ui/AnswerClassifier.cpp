@@ -1,16 +1,30 @@
 #include "AnswerClassifier.h"
 #include "JsonMapping.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace {
 
-int ResponseCode(const rapidjson::Value& body)
+// The answer's "response_code": 0 when it has none. A number written as a double ("0.0") is the same code
+// when it is a whole number; nullopt when it is no number at all ("0", true, an object) or a fraction: the
+// answer cannot be read, and whether the service did anything is not known from it.
+std::optional<int> ResponseCode(const rapidjson::Value& body)
 {
     const zj::Value* c = zj::FindMember(body, "response_code");
     if (!c || c->IsNull())
         return 0;
     if (c->IsInt())
         return c->GetInt();
-    return -1; // present but not an integer: no code of the catalogue
+    if (c->IsInt64() || c->IsUint64())
+        return -1; // an integer, but no code of the catalogue: an error all the same
+    if (c->IsDouble()) {
+        const double d = c->GetDouble();
+        if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max() && std::trunc(d) == d)
+            return static_cast<int>(d);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -43,6 +57,11 @@ void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v
         v.outcome = AnswerOutcome::Unreadable;
         return;
     }
-    v.code = ResponseCode(v.document);
+    const std::optional<int> code = ResponseCode(v.document);
+    if (!code) {
+        v.outcome = AnswerOutcome::Unreadable;
+        return;
+    }
+    v.code = *code;
     v.outcome = r.statusCode != 200 || v.code != 0 ? AnswerOutcome::ServiceError : AnswerOutcome::Success;
 }

@@ -19,7 +19,7 @@ enum class AnswerOutcome { TransportFailure, NoConnection, Silent, Unreadable, S
 struct AnswerVerdict
 {
     AnswerOutcome outcome = AnswerOutcome::NoConnection;
-    int code = 0;            // "response_code" of a service error; -1 when it is present but no integer
+    int code = 0;            // "response_code" of a service error; -1 for an integer beyond the catalogue's
     std::string failureText; // why a request failed before any exchange
     rapidjson::Document document;
     std::shared_ptr<void> converted;
