@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Builds ZimvaroConfig for 64-bit Windows on Debian: MinGW-w64 cross compiler, Qt 6.4.2 for Windows built
-# from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
-# zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
+# from Debian's own qtbase source and Qt SVG's source of the same release into a cache that later runs reuse,
+# the program, its tests (run under Wine), a zip to unpack on Windows and an installer, tried under Wine.
+# Not part of CI: a first run builds Qt, which takes an hour or more on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport (default: deps qt app package)
-#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once
+#   scripts/windows.sh [step...]     steps: deps qt qtsvg devdeps app package installer test run transport
+#                                    (default: deps qt qtsvg app package installer)
+#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once;
+#                                    installer, test, run and transport need the Linux development service
+#                                    (BUILD_DIR=build scripts/build.sh, or LINUX_BUILD_DIR)
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
 #   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
+#   ZIMVARO_QTSVG_SOURCE  Qt SVG 6.4.2's source: a tarball (git archive of the tag v6.4.2, or Qt's release
+#                       tarball) or a folder; without it the tag is cloned from ZIMVARO_QTSVG_REPO
+#                       (default Qt's public repository). A source that names its commit must name the tag's.
 #   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (default $ZIMVARO_WIN_CACHE/deps)
 #   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
 #   JOBS                parallel jobs                              (default 2)
 #   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
 #   WINE_RUN_PREFIX     Wine prefix for the run step               (default $ZIMVARO_WIN_CACHE/wine-desktop)
+#   LINUX_BUILD_DIR     the Linux build with the development service (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ZIMVARO_WIN_CACHE:-/var/cache/zimvaro-windows}"
@@ -34,7 +42,7 @@ took() { local s=$(( $(stamp) - $1 )); printf '%dm%02ds' $((s / 60)) $((s % 60))
 step_deps() {
     "$root/scripts/setup.sh"
     local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools mingw-w64-x86-64-dev
-                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils
+                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils git nsis
                 fonts-dejavu-core)
     local missing=() p
     for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
@@ -46,7 +54,7 @@ step_deps() {
     fi
 }
 
-# Debian's source packages of the Qt modules, for the suite the machine's binary packages come from.
+# Debian's source package of qtbase, for the suite the machine's binary packages come from.
 fetch_sources() {
     local src="$cache/src"
     mkdir -p "$src"
@@ -61,25 +69,18 @@ fetch_sources() {
             $SUDO apt-get update -q
         fi
         (cd "$src" && apt-get source --download-only qt6-base)
-        # Some mirrors of the archive lack this one's source files (seen: 404 for 6.4.2-2); then Qt SVG is
-        # built from the source of the installed Linux package's version if it lies in the cache by hand.
-        (cd "$src" && apt-get source --download-only qt6-svg) || log "qt6-svg: no source from the archive"
         touch "$src/.sources-ready"
     fi
-    local pkg dir
-    for pkg in qt6-base qt6-svg; do
-        case $pkg in qt6-base) dir=qtbase ;; qt6-svg) dir=qtsvg ;; esac
-        if [ ! -d "$src/$dir" ] && ls "$src"/${pkg}_${qt_version}*.orig.tar.xz >/dev/null 2>&1; then
-            log "unpacking $pkg"
-            mkdir -p "$src/$dir.tmp"
-            tar -xJf "$(ls "$src"/${pkg}_${qt_version}*.orig.tar.xz | head -n1)" -C "$src/$dir.tmp" --strip-components=1
-            mv "$src/$dir.tmp" "$src/$dir"
-        fi
-    done
+    if [ ! -d "$src/qtbase" ]; then
+        log "unpacking qt6-base"
+        rm -rf "$src/qtbase.tmp"; mkdir -p "$src/qtbase.tmp"
+        tar -xJf "$(ls "$src"/qt6-base_${qt_version}*.orig.tar.xz | head -n1)" -C "$src/qtbase.tmp" --strip-components=1
+        mv "$src/qtbase.tmp" "$src/qtbase"
+    fi
 }
 
-# Qt for Windows: qtbase (without what this source cannot build for Windows or the program does not use)
-# and qtsvg, with the Linux Qt of the same version as host tools (moc, rcc, uic).
+# Qt for Windows: qtbase (without what this source cannot build for Windows or the program does not use),
+# with the Linux Qt of the same version as host tools (moc, rcc, uic). Marked complete when installed.
 step_qt() {
     if [ -f "$qt/.zimvaro-complete" ]; then
         log "Qt for Windows: cached in $qt"
@@ -111,19 +112,99 @@ step_qt() {
              src/plugins/imageformats/gif src/plugins/imageformats/ico src/plugins/imageformats/jpeg; do
         [ -f "$b/$d/cmake_install.cmake" ] && cmake -P "$b/$d/cmake_install.cmake" >/dev/null
     done
-    log "qtbase: $(took "$t0")"
-    log "configuring qtsvg"
-    if [ ! -d "$cache/src/qtsvg" ]; then
-        touch "$qt/.zimvaro-complete"
-        log "Qt for Windows built in $(took "$t0") without Qt SVG (no source): $qt"
+    touch "$qt/.zimvaro-complete"
+    log "qtbase for Windows built in $(took "$t0"): $qt"
+}
+
+# Qt SVG (QSvgRenderer, the svg icon engine) built with the Windows Qt's qt-cmake into the same prefix, from
+# Qt's own source of the release (Debian's archive does not serve qt6-svg's source). Recognised when the
+# prefix holds it already, whichever step put it there.
+qtsvg_tag=v$qt_version
+qtsvg_commit=54066fe644f2c9f7789c61b4fcb4d513eb3f775c
+qtsvg_repo="${ZIMVARO_QTSVG_REPO:-https://code.qt.io/qt/qtsvg.git}"
+qtsvg_installed() {
+    [ -f "$qt/bin/Qt6Svg.dll" ] && [ -f "$qt/plugins/iconengines/qsvgicon.dll" ] &&
+        grep -qs "PACKAGE_VERSION \"$qt_version\"" "$qt"/lib/cmake/Qt6Svg/Qt6SvgConfigVersion*.cmake
+}
+# The commit a source names, or nothing: a tarball made by git archive carries it in its header, a clone has it.
+source_commit() {
+    local from="$1"
+    if [ -d "$from" ]; then
+        [ -e "$from/.git" ] && git -C "$from" rev-parse HEAD 2>/dev/null || true
         return
     fi
-    "$qt/bin/qt-cmake" -S "$cache/src/qtsvg" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    local unpack
+    case "$from" in
+        *.tar.xz|*.txz) unpack="xz -dc" ;; *.tar.gz|*.tgz) unpack="gzip -dc" ;; *.tar.bz2) unpack="bzip2 -dc" ;;
+        *) unpack="cat" ;;
+    esac
+    ($unpack "$from" 2>/dev/null | git get-tar-commit-id 2>/dev/null) || true
+}
+check_commit() {
+    local what="$1" commit="$2"
+    if [ -z "$commit" ]; then
+        log "Qt SVG: $what names no commit (not a git archive or clone): taken as given, unchecked"
+    elif [ "$commit" != "$qtsvg_commit" ]; then
+        log "Qt SVG: $what is commit $commit, not $qtsvg_commit ($qtsvg_tag): refused"
+        exit 1
+    else
+        log "Qt SVG: $what is commit $commit ($qtsvg_tag)"
+    fi
+}
+# Sets the named variable (not one of its own locals) to the folder holding Qt SVG's source: the folder given, or $cache/src/qtsvg
+# (unpacked from the tarball given, cloned from Qt's repository, or left there by an earlier run or by hand).
+qtsvg_source() {
+    local var="$1" given="${ZIMVARO_QTSVG_SOURCE:-}" src="$cache/src/qtsvg" tmp="$cache/src/qtsvg.tmp" sum commit
+    mkdir -p "$cache/src"
+    if [ -n "$given" ] && [ -d "$given" ]; then
+        check_commit "$given" "$(source_commit "$given")"
+        printf -v "$var" '%s' "$(cd "$given" && pwd)"
+        return
+    elif [ -n "$given" ] && [ -f "$given" ]; then
+        sum=$(sha256sum "$given" | cut -d' ' -f1)
+        if ! grep -qs "sha256 $sum" "$src/.zimvaro-source"; then
+            commit=$(source_commit "$given")
+            check_commit "$given" "$commit"
+            log "unpacking $given"
+            rm -rf "$tmp"; mkdir -p "$tmp"
+            tar -xf "$given" -C "$tmp" --strip-components=1
+            printf 'from %s\nsha256 %s\ncommit %s\n' "$given" "$sum" "${commit:-unknown}" > "$tmp/.zimvaro-source"
+            rm -rf "$src"; mv "$tmp" "$src"
+        fi
+    elif [ -n "$given" ]; then
+        log "ZIMVARO_QTSVG_SOURCE: no such file or folder: $given"
+        exit 1
+    elif [ -d "$src" ]; then
+        if [ -f "$src/.zimvaro-source" ]; then
+            log "Qt SVG: the source in $src, from $(sed -n 's/^from //p' "$src/.zimvaro-source")"
+        else
+            log "Qt SVG: the source in $src, put there by hand (unchecked)"
+        fi
+    else
+        log "Qt SVG: cloning $qtsvg_tag from $qtsvg_repo"
+        rm -rf "$tmp"
+        git -c advice.detachedHead=false clone -q --depth 1 --branch "$qtsvg_tag" "$qtsvg_repo" "$tmp" ||
+            { log "Qt SVG: no source (set ZIMVARO_QTSVG_SOURCE to its tarball or folder)"; exit 1; }
+        check_commit "$qtsvg_repo $qtsvg_tag" "$(git -C "$tmp" rev-parse HEAD)"
+        printf 'from %s %s\ncommit %s\n' "$qtsvg_repo" "$qtsvg_tag" "$qtsvg_commit" > "$tmp/.zimvaro-source"
+        mv "$tmp" "$src"
+    fi
+    printf -v "$var" '%s' "$src"
+}
+step_qtsvg() {
+    [ -f "$qt/.zimvaro-complete" ] || { log "no Qt for Windows in $qt: run the qt step first"; exit 1; }
+    if qtsvg_installed; then
+        log "Qt SVG for Windows: installed in $qt"
+        return
+    fi
+    local svg_src t0; t0=$(stamp)
+    qtsvg_source svg_src
+    "$qt/bin/qt-cmake" -S "$svg_src" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
     cmake --build "$cache/build-qtsvg" -j "$jobs"
-    cmake --install "$cache/build-qtsvg"
-    touch "$qt/.zimvaro-complete"
-    log "Qt for Windows built in $(took "$t0"): $qt"
+    cmake --install "$cache/build-qtsvg" >/dev/null
+    qtsvg_installed || { log "Qt SVG: installed, but $qt lacks Qt6Svg.dll or the svg icon engine"; exit 1; }
+    log "Qt SVG for Windows built in $(took "$t0"): $qt"
 }
 
 # The development service's libraries for Windows, from Debian's source packages: cpp-httplib's single header
@@ -179,41 +260,13 @@ step_devdeps() {
     log "development service's libraries for Windows built in $(took "$t0"): $deps"
 }
 
-# Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) our own renderer of the
-# SVG subset the program's icons use (scripts/windows/svg): Qt6::Svg as a static library and the icon engine
-# plugins/iconengines/qsvgicon.dll, built with the Qt above into a prefix of their own, which deploy_into also
-# takes plugins from. First svg_check, built against the Linux Qt and its Qt SVG, draws every SVG the program
-# draws with both (and icons through the plugin) and stops the step when they differ visibly.
-svg_prefix="$cache/svg-renderer"
-svg_own() {
-    local src="$root/scripts/windows/svg" launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$src" -B "$build/svg-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIMVARO_SVG_CHECK=ON \
-        -DZIMVARO_WERROR=ON "${launcher[@]}" >/dev/null
-    cmake --build "$build/svg-check" -j "$jobs" --target svg_check qsvgicon
-    QT_QPA_PLATFORM=offscreen "$build/svg-check/svg_check" --plugin "$build/svg-check/qsvgicon.so" "$root" \
-        > "$build/svg-check/svg_check.txt" 2>&1 ||
-        { cat "$build/svg-check/svg_check.txt" >&2; log "svg_check: the SVG renderer differs from Qt SVG"; exit 1; }
-    log "$(tail -n 2 "$build/svg-check/svg_check.txt" | head -n 1)"
-    cmake -S "$src" -B "$build/svg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_INSTALL_PREFIX="$svg_prefix" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DZIMVARO_WERROR=ON \
-        "${launcher[@]}" >/dev/null
-    cmake --build "$build/svg" -j "$jobs"
-    cmake --install "$build/svg" >/dev/null
-}
-
 # The program for Windows, with warnings as errors, against the Qt above.
 step_app() {
     [ -f "$qt/.zimvaro-complete" ] || { log "no Qt for Windows in $qt: run the qt step first"; exit 1; }
+    qtsvg_installed || { log "no Qt SVG for Windows in $qt: run the qtsvg step first"; exit 1; }
     mkdir -p "$cache/include"
     ln -sfn /usr/include/rapidjson "$cache/include/rapidjson" # header-only: the Linux package serves
     local extra=()
-    if [ ! -f "$qt/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
-        log "Qt SVG missing from $qt: our own SVG renderer instead (scripts/windows/svg)"
-        svg_own
-        extra+=(-DQt6Svg_DIR="$svg_prefix/lib/cmake/Qt6Svg")
-    fi
     step_devdeps # the development service's libraries for Windows, built on the first run
     extra+=(-DZIMVARO_WINDOWS_DEPS="$deps")
     if command -v ccache >/dev/null; then
@@ -317,7 +370,7 @@ step_transport() {
                  -I"$root/service" -I"$root/records" -isystem "$cache/include")
     $triple-g++-posix "${flags[@]}" -shared -static -o "$out/zimvaro_transport.dll" \
         "$root/service/HttpTransportWinHttp.cpp" -lwinhttp -lcrypt32
-    $triple-g++-posix "${flags[@]}" -static -o "$out/transport_check.exe" "$root/scripts/windows/transport_check.cpp"
+    $triple-g++-posix "${flags[@]}" -static -o "$out/transport_check.exe" "$root/tests/windows/transport_check.cpp"
     wine_env
     make_cert "$out/tls"
     local http https
@@ -344,18 +397,18 @@ step_transport() {
 }
 
 # Qt's DLLs and the plugins a run needs, with qt.conf pointing at them, into a folder beside the executables.
+# The svg icon engine draws the icons given as SVG files (QIcon, the style sheet's images); Qt SVG's image
+# format plugin (qsvg) stays out: the program reads no SVG image through QImage (the service's documents
+# come as PNG).
 deploy_into() {
     local dir="$1"; shift
     local p
     mkdir -p "$dir/plugins"
     for p in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif \
-             imageformats/qico imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
-        local from="$qt/plugins/$p.dll"
-        [ -f "$from" ] || from="$svg_prefix/plugins/$p.dll" # svg_own's icon engine
-        if [ -f "$from" ]; then
-            mkdir -p "$dir/plugins/$(dirname "$p")"
-            cp -u "$from" "$dir/plugins/$p.dll"
-        fi
+             imageformats/qico imageformats/qjpeg iconengines/qsvgicon; do
+        [ -f "$qt/plugins/$p.dll" ] || { log "no $p.dll in $qt/plugins (the qt and qtsvg steps build it)"; exit 1; }
+        mkdir -p "$dir/plugins/$(dirname "$p")"
+        cp -u "$qt/plugins/$p.dll" "$dir/plugins/$p.dll"
     done
     printf '[Paths]\nPlugins = plugins\n' > "$dir/qt.conf"
     copy_dlls "$dir" "$@" $(find "$dir/plugins" -name '*.dll')
@@ -472,7 +525,7 @@ step_run() {
 
 case "${1:-}" in -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
+[ ${#steps[@]} -eq 0 ] && steps=(deps qt qtsvg app package installer)
 for s in "${steps[@]}"; do
     declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
 done
