@@ -305,25 +305,200 @@ copy_dlls() {
     done
 }
 
+project_version() { sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+
 # The folder a Windows user unpacks: the program, its HTTP module, Qt's DLLs and plugins, MinGW's runtime.
 step_package() {
     local stage="$build/package/ZimvaroConfig" version
     rm -rf "$build/package"
     cmake --install "$build" --prefix "$stage" >/dev/null
     deploy_into "$stage/bin" "$stage"/bin/*.exe "$stage"/bin/*.dll
-    version=$(sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    version=$(project_version)
     (cd "$build/package" && rm -f "ZimvaroConfig-$version-win64.zip" && zip -qr9 "ZimvaroConfig-$version-win64.zip" ZimvaroConfig)
     log "package: $build/package/ZimvaroConfig-$version-win64.zip ($(du -h "$build/package/ZimvaroConfig-$version-win64.zip" | cut -f1); unpacked $(du -sh "$stage" | cut -f1))"
 }
 
-# Wine for the run and check steps: its own prefix in the cache, made once.
+# The installer, ZimvaroConfig-<version>-setup.exe beside the zip, made with NSIS (scripts/windows/*.nsi) from
+# the package step's folder, then tried under a clean Wine prefix (installer_check).
+step_installer() {
+    local stage="$build/package/ZimvaroConfig" files="$build/installer" version setup
+    [ -f "$stage/bin/ZimvaroConfig.exe" ] || { log "no package in $stage: run the package step first"; exit 1; }
+    command -v makensis >/dev/null || { log "no makensis: run the deps step (Debian's nsis)"; exit 1; }
+    version=$(project_version)
+    setup="$build/package/ZimvaroConfig-$version-setup.exe"
+    rm -rf "$files"; mkdir -p "$files"
+    nsis_file_lists "$stage" "$files"
+    local nsis=(makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DICON="$root/resources/zimvaroconfig.ico")
+    "${nsis[@]}" -DOUTFILE="$files/StartZimvaroConfig.exe" "$root/scripts/windows/StartZimvaroConfig.nsi"
+    "${nsis[@]}" -DFILES="$files" -DOUTFILE="$setup" "$root/scripts/windows/ZimvaroConfig.nsi"
+    log "installer: $setup ($(du -h "$setup" | cut -f1))"
+    installer_check "$setup" "$version"
+}
+
+# NSIS lines for every file of a folder: install-files.nsh (SetOutPath, File) and uninstall-files.nsh (Delete
+# each file, then RMDir each folder, deepest first), so that the uninstaller removes only what was installed.
+nsis_file_lists() {
+    local stage="$1" out="$2" dir rel win name
+    nsis_text() { local t="${1//\$/\$\$}"; printf '%s' "${t//\//\\}"; } # NSIS's $ doubled, / to \
+    : > "$out/install-files.nsh"
+    : > "$out/uninstall-files.nsh"
+    while IFS= read -r dir; do
+        rel="${dir#.}"; win=$(nsis_text "$rel")
+        printf 'SetOutPath "$INSTDIR%s"\n' "$win" >> "$out/install-files.nsh"
+        while IFS= read -r name; do
+            printf 'File "%s"\n' "$stage$rel/$name" >> "$out/install-files.nsh" # a source path: no $ escapes
+            printf 'Delete "$INSTDIR%s\\%s"\n' "$win" "$(nsis_text "$name")" >> "$out/uninstall-files.nsh"
+        done < <(find "$stage$rel" -maxdepth 1 -type f -printf '%f\n' | sort)
+    done < <(cd "$stage" && find . -type d | sort)
+    (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while IFS= read -r dir; do
+        printf 'RMDir "$INSTDIR%s"\n' "$(nsis_text "${dir#.}")" >> "$out/uninstall-files.nsh"
+    done
+}
+
+# The installer under a clean Wine prefix on a virtual display, against the Linux development service:
+#  1. a silent install with the desktop shortcut; the files, the uninstall key (name, version, publisher,
+#     icon) and both shortcuts checked;
+#  2. the program started as the Start-menu shortcut starts it (its target in its working folder): its
+#     first-start settings file must appear in %APPDATA%\Zimvaro, as the Linux program writes it; a picture;
+#  3. the Wine session (connect, list, ticket, receipt) from the installed folder, started in that folder;
+#  4. a silent uninstall: of all the install and the runs added to the prefix, only the settings folder is
+#     left, and the uninstall key is gone;
+#  5. installed again and uninstalled with /REMOVESETTINGS: the prefix as it was before.
+# Logs, the file lists compared and the pictures go to $build/installer-check/.
+installer_check() {
+    local setup="$1" version="$2" out="$build/installer-check" rc=0
+    [ -f "$build/wine_session.exe" ] || { log "no wine_session.exe: run the app step first"; exit 1; }
+    rm -rf "$out"; mkdir -p "$out"
+    # A clean prefix; no menu entries on the Linux side for the shortcuts the installer makes.
+    export WINEPREFIX="$out/prefix" WINEDLLOVERRIDES="winemenubuilder.exe=d"
+    wine_env
+    local c="$WINEPREFIX/drive_c" inst key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZimvaroConfig'
+    inst="$c/Program Files/ZimvaroConfig"
+    local appdata="$c/users/${USER:-$(id -un)}/AppData/Roaming" name="Zimvaro - Конфигуратор"
+    local display xvfb http
+    fail() { log "installer check: $*"; rc=1; }
+    # What is in the prefix, less the temporary folders.
+    snapshot() {
+        (cd "$c" && find . \( -path './users/*/Temp' -o -path './users/*/AppData/Local/Temp' -o -path './windows/temp' \) -prune -o -print |
+         sort) > "$1"
+    }
+    display=$((90 + RANDOM % 100))
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'stop_services; kill "$xvfb" 2>/dev/null || true' EXIT
+    start_service http
+    export DISPLAY=":$display"
+    snapshot "$out/before.txt"
+
+    # 1. Silent install.
+    timeout 300 "$wine" "$setup" /S /DESKTOPSHORTCUT > "$out/install.log" 2>&1 || fail "setup.exe /S failed"
+    "$wineserver" -w
+    [ -f "$inst/Uninstall.exe" ] && [ -f "$inst/bin/StartZimvaroConfig.exe" ] || fail "no uninstaller or starter"
+    diff -r "$build/package/ZimvaroConfig" "$inst" > "$out/install-diff.txt" || true
+    grep -v -e '^Only in .*ZimvaroConfig: Uninstall.exe$' -e '^Only in .*bin: StartZimvaroConfig.exe$' \
+        "$out/install-diff.txt" >/dev/null && fail "installed files differ from the package: $out/install-diff.txt"
+    "$wine" reg export "$key" "Z:$out/uninstall-key.reg" /y >/dev/null 2>&1 || fail "no uninstall key"
+    iconv -f UTF-16 -t UTF-8 "$out/uninstall-key.reg" 2>/dev/null | tr -d '\r' > "$out/uninstall-key.txt" || true
+    local want
+    for want in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" '"Publisher"="Zimvaro"' \
+                '"DisplayIcon"="C:\\Program Files\\ZimvaroConfig\\bin\\ZimvaroConfig.exe,0"' \
+                '"QuietUninstallString"="\"C:\\Program Files\\ZimvaroConfig\\Uninstall.exe\" /S"'; do
+        grep -qxF "$want" "$out/uninstall-key.txt" || fail "uninstall key: no $want"
+    done
+    local menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk" desktop="$c/users/Public/Desktop/$name.lnk"
+    [ -f "$desktop" ] || fail "no desktop shortcut"
+    if [ -f "$menu" ]; then
+        # 2. The program as the Start-menu shortcut starts it.
+        local lnk target folder
+        mapfile -t lnk < <(python3 "$root/scripts/windows/lnk.py" "$menu")
+        target="${lnk[0]:-}" folder="${lnk[1]:-}"
+        log "Start-menu shortcut: $target, working folder ${folder:-(none)}"
+        [ "$target" = 'C:\Program Files\ZimvaroConfig\bin\StartZimvaroConfig.exe' ] || fail "shortcut target: $target"
+        folder="$c$(printf '%s' "$folder" | sed -e 's|^[Cc]:||' -e 's|\\|/|g')" # C:\x\y to drive_c/x/y
+        (cd "$folder" && timeout 60 "$wine" "$target" > "$out/start.log" 2>&1) || fail "the shortcut's target failed"
+        local i
+        for i in $(seq 1 60); do [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ] && break; sleep 1; done
+        sleep "${WINE_RUN_START:-15}"
+        import -window root "$out/installed-first-start.png"
+        "$wineserver" -k; "$wineserver" -w
+        if [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ]; then
+            local linux_work="$out/linux-first-start"
+            mkdir -p "$linux_work"
+            (cd "$linux_work" && QT_QPA_PLATFORM=offscreen timeout 5 "$linux_build/app/ZimvaroConfig" >/dev/null 2>&1 || true)
+            cmp -s "$linux_work/ZimvaroConfig.conf" "$appdata/Zimvaro/ZimvaroConfig.conf" ||
+                fail "first-start settings file differs from the Linux program's"
+        else
+            fail "no ZimvaroConfig.conf in %APPDATA%\\Zimvaro after the start"
+        fi
+        [ -e "$inst/bin/ZimvaroConfig.conf" ] && fail "a settings file in the program's folder"
+    else
+        fail "no Start-menu shortcut"
+    fi
+
+    # 3. The session from the installed folder (the installed Qt and plugins), started in the settings folder.
+    cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$inst/bin/"
+    mkdir -p "$appdata/Zimvaro"
+    if (cd "$appdata/Zimvaro" && ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="Z:$out/session" \
+            timeout 300 "$wine" "$inst/bin/wine_session.exe" -o "Z:$out/session.txt,txt" > "$out/session.log" 2>&1); then
+        log "installer check: session from the installed program passed"
+    else
+        fail "session from the installed program FAILED (log: $out/session.txt)"
+    fi
+    "$wineserver" -w
+    rm -f "$inst/bin/wine_session.exe" "$inst/bin/Qt6Test.dll"
+
+    # 4. Silent uninstall: only the settings folder stays.
+    timeout 300 "$wine" "$inst/Uninstall.exe" /S > "$out/uninstall.log" 2>&1 || fail "Uninstall.exe /S failed"
+    "$wineserver" -w
+    snapshot "$out/after-uninstall.txt"
+    comm -13 "$out/before.txt" "$out/after-uninstall.txt" > "$out/left.txt"
+    comm -23 "$out/before.txt" "$out/after-uninstall.txt" > "$out/gone.txt"
+    grep -v -e "^\./users/[^/]*/AppData/Roaming/Zimvaro\$" -e "^\./users/[^/]*/AppData/Roaming/Zimvaro/" "$out/left.txt" \
+        > "$out/left-unexpected.txt" && fail "left after uninstalling: $(tr '\n' ' ' < "$out/left-unexpected.txt")"
+    [ -s "$out/gone.txt" ] && fail "gone after uninstalling: $(tr '\n' ' ' < "$out/gone.txt")"
+    [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ] || fail "the uninstall took the settings folder"
+    "$wine" reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
+    log "installer check: left after uninstalling: $(sed 's|^\./||' "$out/left.txt" | tr '\n' ' ')"
+
+    # 5. Again, removing the settings too.
+    timeout 300 "$wine" "$setup" /S > "$out/install-2.log" 2>&1 || fail "setup.exe /S (second) failed"
+    "$wineserver" -w
+    timeout 300 "$wine" "$inst/Uninstall.exe" /S /REMOVESETTINGS > "$out/uninstall-2.log" 2>&1 ||
+        fail "Uninstall.exe /S /REMOVESETTINGS failed"
+    "$wineserver" -w
+    snapshot "$out/after-remove-settings.txt"
+    cmp -s "$out/before.txt" "$out/after-remove-settings.txt" ||
+        fail "after /REMOVESETTINGS the prefix differs: $(comm -3 "$out/before.txt" "$out/after-remove-settings.txt" | tr '\n' ' ')"
+
+    stop_services
+    kill "$xvfb" 2>/dev/null || true
+    trap - EXIT
+    unset DISPLAY WINEDLLOVERRIDES
+    [ $rc -eq 0 ] && log "installer check: passed (pictures in $out)"
+    return $rc
+}
+
+# Wine for the run and check steps: its own prefix in the cache, made once, with a stand-in for the program's
+# font. Every form of the program asks for "Consolas", a monospaced face without serifs that Windows has and
+# Wine has not (Wine drew the forms in a serif face instead); DejaVu Sans Mono (fonts-dejavu-core, the face
+# fontconfig gives the Linux program for that family) goes into the prefix's Fonts folder and answers to the
+# name Consolas through Wine's font replacements.
+wine=/usr/lib/wine/wine64 # the "wine" wrapper wants the 32-bit part, which is not installed
+wineserver=/usr/lib/wine/wineserver
 wine_env() {
     export WINEPREFIX="${WINEPREFIX:-$cache/wine}" WINEDEBUG="${WINEDEBUG:--all}"
-    wine=/usr/lib/wine/wine64 # the "wine" wrapper wants the 32-bit part, which is not installed
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "making the Wine prefix $WINEPREFIX"
         "$wine" wineboot -i >/dev/null 2>&1 || true
-        /usr/lib/wine/wineserver -w
+        "$wineserver" -w
+    fi
+    if [ ! -f "$WINEPREFIX/.zimvaro-fonts" ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Consolas /t REG_SZ /d 'DejaVu Sans Mono' /f \
+            >/dev/null 2>&1
+        "$wineserver" -w
+        touch "$WINEPREFIX/.zimvaro-fonts"
     fi
 }
 
@@ -479,7 +654,7 @@ step_run() {
         else
             log "$scheme: session FAILED (log: $out/$scheme.txt)"; rc=1
         fi
-        /usr/lib/wine/wineserver -w
+        "$wineserver" -w
     done
     # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
     local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
@@ -489,13 +664,13 @@ step_run() {
         local unpacked="$clean/Программы Зимваро" work="$clean/Рабочая папка"
         mkdir -p "$unpacked" "$work"
         unzip -q "$zip" -d "$unpacked"
-        (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
+        (export WINEPREFIX="$clean/prefix"; wine_env
          cd "$work" && DISPLAY=":$display" "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
              > "$clean/wine.log" 2>&1 & app=$!
          sleep "${WINE_RUN_START:-20}"
          DISPLAY=":$display" import -window root "$out/zip-clean-prefix.png"
          "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
-         /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
+         "$wineserver" -k; wait "$app" 2>/dev/null || true)
         log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
         # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
         cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$unpacked/ZimvaroConfig/bin/"
