@@ -39,7 +39,7 @@ BrandingText "${NAME} ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -112,7 +112,7 @@ Section "un.${NAME}" UnSecProgram
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
 
-Section /o "un.Настройки пользователя (папка %APPDATA%\Zimvaro)" UnSecSettings
+Section /o "un.Настройки пользователя" UnSecSettings
     SetShellVarContext current
     RMDir /r "$APPDATA\Zimvaro"
 SectionEnd
@@ -126,3 +126,12 @@ Function un.onInit
         SectionSetFlags ${UnSecSettings} ${SF_SELECTED}
     ${EndIf}
 FunctionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Программа с её файлами Qt и ярлык в меню «Пуск»."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecDesktop} "Ярлык программы на рабочем столе всех пользователей."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "Программа, её ярлыки и запись в списке программ."
+    !insertmacro MUI_DESCRIPTION_TEXT ${UnSecSettings} "Папка %APPDATA%\Zimvaro с файлом настроек ZimvaroConfig.conf. Без отметки она остаётся."
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
