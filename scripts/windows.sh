@@ -473,7 +473,6 @@ installer_check() {
     stop_services
     kill "$xvfb" 2>/dev/null || true
     trap - EXIT
-    unset DISPLAY WINEDLLOVERRIDES
     [ $rc -eq 0 ] && log "installer check: passed (pictures in $out)"
     return $rc
 }
@@ -704,8 +703,9 @@ steps=("$@")
 for s in "${steps[@]}"; do
     declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
 done
+# Each step in a subshell of its own: what one exports (a Wine prefix, a display) does not reach the next.
 for s in "${steps[@]}"; do
     t=$(stamp)
-    "step_$s"
+    ("step_$s")
     log "step $s: $(took "$t")"
 done
