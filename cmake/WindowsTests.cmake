@@ -4,7 +4,7 @@
 # MinGW by scripts/windows.sh). Left out: tst_settingskill (kills a helper with SIGKILL) and install_prefix (the
 # Linux install layout); see docs/windows.md. The executables go to the top of the build tree, where
 # scripts/windows.sh picks them up; the HTTP module for Windows has its own check against the Linux development
-# service (scripts/windows/transport_check.cpp).
+# service (tests/windows/transport_check.cpp, built by scripts/windows.sh without Qt).
 function(zimvaro_windows_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${name}.cpp ${T_SOURCES})
@@ -37,7 +37,7 @@ add_dependencies(tst_commandline ZimvaroConfig)
 
 # One session in the real main window against a development service running elsewhere (the Linux one, when
 # this runs under Wine): not a CTest test, scripts/windows.sh runs it with the service's port.
-add_executable(wine_session ${PROJECT_SOURCE_DIR}/scripts/windows/wine_session.cpp)
+add_executable(wine_session ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cpp)
 target_link_libraries(wine_session PRIVATE zimvaro_app Qt6::Test)
 target_include_directories(wine_session PRIVATE ${support})
 set_target_properties(wine_session PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Builds ZimvaroConfig for 64-bit Windows on Debian: MinGW-w64 cross compiler, Qt 6.4.2 for Windows built
-# from Debian's own source into a cache that later runs reuse, the program, its tests (run under Wine) and a
-# zip to unpack on Windows. Not part of CI: a first run builds Qt, which takes hours on two cores.
+# from Debian's own qtbase source and Qt SVG's source of the same release into a cache that later runs reuse,
+# the program, its tests (run under Wine), a zip to unpack on Windows and an installer, tried under Wine.
+# Not part of CI: a first run builds Qt, which takes an hour or more on two cores.
 #
-#   scripts/windows.sh [step...]     steps: deps qt devdeps app package test run transport (default: deps qt app package)
-#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once
+#   scripts/windows.sh [step...]     steps: deps qt qtsvg devdeps app package installer test run transport
+#                                    (default: deps qt qtsvg app package installer)
+#                                    app runs devdeps first: OpenSSL, libqrencode, cpp-httplib for Windows, built once;
+#                                    installer, test, run and transport need the Linux development service
+#                                    (BUILD_DIR=build scripts/build.sh, or LINUX_BUILD_DIR)
 #
 # Environment:
 #   ZIMVARO_WIN_CACHE   cache for Qt's sources, build and prefix   (default /var/cache/zimvaro-windows)
 #   ZIMVARO_WIN_QT      Qt for Windows prefix                      (default $ZIMVARO_WIN_CACHE/qt-6.4.2)
+#   ZIMVARO_QTSVG_SOURCE  Qt SVG 6.4.2's source: a tarball (git archive of the tag v6.4.2, or Qt's release
+#                       tarball) or a folder; without it the tag is cloned from ZIMVARO_QTSVG_REPO
+#                       (default Qt's public repository). A source that names its commit must name the tag's.
 #   ZIMVARO_WIN_DEPS    the development service's libraries for Windows (default $ZIMVARO_WIN_CACHE/deps)
 #   WIN_BUILD_DIR       the program's Windows build tree           (default build-windows)
 #   JOBS                parallel jobs                              (default 2)
 #   WINEPREFIX          Wine prefix for the test step              (default $ZIMVARO_WIN_CACHE/wine)
 #   WINE_RUN_PREFIX     Wine prefix for the run step               (default $ZIMVARO_WIN_CACHE/wine-desktop)
+#   LINUX_BUILD_DIR     the Linux build with the development service (default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${ZIMVARO_WIN_CACHE:-/var/cache/zimvaro-windows}"
@@ -34,7 +42,7 @@ took() { local s=$(( $(stamp) - $1 )); printf '%dm%02ds' $((s / 60)) $((s % 60))
 step_deps() {
     "$root/scripts/setup.sh"
     local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools mingw-w64-x86-64-dev
-                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils
+                binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick zip unzip dpkg-dev xz-utils git nsis
                 fonts-dejavu-core)
     local missing=() p
     for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
@@ -46,7 +54,7 @@ step_deps() {
     fi
 }
 
-# Debian's source packages of the Qt modules, for the suite the machine's binary packages come from.
+# Debian's source package of qtbase, for the suite the machine's binary packages come from.
 fetch_sources() {
     local src="$cache/src"
     mkdir -p "$src"
@@ -61,25 +69,18 @@ fetch_sources() {
             $SUDO apt-get update -q
         fi
         (cd "$src" && apt-get source --download-only qt6-base)
-        # Some mirrors of the archive lack this one's source files (seen: 404 for 6.4.2-2); then Qt SVG is
-        # built from the source of the installed Linux package's version if it lies in the cache by hand.
-        (cd "$src" && apt-get source --download-only qt6-svg) || log "qt6-svg: no source from the archive"
         touch "$src/.sources-ready"
     fi
-    local pkg dir
-    for pkg in qt6-base qt6-svg; do
-        case $pkg in qt6-base) dir=qtbase ;; qt6-svg) dir=qtsvg ;; esac
-        if [ ! -d "$src/$dir" ] && ls "$src"/${pkg}_${qt_version}*.orig.tar.xz >/dev/null 2>&1; then
-            log "unpacking $pkg"
-            mkdir -p "$src/$dir.tmp"
-            tar -xJf "$(ls "$src"/${pkg}_${qt_version}*.orig.tar.xz | head -n1)" -C "$src/$dir.tmp" --strip-components=1
-            mv "$src/$dir.tmp" "$src/$dir"
-        fi
-    done
+    if [ ! -d "$src/qtbase" ]; then
+        log "unpacking qt6-base"
+        rm -rf "$src/qtbase.tmp"; mkdir -p "$src/qtbase.tmp"
+        tar -xJf "$(ls "$src"/qt6-base_${qt_version}*.orig.tar.xz | head -n1)" -C "$src/qtbase.tmp" --strip-components=1
+        mv "$src/qtbase.tmp" "$src/qtbase"
+    fi
 }
 
-# Qt for Windows: qtbase (without what this source cannot build for Windows or the program does not use)
-# and qtsvg, with the Linux Qt of the same version as host tools (moc, rcc, uic).
+# Qt for Windows: qtbase (without what this source cannot build for Windows or the program does not use),
+# with the Linux Qt of the same version as host tools (moc, rcc, uic). Marked complete when installed.
 step_qt() {
     if [ -f "$qt/.zimvaro-complete" ]; then
         log "Qt for Windows: cached in $qt"
@@ -111,19 +112,99 @@ step_qt() {
              src/plugins/imageformats/gif src/plugins/imageformats/ico src/plugins/imageformats/jpeg; do
         [ -f "$b/$d/cmake_install.cmake" ] && cmake -P "$b/$d/cmake_install.cmake" >/dev/null
     done
-    log "qtbase: $(took "$t0")"
-    log "configuring qtsvg"
-    if [ ! -d "$cache/src/qtsvg" ]; then
-        touch "$qt/.zimvaro-complete"
-        log "Qt for Windows built in $(took "$t0") without Qt SVG (no source): $qt"
+    touch "$qt/.zimvaro-complete"
+    log "qtbase for Windows built in $(took "$t0"): $qt"
+}
+
+# Qt SVG (QSvgRenderer, the svg icon engine) built with the Windows Qt's qt-cmake into the same prefix, from
+# Qt's own source of the release (Debian's archive does not serve qt6-svg's source). Recognised when the
+# prefix holds it already, whichever step put it there.
+qtsvg_tag=v$qt_version
+qtsvg_commit=54066fe644f2c9f7789c61b4fcb4d513eb3f775c
+qtsvg_repo="${ZIMVARO_QTSVG_REPO:-https://code.qt.io/qt/qtsvg.git}"
+qtsvg_installed() {
+    [ -f "$qt/bin/Qt6Svg.dll" ] && [ -f "$qt/plugins/iconengines/qsvgicon.dll" ] &&
+        grep -qs "PACKAGE_VERSION \"$qt_version\"" "$qt"/lib/cmake/Qt6Svg/Qt6SvgConfigVersion*.cmake
+}
+# The commit a source names, or nothing: a tarball made by git archive carries it in its header, a clone has it.
+source_commit() {
+    local from="$1"
+    if [ -d "$from" ]; then
+        [ -e "$from/.git" ] && git -C "$from" rev-parse HEAD 2>/dev/null || true
         return
     fi
-    "$qt/bin/qt-cmake" -S "$cache/src/qtsvg" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    local unpack
+    case "$from" in
+        *.tar.xz|*.txz) unpack="xz -dc" ;; *.tar.gz|*.tgz) unpack="gzip -dc" ;; *.tar.bz2) unpack="bzip2 -dc" ;;
+        *) unpack="cat" ;;
+    esac
+    ($unpack "$from" 2>/dev/null | git get-tar-commit-id 2>/dev/null) || true
+}
+check_commit() {
+    local what="$1" commit="$2"
+    if [ -z "$commit" ]; then
+        log "Qt SVG: $what names no commit (not a git archive or clone): taken as given, unchecked"
+    elif [ "$commit" != "$qtsvg_commit" ]; then
+        log "Qt SVG: $what is commit $commit, not $qtsvg_commit ($qtsvg_tag): refused"
+        exit 1
+    else
+        log "Qt SVG: $what is commit $commit ($qtsvg_tag)"
+    fi
+}
+# Sets the named variable (not one of its own locals) to the folder holding Qt SVG's source: the folder given, or $cache/src/qtsvg
+# (unpacked from the tarball given, cloned from Qt's repository, or left there by an earlier run or by hand).
+qtsvg_source() {
+    local var="$1" given="${ZIMVARO_QTSVG_SOURCE:-}" src="$cache/src/qtsvg" tmp="$cache/src/qtsvg.tmp" sum commit
+    mkdir -p "$cache/src"
+    if [ -n "$given" ] && [ -d "$given" ]; then
+        check_commit "$given" "$(source_commit "$given")"
+        printf -v "$var" '%s' "$(cd "$given" && pwd)"
+        return
+    elif [ -n "$given" ] && [ -f "$given" ]; then
+        sum=$(sha256sum "$given" | cut -d' ' -f1)
+        if ! grep -qs "sha256 $sum" "$src/.zimvaro-source"; then
+            commit=$(source_commit "$given")
+            check_commit "$given" "$commit"
+            log "unpacking $given"
+            rm -rf "$tmp"; mkdir -p "$tmp"
+            tar -xf "$given" -C "$tmp" --strip-components=1
+            printf 'from %s\nsha256 %s\ncommit %s\n' "$given" "$sum" "${commit:-unknown}" > "$tmp/.zimvaro-source"
+            rm -rf "$src"; mv "$tmp" "$src"
+        fi
+    elif [ -n "$given" ]; then
+        log "ZIMVARO_QTSVG_SOURCE: no such file or folder: $given"
+        exit 1
+    elif [ -d "$src" ]; then
+        if [ -f "$src/.zimvaro-source" ]; then
+            log "Qt SVG: the source in $src, from $(sed -n 's/^from //p' "$src/.zimvaro-source")"
+        else
+            log "Qt SVG: the source in $src, put there by hand (unchecked)"
+        fi
+    else
+        log "Qt SVG: cloning $qtsvg_tag from $qtsvg_repo"
+        rm -rf "$tmp"
+        git -c advice.detachedHead=false clone -q --depth 1 --branch "$qtsvg_tag" "$qtsvg_repo" "$tmp" ||
+            { log "Qt SVG: no source (set ZIMVARO_QTSVG_SOURCE to its tarball or folder)"; exit 1; }
+        check_commit "$qtsvg_repo $qtsvg_tag" "$(git -C "$tmp" rev-parse HEAD)"
+        printf 'from %s %s\ncommit %s\n' "$qtsvg_repo" "$qtsvg_tag" "$qtsvg_commit" > "$tmp/.zimvaro-source"
+        mv "$tmp" "$src"
+    fi
+    printf -v "$var" '%s' "$src"
+}
+step_qtsvg() {
+    [ -f "$qt/.zimvaro-complete" ] || { log "no Qt for Windows in $qt: run the qt step first"; exit 1; }
+    if qtsvg_installed; then
+        log "Qt SVG for Windows: installed in $qt"
+        return
+    fi
+    local svg_src t0; t0=$(stamp)
+    qtsvg_source svg_src
+    "$qt/bin/qt-cmake" -S "$svg_src" -B "$cache/build-qtsvg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
     cmake --build "$cache/build-qtsvg" -j "$jobs"
-    cmake --install "$cache/build-qtsvg"
-    touch "$qt/.zimvaro-complete"
-    log "Qt for Windows built in $(took "$t0"): $qt"
+    cmake --install "$cache/build-qtsvg" >/dev/null
+    qtsvg_installed || { log "Qt SVG: installed, but $qt lacks Qt6Svg.dll or the svg icon engine"; exit 1; }
+    log "Qt SVG for Windows built in $(took "$t0"): $qt"
 }
 
 # The development service's libraries for Windows, from Debian's source packages: cpp-httplib's single header
@@ -179,41 +260,13 @@ step_devdeps() {
     log "development service's libraries for Windows built in $(took "$t0"): $deps"
 }
 
-# Qt SVG built from source when the archive had its source; otherwise (see fetch_sources) our own renderer of the
-# SVG subset the program's icons use (scripts/windows/svg): Qt6::Svg as a static library and the icon engine
-# plugins/iconengines/qsvgicon.dll, built with the Qt above into a prefix of their own, which deploy_into also
-# takes plugins from. First svg_check, built against the Linux Qt and its Qt SVG, draws every SVG the program
-# draws with both (and icons through the plugin) and stops the step when they differ visibly.
-svg_prefix="$cache/svg-renderer"
-svg_own() {
-    local src="$root/scripts/windows/svg" launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$src" -B "$build/svg-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIMVARO_SVG_CHECK=ON \
-        -DZIMVARO_WERROR=ON "${launcher[@]}" >/dev/null
-    cmake --build "$build/svg-check" -j "$jobs" --target svg_check qsvgicon
-    QT_QPA_PLATFORM=offscreen "$build/svg-check/svg_check" --plugin "$build/svg-check/qsvgicon.so" "$root" \
-        > "$build/svg-check/svg_check.txt" 2>&1 ||
-        { cat "$build/svg-check/svg_check.txt" >&2; log "svg_check: the SVG renderer differs from Qt SVG"; exit 1; }
-    log "$(tail -n 2 "$build/svg-check/svg_check.txt" | head -n 1)"
-    cmake -S "$src" -B "$build/svg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" -DCMAKE_INSTALL_PREFIX="$svg_prefix" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DZIMVARO_WERROR=ON \
-        "${launcher[@]}" >/dev/null
-    cmake --build "$build/svg" -j "$jobs"
-    cmake --install "$build/svg" >/dev/null
-}
-
 # The program for Windows, with warnings as errors, against the Qt above.
 step_app() {
     [ -f "$qt/.zimvaro-complete" ] || { log "no Qt for Windows in $qt: run the qt step first"; exit 1; }
+    qtsvg_installed || { log "no Qt SVG for Windows in $qt: run the qtsvg step first"; exit 1; }
     mkdir -p "$cache/include"
     ln -sfn /usr/include/rapidjson "$cache/include/rapidjson" # header-only: the Linux package serves
     local extra=()
-    if [ ! -f "$qt/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
-        log "Qt SVG missing from $qt: our own SVG renderer instead (scripts/windows/svg)"
-        svg_own
-        extra+=(-DQt6Svg_DIR="$svg_prefix/lib/cmake/Qt6Svg")
-    fi
     step_devdeps # the development service's libraries for Windows, built on the first run
     extra+=(-DZIMVARO_WINDOWS_DEPS="$deps")
     if command -v ccache >/dev/null; then
@@ -252,25 +305,199 @@ copy_dlls() {
     done
 }
 
+project_version() { sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+
 # The folder a Windows user unpacks: the program, its HTTP module, Qt's DLLs and plugins, MinGW's runtime.
 step_package() {
     local stage="$build/package/ZimvaroConfig" version
     rm -rf "$build/package"
     cmake --install "$build" --prefix "$stage" >/dev/null
     deploy_into "$stage/bin" "$stage"/bin/*.exe "$stage"/bin/*.dll
-    version=$(sed -n 's/^project(ZimvaroConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    version=$(project_version)
     (cd "$build/package" && rm -f "ZimvaroConfig-$version-win64.zip" && zip -qr9 "ZimvaroConfig-$version-win64.zip" ZimvaroConfig)
     log "package: $build/package/ZimvaroConfig-$version-win64.zip ($(du -h "$build/package/ZimvaroConfig-$version-win64.zip" | cut -f1); unpacked $(du -sh "$stage" | cut -f1))"
 }
 
-# Wine for the run and check steps: its own prefix in the cache, made once.
+# The installer, ZimvaroConfig-<version>-setup.exe beside the zip, made with NSIS (scripts/windows/*.nsi) from
+# the package step's folder, then tried under a clean Wine prefix (installer_check).
+step_installer() {
+    local stage="$build/package/ZimvaroConfig" files="$build/installer" version setup
+    [ -f "$stage/bin/ZimvaroConfig.exe" ] || { log "no package in $stage: run the package step first"; exit 1; }
+    command -v makensis >/dev/null || { log "no makensis: run the deps step (Debian's nsis)"; exit 1; }
+    version=$(project_version)
+    setup="$build/package/ZimvaroConfig-$version-setup.exe"
+    rm -rf "$files"; mkdir -p "$files"
+    nsis_file_lists "$stage" "$files"
+    local nsis=(makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DICON="$root/resources/zimvaroconfig.ico")
+    "${nsis[@]}" -DOUTFILE="$files/StartZimvaroConfig.exe" "$root/scripts/windows/StartZimvaroConfig.nsi"
+    "${nsis[@]}" -DFILES="$files" -DOUTFILE="$setup" "$root/scripts/windows/ZimvaroConfig.nsi"
+    log "installer: $setup ($(du -h "$setup" | cut -f1))"
+    installer_check "$setup" "$version"
+}
+
+# NSIS lines for every file of a folder: install-files.nsh (SetOutPath, File) and uninstall-files.nsh (Delete
+# each file, then RMDir each folder, deepest first), so that the uninstaller removes only what was installed.
+nsis_file_lists() {
+    local stage="$1" out="$2" dir rel win name
+    nsis_text() { local t="${1//\$/\$\$}"; printf '%s' "${t//\//\\}"; } # NSIS's $ doubled, / to \
+    : > "$out/install-files.nsh"
+    : > "$out/uninstall-files.nsh"
+    while IFS= read -r dir; do
+        rel="${dir#.}"; win=$(nsis_text "$rel")
+        printf 'SetOutPath "$INSTDIR%s"\n' "$win" >> "$out/install-files.nsh"
+        while IFS= read -r name; do
+            printf 'File "%s"\n' "$stage$rel/$name" >> "$out/install-files.nsh" # a source path: no $ escapes
+            printf 'Delete "$INSTDIR%s\\%s"\n' "$win" "$(nsis_text "$name")" >> "$out/uninstall-files.nsh"
+        done < <(find "$stage$rel" -maxdepth 1 -type f -printf '%f\n' | sort)
+    done < <(cd "$stage" && find . -type d | sort)
+    (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while IFS= read -r dir; do
+        printf 'RMDir "$INSTDIR%s"\n' "$(nsis_text "${dir#.}")" >> "$out/uninstall-files.nsh"
+    done
+}
+
+# The installer under a clean Wine prefix on a virtual display, against the Linux development service:
+#  1. a silent install with the desktop shortcut; the files, the uninstall key (name, version, publisher,
+#     icon) and both shortcuts checked;
+#  2. the program started as the Start-menu shortcut starts it (its target in its working folder): its
+#     first-start settings file must appear in %APPDATA%\Zimvaro, as the Linux program writes it; a picture;
+#  3. the Wine session (connect, list, ticket, receipt) from the installed folder, started in that folder;
+#  4. a silent uninstall: of all the install and the runs added to the prefix, only the settings folder is
+#     left, and the uninstall key is gone;
+#  5. installed again and uninstalled with /REMOVESETTINGS: the prefix as it was before.
+# Logs, the file lists compared and the pictures go to $build/installer-check/.
+installer_check() {
+    local setup="$1" version="$2" out="$build/installer-check" rc=0
+    [ -f "$build/wine_session.exe" ] || { log "no wine_session.exe: run the app step first"; exit 1; }
+    rm -rf "$out"; mkdir -p "$out"
+    # A clean prefix; no menu entries on the Linux side for the shortcuts the installer makes.
+    export WINEPREFIX="$out/prefix" WINEDLLOVERRIDES="winemenubuilder.exe=d"
+    wine_env
+    local c="$WINEPREFIX/drive_c" inst key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZimvaroConfig'
+    inst="$c/Program Files/ZimvaroConfig"
+    local appdata="$c/users/${USER:-$(id -un)}/AppData/Roaming" name="Zimvaro - Конфигуратор"
+    local display xvfb http
+    fail() { log "installer check: $*"; rc=1; }
+    # What is in the prefix, less the temporary folders.
+    snapshot() {
+        (cd "$c" && find . \( -path './users/*/Temp' -o -path './users/*/AppData/Local/Temp' -o -path './windows/temp' \) -prune -o -print |
+         sort) > "$1"
+    }
+    display=$((90 + RANDOM % 100))
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'stop_services; kill "$xvfb" 2>/dev/null || true' EXIT
+    start_service http
+    export DISPLAY=":$display"
+    snapshot "$out/before.txt"
+
+    # 1. Silent install.
+    timeout 300 "$wine" "$setup" /S /DESKTOPSHORTCUT > "$out/install.log" 2>&1 || fail "setup.exe /S failed"
+    "$wineserver" -w
+    [ -f "$inst/Uninstall.exe" ] && [ -f "$inst/bin/StartZimvaroConfig.exe" ] || fail "no uninstaller or starter"
+    diff -r "$build/package/ZimvaroConfig" "$inst" > "$out/install-diff.txt" || true
+    grep -v -e '^Only in .*ZimvaroConfig: Uninstall.exe$' -e '^Only in .*bin: StartZimvaroConfig.exe$' \
+        "$out/install-diff.txt" >/dev/null && fail "installed files differ from the package: $out/install-diff.txt"
+    "$wine" reg export "$key" "Z:$out/uninstall-key.reg" /y >/dev/null 2>&1 || fail "no uninstall key"
+    iconv -f UTF-16 -t UTF-8 "$out/uninstall-key.reg" 2>/dev/null | tr -d '\r' > "$out/uninstall-key.txt" || true
+    local want
+    for want in "\"DisplayName\"=\"$name\"" "\"DisplayVersion\"=\"$version\"" '"Publisher"="Zimvaro"' \
+                '"DisplayIcon"="C:\\Program Files\\ZimvaroConfig\\bin\\ZimvaroConfig.exe,0"' \
+                '"QuietUninstallString"="\"C:\\Program Files\\ZimvaroConfig\\Uninstall.exe\" /S"'; do
+        grep -qxF "$want" "$out/uninstall-key.txt" || fail "uninstall key: no $want"
+    done
+    local menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk" desktop="$c/users/Public/Desktop/$name.lnk"
+    [ -f "$desktop" ] || fail "no desktop shortcut"
+    if [ -f "$menu" ]; then
+        # 2. The program as the Start-menu shortcut starts it.
+        local lnk target folder
+        mapfile -t lnk < <(python3 "$root/scripts/windows/lnk.py" "$menu")
+        target="${lnk[0]:-}" folder="${lnk[1]:-}"
+        log "Start-menu shortcut: $target, working folder ${folder:-(none)}"
+        [ "$target" = 'C:\Program Files\ZimvaroConfig\bin\StartZimvaroConfig.exe' ] || fail "shortcut target: $target"
+        folder="$c$(printf '%s' "$folder" | sed -e 's|^[Cc]:||' -e 's|\\|/|g')" # C:\x\y to drive_c/x/y
+        (cd "$folder" && timeout 60 "$wine" "$target" > "$out/start.log" 2>&1) || fail "the shortcut's target failed"
+        local i
+        for i in $(seq 1 60); do [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ] && break; sleep 1; done
+        sleep "${WINE_RUN_START:-15}"
+        import -window root "$out/installed-first-start.png"
+        "$wineserver" -k; "$wineserver" -w
+        if [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ]; then
+            local linux_work="$out/linux-first-start"
+            mkdir -p "$linux_work"
+            (cd "$linux_work" && QT_QPA_PLATFORM=offscreen timeout 5 "$linux_build/app/ZimvaroConfig" >/dev/null 2>&1 || true)
+            cmp -s "$linux_work/ZimvaroConfig.conf" "$appdata/Zimvaro/ZimvaroConfig.conf" ||
+                fail "first-start settings file differs from the Linux program's"
+        else
+            fail "no ZimvaroConfig.conf in %APPDATA%\\Zimvaro after the start"
+        fi
+        [ -e "$inst/bin/ZimvaroConfig.conf" ] && fail "a settings file in the program's folder"
+    else
+        fail "no Start-menu shortcut"
+    fi
+
+    # 3. The session from the installed folder (the installed Qt and plugins), started in the settings folder.
+    cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$inst/bin/"
+    mkdir -p "$appdata/Zimvaro"
+    if (cd "$appdata/Zimvaro" && ZIMVARO_SCHEME=http ZIMVARO_PORT=$http ZIMVARO_SHOTS="Z:$out/session" \
+            timeout 300 "$wine" "$inst/bin/wine_session.exe" -o "Z:$out/session.txt,txt" > "$out/session.log" 2>&1); then
+        log "installer check: session from the installed program passed"
+    else
+        fail "session from the installed program FAILED (log: $out/session.txt)"
+    fi
+    "$wineserver" -w
+    rm -f "$inst/bin/wine_session.exe" "$inst/bin/Qt6Test.dll"
+
+    # 4. Silent uninstall: only the settings folder stays.
+    timeout 300 "$wine" "$inst/Uninstall.exe" /S > "$out/uninstall.log" 2>&1 || fail "Uninstall.exe /S failed"
+    "$wineserver" -w
+    snapshot "$out/after-uninstall.txt"
+    comm -13 "$out/before.txt" "$out/after-uninstall.txt" > "$out/left.txt"
+    comm -23 "$out/before.txt" "$out/after-uninstall.txt" > "$out/gone.txt"
+    grep -v -e "^\./users/[^/]*/AppData/Roaming/Zimvaro\$" -e "^\./users/[^/]*/AppData/Roaming/Zimvaro/" "$out/left.txt" \
+        > "$out/left-unexpected.txt" && fail "left after uninstalling: $(tr '\n' ' ' < "$out/left-unexpected.txt")"
+    [ -s "$out/gone.txt" ] && fail "gone after uninstalling: $(tr '\n' ' ' < "$out/gone.txt")"
+    [ -f "$appdata/Zimvaro/ZimvaroConfig.conf" ] || fail "the uninstall took the settings folder"
+    "$wine" reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
+    log "installer check: left after uninstalling: $(sed 's|^\./||' "$out/left.txt" | tr '\n' ' ')"
+
+    # 5. Again, removing the settings too.
+    timeout 300 "$wine" "$setup" /S > "$out/install-2.log" 2>&1 || fail "setup.exe /S (second) failed"
+    "$wineserver" -w
+    timeout 300 "$wine" "$inst/Uninstall.exe" /S /REMOVESETTINGS > "$out/uninstall-2.log" 2>&1 ||
+        fail "Uninstall.exe /S /REMOVESETTINGS failed"
+    "$wineserver" -w
+    snapshot "$out/after-remove-settings.txt"
+    cmp -s "$out/before.txt" "$out/after-remove-settings.txt" ||
+        fail "after /REMOVESETTINGS the prefix differs: $(comm -3 "$out/before.txt" "$out/after-remove-settings.txt" | tr '\n' ' ')"
+
+    stop_services
+    kill "$xvfb" 2>/dev/null || true
+    trap - EXIT
+    [ $rc -eq 0 ] && log "installer check: passed (pictures in $out)"
+    return $rc
+}
+
+# Wine for the run and check steps: its own prefix in the cache, made once, with a stand-in for the program's
+# font. Every form of the program asks for "Consolas", a monospaced face without serifs that Windows has and
+# Wine has not (Wine drew the forms in a serif face instead); DejaVu Sans Mono (fonts-dejavu-core, the face
+# fontconfig gives the Linux program for that family) goes into the prefix's Fonts folder and answers to the
+# name Consolas through Wine's font replacements.
+wine=/usr/lib/wine/wine64 # the "wine" wrapper wants the 32-bit part, which is not installed
+wineserver=/usr/lib/wine/wineserver
 wine_env() {
     export WINEPREFIX="${WINEPREFIX:-$cache/wine}" WINEDEBUG="${WINEDEBUG:--all}"
-    wine=/usr/lib/wine/wine64 # the "wine" wrapper wants the 32-bit part, which is not installed
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "making the Wine prefix $WINEPREFIX"
         "$wine" wineboot -i >/dev/null 2>&1 || true
-        /usr/lib/wine/wineserver -w
+        "$wineserver" -w
+    fi
+    if [ ! -f "$WINEPREFIX/.zimvaro-fonts" ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Consolas /t REG_SZ /d 'DejaVu Sans Mono' /f \
+            >/dev/null 2>&1
+        "$wineserver" -w
+        touch "$WINEPREFIX/.zimvaro-fonts"
     fi
 }
 
@@ -317,7 +544,7 @@ step_transport() {
                  -I"$root/service" -I"$root/records" -isystem "$cache/include")
     $triple-g++-posix "${flags[@]}" -shared -static -o "$out/zimvaro_transport.dll" \
         "$root/service/HttpTransportWinHttp.cpp" -lwinhttp -lcrypt32
-    $triple-g++-posix "${flags[@]}" -static -o "$out/transport_check.exe" "$root/scripts/windows/transport_check.cpp"
+    $triple-g++-posix "${flags[@]}" -static -o "$out/transport_check.exe" "$root/tests/windows/transport_check.cpp"
     wine_env
     make_cert "$out/tls"
     local http https
@@ -346,18 +573,18 @@ step_transport() {
 }
 
 # Qt's DLLs and the plugins a run needs, with qt.conf pointing at them, into a folder beside the executables.
+# The svg icon engine draws the icons given as SVG files (QIcon, the style sheet's images); Qt SVG's image
+# format plugin (qsvg) stays out: the program reads no SVG image through QImage (the service's documents
+# come as PNG).
 deploy_into() {
     local dir="$1"; shift
     local p
     mkdir -p "$dir/plugins"
     for p in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif \
-             imageformats/qico imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon; do
-        local from="$qt/plugins/$p.dll"
-        [ -f "$from" ] || from="$svg_prefix/plugins/$p.dll" # svg_own's icon engine
-        if [ -f "$from" ]; then
-            mkdir -p "$dir/plugins/$(dirname "$p")"
-            cp -u "$from" "$dir/plugins/$p.dll"
-        fi
+             imageformats/qico imageformats/qjpeg iconengines/qsvgicon; do
+        [ -f "$qt/plugins/$p.dll" ] || { log "no $p.dll in $qt/plugins (the qt and qtsvg steps build it)"; exit 1; }
+        mkdir -p "$dir/plugins/$(dirname "$p")"
+        cp -u "$qt/plugins/$p.dll" "$dir/plugins/$p.dll"
     done
     printf '[Paths]\nPlugins = plugins\n' > "$dir/qt.conf"
     copy_dlls "$dir" "$@" $(find "$dir/plugins" -name '*.dll')
@@ -428,7 +655,7 @@ step_run() {
         else
             log "$scheme: session FAILED (log: $out/$scheme.txt)"; rc=1
         fi
-        /usr/lib/wine/wineserver -w
+        "$wineserver" -w
     done
     # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
     local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
@@ -438,13 +665,13 @@ step_run() {
         local unpacked="$clean/Программы Зимваро" work="$clean/Рабочая папка"
         mkdir -p "$unpacked" "$work"
         unzip -q "$zip" -d "$unpacked"
-        (export WINEPREFIX="$clean/prefix"; "$wine" wineboot -i >/dev/null 2>&1; /usr/lib/wine/wineserver -w
+        (export WINEPREFIX="$clean/prefix"; wine_env
          cd "$work" && DISPLAY=":$display" "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" \
              > "$clean/wine.log" 2>&1 & app=$!
          sleep "${WINE_RUN_START:-20}"
          DISPLAY=":$display" import -window root "$out/zip-clean-prefix.png"
          "$wine" "$unpacked/ZimvaroConfig/bin/ZimvaroConfig.exe" --version > "$out/zip-version.txt" 2>&1 || true
-         /usr/lib/wine/wineserver -k; wait "$app" 2>/dev/null || true)
+         "$wineserver" -k; wait "$app" 2>/dev/null || true)
         log "zip under a fresh prefix: $out/zip-clean-prefix.png, --version: $(tr -d '\r' < "$out/zip-version.txt")"
         # The session once more from the unpacked folder (the HTTP module loaded from the Cyrillic path).
         cp "$build/wine_session.exe" "$qt/bin/Qt6Test.dll" "$unpacked/ZimvaroConfig/bin/"
@@ -474,12 +701,13 @@ step_run() {
 
 case "${1:-}" in -h|--help) sed -n '2,/^set /{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 steps=("$@")
-[ ${#steps[@]} -eq 0 ] && steps=(deps qt app package)
+[ ${#steps[@]} -eq 0 ] && steps=(deps qt qtsvg app package installer)
 for s in "${steps[@]}"; do
     declare -F "step_$s" >/dev/null || { log "unknown step: $s"; exit 2; }
 done
+# Each step in a subshell of its own: what one exports (a Wine prefix, a display) does not reach the next.
 for s in "${steps[@]}"; do
     t=$(stamp)
-    "step_$s"
+    ("step_$s")
     log "step $s: $(took "$t")"
 done
