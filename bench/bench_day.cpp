@@ -21,6 +21,7 @@
 //   bench_day [tickets=2000] [seed=20261217]
 // ZIMVARO_DEVSERVICE=path names the service program (default: ../devservice/zimvaro-devservice beside this one).
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset). Linux only.
+#include "CashierSettings.h"
 #include "DialogOverlay.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
@@ -30,6 +31,7 @@
 #include "Settings.h"
 #include "TicketPage.h"
 #include "TwoLineItemDelegate.h"
+#include "UiTestHelpers.h"
 #include "WaitOverlay.h"
 
 #include <QApplication>
@@ -121,18 +123,6 @@ Usage ReadUsage()
 
 // ---- the event loop ----
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Runs the event loop for `ms`, deferred deletions included.
 void Settle(int ms)
 {
@@ -214,63 +204,29 @@ T* Find(const char* name)
     return w;
 }
 
-bool OverlayGone(QWidget* form)
+void PressButtonOfDialog(QWidget* form, int index)
 {
-    auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-    return !w || (!w->isRevealed() && !w->isVisible());
-}
-
-QString DialogTitle(QWidget* form)
-{
-    DialogOverlay* d = findDialogLayout(form);
-    return d && d->isVisible() ? d->titleLabel()->text() : QString();
-}
-
-QString DialogText(QWidget* form)
-{
-    DialogOverlay* d = findDialogLayout(form);
-    return d && d->isVisible() ? d->textLabel()->text() : QString();
-}
-
-void PressDialogButton(QWidget* form, int index)
-{
-    DialogOverlay* d = findDialogLayout(form);
-    if (!d || !d->isVisible() || index >= d->buttons().size())
+    if (!TryPressDialogButton(form, index))
         Fail("no dialog button to press");
-    QTest::mouseClick(d->buttons()[index], Qt::LeftButton);
 }
 
 void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 void ClickNavItem(const QString& text)
 {
-    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
-        auto* list = Find<QListWidget>(name);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-                return;
-            }
-    }
-    Fail("no navigation item " + text);
+    if (!TryClickNavItem(g_win, text))
+        Fail("no navigation item " + text);
 }
 
 // A list or combo is loaded afresh once its model has been filled again since it was marked.
 bool g_refilled = true;
 QMetaObject::Connection g_resetWatch, g_insertWatch;
-QAbstractItemModel* ModelOf(QWidget* w)
-{
-    if (auto* v = qobject_cast<QAbstractItemView*>(w))
-        return v->model();
-    auto* c = qobject_cast<QComboBox*>(w);
-    return c ? c->model() : nullptr;
-}
 void MarkOld(QWidget* w)
 {
     QObject::disconnect(g_resetWatch);
     QObject::disconnect(g_insertWatch);
     g_refilled = false;
-    if (QAbstractItemModel* m = ModelOf(w)) {
+    if (QAbstractItemModel* m = ItemModelOf(w)) {
         g_resetWatch = QObject::connect(m, &QAbstractItemModel::modelReset, [] { g_refilled = true; });
         g_insertWatch = QObject::connect(m, &QAbstractItemModel::rowsInserted, [] { g_refilled = true; });
     }
@@ -278,7 +234,7 @@ void MarkOld(QWidget* w)
 
 bool Fresh(QWidget* w, int n)
 {
-    const QAbstractItemModel* m = ModelOf(w);
+    const QAbstractItemModel* m = ItemModelOf(w);
     const int count = m ? m->rowCount() : 0;
     return g_refilled && count > 0 && (n < 0 || count == n);
 }
@@ -431,7 +387,7 @@ public:
         Click(Find<QPushButton>("btnMoneyPlacement"));
         if (!WaitFor([] { return !DialogTitle(g_win).isEmpty(); }) || DialogTitle(g_win) != QString("Успешно!"))
             Fail(QString("money placement: «%1» %2").arg(DialogTitle(g_win), DialogText(g_win)));
-        PressDialogButton(g_win, 0);
+        PressButtonOfDialog(g_win, 0);
         if (!WaitFor([] { return OverlayGone(g_win) && DialogTitle(g_win).isEmpty(); }))
             Fail("money placement: the page stayed covered");
         m_deposited = withdraw ? 0 : sum;
@@ -447,7 +403,7 @@ public:
         if (z) {
             if (DialogTitle(g_win) != QString("Закрыть смену"))
                 Fail("Z report: no question");
-            PressDialogButton(g_win, 1);
+            PressButtonOfDialog(g_win, 1);
         }
         CloseDocumentWindow(z ? "Z report" : "X report");
         ++(z ? m_zReports : m_xReports);
@@ -570,15 +526,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::c());
     initZimvaroUi();
     QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    {
-        QFile f(Settings::FileName);
-        if (!f.open(QIODevice::WriteOnly))
-            Fail("cannot write the settings");
-        f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                    .arg(port)
-                    .toUtf8());
-    }
+    if (!UseCashierSettings(dir.path(), port))
+        Fail("cannot write the settings");
 
     std::printf("platform %s, %d tickets, seed %u, service %s on port %d, load %s\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), tickets, seed, service.c_str(), port,
@@ -600,7 +549,7 @@ int main(int argc, char** argv)
         Click(Find<QPushButton>("btnCheckConnectionToZimvaro"));
         if (!WaitFor([] { return DialogTitle(g_win) == QString("Соединение установлено"); }, 10000))
             Fail("not connected: «" + DialogTitle(g_win) + "»");
-        PressDialogButton(g_win, 0);
+        PressButtonOfDialog(g_win, 0);
 
         Day day(seed);
         day.EnterTicketPage();

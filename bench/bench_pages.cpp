@@ -18,6 +18,7 @@
 #include "FormSetup.h"
 #include "MainWindow.h"
 #include "Settings.h"
+#include "UiTestHelpers.h"
 #include "WaitOverlay.h"
 
 #include <QAbstractButton>
@@ -60,42 +61,10 @@ const ChoiceListRow ChoiceLists[] = {
     {"ticket-combo", "Пробить чек", "cbTicketCashBoxList"},
 };
 
-bool OverlayGone(QWidget* form)
-{
-    auto* w = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
-    return !w || (!w->isRevealed() && !w->isVisible());
-}
-
 template <class T = QWidget>
 T* Find(QWidget* in, const char* name)
 {
     return in ? in->findChild<T*>(name) : nullptr;
-}
-
-bool ClickNavItem(QWidget* win, const QString& text)
-{
-    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
-        auto* list = Find<QListWidget>(win, name);
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-                return true;
-            }
-    }
-    return false;
-}
-
-// Runs the event loop until `cond` holds (false after `ms`).
-bool WaitFor(const std::function<bool()>& cond, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
 }
 
 int Count(QWidget* w)
@@ -105,15 +74,6 @@ int Count(QWidget* w)
     if (auto* c = qobject_cast<QComboBox*>(w))
         return c->count();
     return -1;
-}
-
-QAbstractItemModel* ModelOf(QWidget* w)
-{
-    if (auto* v = qobject_cast<QAbstractItemView*>(w))
-        return v->model();
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return c->model();
-    return nullptr;
 }
 
 // The add-operator window, once open.
@@ -141,27 +101,27 @@ std::vector<Scenario> AllScenarios()
     std::vector<Scenario> out;
     auto mainForm = [](QWidget* win) { return win; };
     auto none = [](QWidget*) { return true; };
-    out.push_back({"cashboxes", none, [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
+    out.push_back({"cashboxes", none, [](QWidget* w) { return TryClickNavItem(w, "Кассы"); },
                    [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
     // The page made and loaded once already (another page shown meanwhile): the list alone, without the
     // page's first construction. The list counts once its model has changed after the click.
     out.push_back({"cashboxes-again",
                    [](QWidget* w) {
-                       if (!ClickNavItem(w, "Кассы") ||
-                           !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }))
+                       if (!TryClickNavItem(w, "Кассы") ||
+                           !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }, 60000, 20))
                            return false;
-                       return ClickNavItem(w, "Подключение");
+                       return TryClickNavItem(w, "Подключение");
                    },
-                   [](QWidget* w) { return ClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) { return TryClickNavItem(w, "Кассы"); },
                    [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
-    out.push_back({"operators", none, [](QWidget* w) { return ClickNavItem(w, "Операторы ККМ"); },
+    out.push_back({"operators", none, [](QWidget* w) { return TryClickNavItem(w, "Операторы ККМ"); },
                    [](QWidget* w) { return Find(w, "lbxOperatorList"); }, mainForm, {}, "sbOperatorList"});
     // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.
     auto openOperator = [](QWidget* w) {
-        if (!ClickNavItem(w, "Операторы ККМ"))
+        if (!TryClickNavItem(w, "Операторы ККМ"))
             return false;
         auto* list = Find<QAbstractItemView>(w, "lbxOperatorList");
-        if (!WaitFor([&] { return Count(list) > 0 && OverlayGone(w); }))
+        if (!WaitFor([&] { return Count(list) > 0 && OverlayGone(w); }, 60000, 20))
             return false;
         QApplication::processEvents();
         const QModelIndex first = list->model()->index(0, 0);
@@ -193,14 +153,14 @@ std::vector<Scenario> AllScenarios()
                        if (QDialog* d = OpenDialog(w)) {
                            QPointer<QDialog> g(d);
                            d->reject();
-                           WaitFor([&] { return g.isNull(); }, 2000);
+                           WaitFor([&] { return g.isNull(); }, 2000, 20);
                        }
                    },
                    "sbCashBox"});
     for (const ChoiceListRow& row : ChoiceLists) {
         const QString nav = row.navItem;
         const char* combo = row.combo;
-        out.push_back({row.scenario, none, [nav](QWidget* w) { return ClickNavItem(w, nav); },
+        out.push_back({row.scenario, none, [nav](QWidget* w) { return TryClickNavItem(w, nav); },
                        [combo](QWidget* w) { return Find(w, combo); }, mainForm, {}});
     }
     return out;
@@ -267,7 +227,7 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     bool ownEndQueued = false;
     std::vector<QMetaObject::Connection> watched;
     auto watchModel = [&] {
-        QAbstractItemModel* m = ModelOf(list);
+        QAbstractItemModel* m = ItemModelOf(list);
         if (!m || !watched.empty())
             return;
         auto mark = [&] {

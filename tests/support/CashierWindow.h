@@ -1,35 +1,17 @@
 #pragma once
 // A main window connected as the administrator through its connection page (PIN 1111), against a development
 // service on `port`, with the cashier's pages offered. Settings live in `dir`, which becomes the working folder.
+#include "CashierSettings.h"
 #include "MainWindow.h"
 #include "Session.h"
 #include "Settings.h"
 #include "UiTestHelpers.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
-
-// Makes `dirPath` the working folder with settings for the service on `port` and the cashier's pages offered,
-// for a window to load; no operator is connected yet.
-inline bool UseCashierSettings(const QString& dirPath, int port)
-{
-    QDir::setCurrent(dirPath);
-    QFile f(Settings::FileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning("cannot write the settings");
-        return false;
-    }
-    f.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                .arg(port)
-                .toUtf8());
-    f.close();
-    return true;
-}
 
 // nullptr, with a warning, when the window could not be connected.
 inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})

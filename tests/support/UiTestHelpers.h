@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+
 // The control `name` of type T under `root`; nullptr with a warning naming it when there is none (or no root),
 // so that a renamed control shows in the test's output.
 template <class T>
@@ -23,25 +25,14 @@ T* FindControl(QObject* root, const char* name)
 }
 
 // The visible dialog's title, or an empty text when none is shown.
-inline QString DialogTitle(QWidget* form)
-{
-    DialogOverlay* d = findDialogLayout(form);
-    return d && d->isVisible() ? d->titleLabel()->text() : QString();
-}
-
-inline QString DialogText(QWidget* form)
-{
-    DialogOverlay* d = findDialogLayout(form);
-    return d && d->isVisible() ? d->textLabel()->text() : QString();
-}
+QString DialogTitle(QWidget* form);
+QString DialogText(QWidget* form);
+// Presses the visible dialog's button `index`; false when there is no dialog or no such button.
+bool TryPressDialogButton(QWidget* form, int index);
 
 inline void PressDialogButton(QWidget* form, int index)
 {
-    DialogOverlay* d = findDialogLayout(form);
-    QVERIFY(d && d->isVisible());
-    const auto buttons = d->buttons();
-    QVERIFY(index < buttons.size());
-    QTest::mouseClick(buttons[index], Qt::LeftButton);
+    QVERIFY2(TryPressDialogButton(form, index), qPrintable(QString("no dialog button %1").arg(index)));
 }
 
 inline void ClickVeil(QWidget* overlay, const char* veilName)
@@ -105,11 +96,8 @@ inline QModelIndex EntryIndex(const QAbstractItemView* list, int i)
 }
 inline QRect EntryRect(const QAbstractItemView* list, int i) { return list->visualRect(EntryIndex(list, i)); }
 
-inline bool OverlayGone(QWidget* form)
-{
-    auto* w = form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
-    return !w || (!w->isRevealed() && !w->isVisible());
-}
+// Whether the form's wait overlay is gone (or it has none).
+bool OverlayGone(QWidget* form);
 
 // Hands the event loop what the last step posted: layout requests, and with them the ranges of the scroll areas.
 // A person's key presses always come after that; a test that waited for a condition may otherwise act while the
@@ -122,17 +110,17 @@ inline void SettlePostedEvents()
     }
 }
 
-// Clicks the main window's navigation item shown as `text`, in the column or in its footer.
+// Clicks the main window's navigation item shown as `text`, in the column or in its footer; false when there is
+// no such item.
+bool TryClickNavItem(QWidget* win, const QString& text);
+
 inline void ClickNavItem(QWidget* win, const QString& text)
 {
-    for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
-        auto* list = win->findChild<QListWidget*>(name);
-        QVERIFY2(list, name);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-                return;
-            }
-    }
-    QFAIL(qPrintable("no navigation item " + text));
+    QVERIFY2(TryClickNavItem(win, text), qPrintable("no navigation item " + text));
 }
+
+// Runs the event loop, waiting at most `pollMs` for events at a time, until `cond` holds; false after `ms`.
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000, int pollMs = 5);
+
+// The model of a list or a combo box (nullptr for anything else).
+QAbstractItemModel* ItemModelOf(QWidget* w);
