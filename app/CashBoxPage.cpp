@@ -13,6 +13,7 @@
 #include "CommandRoad.h"
 #include "CashBoxRecords.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMenu>
@@ -104,6 +105,14 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         g->setColumnMinimumWidth(0, 190);
         g->setColumnStretch(1, 1);
     }
+    // A control reached with Tab from outside the scroll box (the header's buttons) and out of sight is scrolled
+    // into view, as the scroll box does itself for Tab within it (a warning line can push the first copy button
+    // below the window's edge).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* content = m_ui->sbCashBox->widget();
+        if (now && content && content->isAncestorOf(now) && now->visibleRegion().isEmpty())
+            m_ui->sbCashBox->ensureWidgetVisible(now);
+    });
     setView(tiCashBoxEmpty);
 }
 
