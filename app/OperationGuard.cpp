@@ -110,12 +110,16 @@ void OperationGuard::send(Command command, Done done)
     sendChecked(std::move(command), std::move(done), std::move(hold));
 }
 
-void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<void> hold)
+void OperationGuard::sendChecked(Command command, Done done, std::shared_ptr<void> hold, bool replacesReference)
 {
     const uint32_t cashBox = command.cashBox;
     readCounters(cashBox, true, true,
-                 [this, command = std::move(command), done = std::move(done),
-                  hold = std::move(hold)](std::optional<CashBoxCounters> before) mutable {
+                 [this, command = std::move(command), done = std::move(done), hold = std::move(hold),
+                  replacesReference](std::optional<CashBoxCounters> before) mutable {
+                     // The earlier command's reading is given up only for a fresh one in hand: a read that fails
+                     // sends nothing and leaves the next press checking against the old reference.
+                     if (replacesReference)
+                         m_unresolved.erase(command.cashBox);
                      transmit(std::make_shared<Sent>(Sent{std::move(command), *before, std::move(done)}),
                               std::move(hold));
                  });
@@ -255,9 +259,8 @@ void OperationGuard::recheck(Command command, Done done, std::shared_ptr<void> h
                                           if (!self || button != 1 || stateChangeInFlight(self->m_page))
                                               return;
                                           // The cashier takes it on: a fresh reading becomes the reference.
-                                          self->m_unresolved.erase(shared->first.cashBox);
                                           self->sendChecked(std::move(shared->first), std::move(shared->second),
-                                                            holdStateChanges(self->m_page));
+                                                            holdStateChanges(self->m_page), true);
                                       });
                  });
 }

@@ -73,7 +73,8 @@ private:
     // only when `report`).
     void readCounters(uint32_t cashBox, bool report, bool overlay,
                       std::function<void(std::optional<CashBoxCounters>)> done);
-    void sendChecked(Command command, Done done, std::shared_ptr<void> hold);
+    // With `replacesReference`, the cash box's earlier reading is dropped once the new one has been read.
+    void sendChecked(Command command, Done done, std::shared_ptr<void> hold, bool replacesReference = false);
     void transmit(std::shared_ptr<Sent> sent, std::shared_ptr<void> hold);
     void recheck(Command command, Done done, std::shared_ptr<void> hold);
     void resolve(std::shared_ptr<Sent> sent, std::shared_ptr<void> hold, std::shared_ptr<void> open, size_t attempt);

@@ -235,8 +235,15 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
             request.onWorkerAnswer(r);
         // The answer travels by pointer: a large body is not copied on the UI thread.
         auto answer = std::make_shared<HttpResponse>(std::move(r));
-        if (QCoreApplication* app = QCoreApplication::instance(); app && !g_abortAll)
-            QMetaObject::invokeMethod(app, [deliver, answer] { deliver(*answer); }, Qt::QueuedConnection);
+        // The worker keeps no copy of `deliver`: what the page's callbacks hold (its hold on the page, a check's
+        // open count) is released on the UI thread, never here.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            if (!g_abortAll)
+                QMetaObject::invokeMethod(
+                    app, [deliver = std::move(deliver), answer] { deliver(*answer); }, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(app, [dropped = std::move(deliver)] {}, Qt::QueuedConnection);
+        }
     });
 }
 
