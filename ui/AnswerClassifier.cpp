@@ -3,7 +3,7 @@
 
 namespace {
 
-int ResponseCode(const rapidjson::Value& body)
+int responseCode(const rapidjson::Value& body)
 {
     const zj::Value* c = zj::FindMember(body, "response_code");
     if (!c || c->IsNull())
@@ -43,6 +43,6 @@ void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v
         v.outcome = AnswerOutcome::Unreadable;
         return;
     }
-    v.code = ResponseCode(v.document);
+    v.code = responseCode(v.document);
     v.outcome = r.statusCode != 200 || v.code != 0 ? AnswerOutcome::ServiceError : AnswerOutcome::Success;
 }
