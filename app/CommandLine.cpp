@@ -25,7 +25,7 @@ constexpr std::array<QtOption, 16> QtOptions{{
     {"-reverse", false},   {"-widgetcount", false},       {"-nograb", false},       {"-dograb", false},
 }};
 
-const QtOption* FindQtOption(std::string_view arg)
+const QtOption* findQtOption(std::string_view arg)
 {
     for (const QtOption& o : QtOptions)
         if (arg == o.name)
@@ -34,7 +34,7 @@ const QtOption* FindQtOption(std::string_view arg)
 }
 
 // Qt also takes "-style=fusion", "-stylesheet=file.qss" and "-qmljsdebugger=…" in one argument.
-bool IsQtOptionWithInlineValue(std::string_view arg)
+bool isQtOptionWithInlineValue(std::string_view arg)
 {
     for (std::string_view prefix : {"-style=", "-stylesheet=", "-qmljsdebugger="})
         if (arg.substr(0, prefix.size()) == prefix)
@@ -45,7 +45,7 @@ bool IsQtOptionWithInlineValue(std::string_view arg)
 #ifdef _WIN32
 // The program is built for the GUI subsystem and so starts without a console. Its answers go to the console
 // it was started from, unless its output is already redirected to a file or a pipe.
-void UseParentConsole()
+void useParentConsole()
 {
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN || !AttachConsole(ATTACH_PARENT_PROCESS))
         return;
@@ -57,7 +57,7 @@ void UseParentConsole()
 
 // The same bytes as on other systems, whatever reads them: the C runtime's text mode would turn every line end
 // into CR LF, which a script comparing the answer does not expect (a console shows either alike).
-void WriteLineEndsAsIs()
+void writeLineEndsAsIs()
 {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -80,12 +80,12 @@ CommandLine CommandLine::parse(int argc, const char* const* argv)
             continue; // keep looking for --help; the first error is the one reported
         if (arg == "--version") {
             result.action = Action::Version;
-        } else if (const QtOption* o = FindQtOption(arg)) {
+        } else if (const QtOption* o = findQtOption(arg)) {
             if (o->takesValue && ++i >= argc) {
                 result.action = Action::Error;
                 result.error = "После параметра «" + std::string(arg) + "» нужно значение";
             }
-        } else if (!IsQtOptionWithInlineValue(arg)) {
+        } else if (!isQtOptionWithInlineValue(arg)) {
             result.action = Action::Error;
             result.error = arg.empty() || arg.front() != '-'
                                ? "Лишний аргумент командной строки: «" + std::string(arg) + "»"
@@ -117,8 +117,8 @@ std::string CommandLine::versionText()
 int CommandLine::answer() const
 {
 #ifdef _WIN32
-    UseParentConsole();
-    WriteLineEndsAsIs();
+    useParentConsole();
+    writeLineEndsAsIs();
 #endif
     switch (action) {
     case Action::Help:

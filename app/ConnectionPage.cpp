@@ -38,15 +38,16 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::mak
         m_ui->edAccessPin->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password);
     });
 
-    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &ConnectionPage::cbHTTPSchemeChange);
-    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &ConnectionPage::edZimvaroHostChangeTracking);
-    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &ConnectionPage::edZimvaroPortChangeTracking);
-    connect(m_ui->edAccessPin, &QLineEdit::textChanged, this, &ConnectionPage::edAccessPinChangeTracking);
-    connect(m_ui->btnCheckConnectionToZimvaro, &QPushButton::clicked, this,
-            &ConnectionPage::btnCheckConnectionToZimvaroClick);
-    connect(m_ui->btnHelpConnectionSettings, &QToolButton::clicked, this,
-            &ConnectionPage::btnHelpConnectionSettingsClick);
-    connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &ConnectionPage::btnHelpAccessPinClick);
+    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &ConnectionPage::updateConnectButton);
+    connect(m_ui->cbHTTPScheme, &QComboBox::currentIndexChanged, this, &ConnectionPage::saveScheme);
+    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &ConnectionPage::updateConnectButton);
+    connect(m_ui->edZimvaroHost, &QLineEdit::textChanged, this, &ConnectionPage::saveHost);
+    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &ConnectionPage::updateConnectButton);
+    connect(m_ui->edZimvaroPort, &QLineEdit::textChanged, this, &ConnectionPage::savePort);
+    connect(m_ui->edAccessPin, &QLineEdit::textChanged, this, &ConnectionPage::updateConnectButton);
+    connect(m_ui->btnCheckConnectionToZimvaro, &QPushButton::clicked, this, &ConnectionPage::checkConnection);
+    connect(m_ui->btnHelpConnectionSettings, &QToolButton::clicked, this, &ConnectionPage::showConnectionSettingsHelp);
+    connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &ConnectionPage::showPinHelp);
 }
 
 ConnectionPage::~ConnectionPage() = default;
@@ -71,9 +72,8 @@ void ConnectionPage::updateConnectButton()
                                                   !m_ui->edAccessPin->text().isEmpty());
 }
 
-void ConnectionPage::cbHTTPSchemeChange()
+void ConnectionPage::saveScheme()
 {
-    updateConnectButton();
     if (m_loading || m_ui->cbHTTPScheme->currentIndex() < 0)
         return;
     Settings& settings = Session::of(this)->settings();
@@ -81,9 +81,8 @@ void ConnectionPage::cbHTTPSchemeChange()
     settings.save();
 }
 
-void ConnectionPage::edZimvaroHostChangeTracking()
+void ConnectionPage::saveHost()
 {
-    updateConnectButton();
     if (m_loading)
         return;
     Settings& settings = Session::of(this)->settings();
@@ -91,9 +90,8 @@ void ConnectionPage::edZimvaroHostChangeTracking()
     settings.save();
 }
 
-void ConnectionPage::edZimvaroPortChangeTracking()
+void ConnectionPage::savePort()
 {
-    updateConnectButton();
     if (m_loading)
         return;
     bool ok = false;
@@ -103,9 +101,7 @@ void ConnectionPage::edZimvaroPortChangeTracking()
     settings.save();
 }
 
-void ConnectionPage::edAccessPinChangeTracking() { updateConnectButton(); }
-
-void ConnectionPage::btnCheckConnectionToZimvaroClick()
+void ConnectionPage::checkConnection()
 {
     const std::string pin = trimmedText(m_ui->edAccessPin->text()).toStdString();
     ServiceRequest req;
@@ -130,12 +126,12 @@ void ConnectionPage::btnCheckConnectionToZimvaroClick()
     });
 }
 
-void ConnectionPage::btnHelpConnectionSettingsClick()
+void ConnectionPage::showConnectionSettingsHelp()
 {
     showHelpDialog(window(), HelpSettingsTitle, HelpSettingsText);
 }
 
-void ConnectionPage::btnHelpAccessPinClick()
+void ConnectionPage::showPinHelp()
 {
     // The factory PIN is part of the installation's configuration, never of the program.
     const QString pin = QString::fromStdString(Session::of(this)->settings().serviceDefaultPin());

@@ -28,13 +28,14 @@ signals:
     void connectionEstablished();
 
 private slots:
-    void cbHTTPSchemeChange();
-    void edZimvaroHostChangeTracking();
-    void edZimvaroPortChangeTracking();
-    void edAccessPinChangeTracking();
-    void btnCheckConnectionToZimvaroClick();
-    void btnHelpConnectionSettingsClick();
-    void btnHelpAccessPinClick();
+    // Each field of the address is written to the settings as it is edited (not while they are being shown).
+    void saveScheme();
+    void saveHost();
+    void savePort();
+    // Asks the service for its operators with the typed PIN; an accepted answer connects.
+    void checkConnection();
+    void showConnectionSettingsHelp();
+    void showPinHelp();
 
 private:
     std::unique_ptr<Ui::ConnectionPage> m_ui;

@@ -30,7 +30,7 @@ const QString IdHelpText = QStringLiteral(
 const QString PrepareFailed = QStringLiteral("Произошла ошибка при подготовке данных ККМ: %s");
 
 // A signed 32-bit decimal number, or 0 when the text is not one.
-int32_t Int32OrZero(const QString& text)
+int32_t int32OrZero(const QString& text)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -51,10 +51,11 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     m_ui->CashBoxSettings->tokenHelpButton()->setObjectName("Button3");
     m_ui->CashBoxSettings->softwareVpnBox()->setEnabled(false);
 
-    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &AddCashBoxDialog::cbOfdListChange);
+    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &AddCashBoxDialog::updateSoftwareVpnBox);
+    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &AddCashBoxDialog::updateSaveButton);
     connect(m_ui->edKKMId, &QLineEdit::textChanged, this, &AddCashBoxDialog::updateSaveButton);
     connect(m_ui->CashBoxSettings, &CashBoxSettingsEditor::tokenChanged, this, &AddCashBoxDialog::updateSaveButton);
-    connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::btnSaveKKMClick);
+    connect(m_ui->btnSaveKKM, &QPushButton::clicked, this, &AddCashBoxDialog::saveCashBox);
     connect(m_ui->Button1, &QToolButton::clicked, this, [this] { showHelpDialog(this, OfdHelpTitle, OfdHelpText); });
     connect(m_ui->Button2, &QToolButton::clicked, this, [this] { showHelpDialog(this, IdHelpTitle, IdHelpText); });
     setMainButton(this, m_ui->btnSaveKKM);
@@ -104,14 +105,13 @@ void AddCashBoxDialog::showEvent(QShowEvent* e)
     }
 }
 
-void AddCashBoxDialog::cbOfdListChange()
+void AddCashBoxDialog::updateSoftwareVpnBox()
 {
     const int i = m_ui->cbOfdList->currentIndex();
     const bool vpn = i >= 0 && m_ui->cbOfdList->itemData(i, TagStringRole).toString() == VpnOfdUid;
     QCheckBox* box = m_ui->CashBoxSettings->softwareVpnBox();
     box->setChecked(false);
     box->setEnabled(vpn);
-    updateSaveButton();
 }
 
 void AddCashBoxDialog::updateSaveButton()
@@ -120,7 +120,7 @@ void AddCashBoxDialog::updateSaveButton()
                                  !m_ui->CashBoxSettings->tokenEmpty() && !stateChangeInFlight(this));
 }
 
-void AddCashBoxDialog::btnSaveKKMClick()
+void AddCashBoxDialog::saveCashBox()
 {
     std::string body;
     try {
@@ -129,7 +129,7 @@ void AddCashBoxDialog::btnSaveKKMClick()
         if (i < 0)
             throw std::runtime_error("не выбран ОФД");
         k.ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString().toStdString();
-        k.ofd_id = static_cast<uint32_t>(Int32OrZero(m_ui->edKKMId->text()));
+        k.ofd_id = static_cast<uint32_t>(int32OrZero(m_ui->edKKMId->text()));
         m_ui->CashBoxSettings->applyTo(k);
         const QString memo = m_ui->CashBoxSettings->advertisingText();
         if (!memo.isEmpty())

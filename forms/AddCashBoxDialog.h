@@ -28,9 +28,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private slots:
-    void cbOfdListChange();
+    // The software VPN is offered only for the one OFD that allows it; a new choice clears the box.
+    void updateSoftwareVpnBox();
     void updateSaveButton();
-    void btnSaveKKMClick();
+    void saveCashBox();
 
 private:
     QRect availableScreenArea() const;

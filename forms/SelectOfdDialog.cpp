@@ -14,8 +14,8 @@ SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::m
     m_waitOverlay = new WaitOverlay(this);
     setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
     m_ui->cbOfdList->setMaxVisibleItems(15);
-    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::cbOFDListChange);
-    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &SelectOfdDialog::btnGetVendorIDClick);
+    connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::updateGetVendorIdButton);
+    connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &SelectOfdDialog::openVendorIdDialog);
     connect(m_ui->btnHelpPinCode, &QToolButton::clicked, this, [this] {
         showHelpDialog(this, "Cервер ОФД",
                        "Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
@@ -38,16 +38,19 @@ void SelectOfdDialog::showEvent(QShowEvent* e)
     }
 }
 
-void SelectOfdDialog::cbOFDListChange() { m_ui->btnGetVendorID->setEnabled(m_ui->cbOfdList->currentIndex() >= 0); }
+void SelectOfdDialog::updateGetVendorIdButton()
+{
+    m_ui->btnGetVendorID->setEnabled(m_ui->cbOfdList->currentIndex() >= 0);
+}
 
-void SelectOfdDialog::btnGetVendorIDClick()
+void SelectOfdDialog::openVendorIdDialog()
 {
     auto* f = new VendorIdDialog(this);
     f->setAttribute(Qt::WA_DeleteOnClose);
     const int i = m_ui->cbOfdList->currentIndex();
     if (i >= 0) {
         f->setOfdName(m_ui->cbOfdList->itemText(i));
-        f->ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString();
+        f->setOfdUid(m_ui->cbOfdList->itemData(i, TagStringRole).toString());
     }
     f->open();
 }

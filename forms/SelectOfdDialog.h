@@ -18,8 +18,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private slots:
-    void cbOFDListChange();
-    void btnGetVendorIDClick();
+    void updateGetVendorIdButton();
+    void openVendorIdDialog();
 
 private:
     std::unique_ptr<Ui::SelectOfdDialog> m_ui;

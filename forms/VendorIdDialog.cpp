@@ -38,11 +38,11 @@ void VendorIdDialog::showEvent(QShowEvent* e)
 
 void VendorIdDialog::requestVendorId()
 {
-    if (ofd_uid.isEmpty())
+    if (m_ofdUid.isEmpty())
         return;
     ServiceRequest req;
     req.command = "GetVendorId";
-    req.params = {{"ofd_uid", ofd_uid.toStdString()}};
+    req.params = {{"ofd_uid", m_ofdUid.toStdString()}};
     runServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         // An answer that is no object holds no number: reported as unreadable, the labels stay as they are.
         if (!data.IsObject())

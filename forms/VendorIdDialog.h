@@ -14,7 +14,9 @@ public:
     explicit VendorIdDialog(QWidget* parent = nullptr);
     ~VendorIdDialog() override;
 
-    QString ofd_uid; // set by the opener before showing
+    // The OFD whose factory numbers are asked for; set by the opener before showing.
+    const QString& ofdUid() const { return m_ofdUid; }
+    void setOfdUid(const QString& uid) { m_ofdUid = uid; }
     void setOfdName(const QString& name);
     void requestVendorId();
 
@@ -24,5 +26,6 @@ protected:
 private:
     std::unique_ptr<Ui::VendorIdDialog> m_ui;
     WaitOverlay* m_waitOverlay = nullptr;
+    QString m_ofdUid;
     bool m_asked = false;
 };

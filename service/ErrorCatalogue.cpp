@@ -4,7 +4,7 @@
 
 std::string_view EmbeddedErrorCatalogue();
 
-std::string_view ErrorCatalogue() { return EmbeddedErrorCatalogue(); }
+std::string_view errorCatalogue() { return EmbeddedErrorCatalogue(); }
 
 std::string errorTextByCode(int32_t code)
 {

@@ -28,7 +28,7 @@ std::string ParamText(const HttpClient::Param& p)
     return os.str();
 }
 
-std::string JsonScalarText(const rapidjson::Value& v)
+std::string jsonScalarText(const rapidjson::Value& v)
 {
     if (v.IsNull())
         return {};
@@ -41,7 +41,7 @@ std::string JsonScalarText(const rapidjson::Value& v)
 }
 
 // The request body as an object: empty or unparsable text (or JSON that is no object) becomes {}.
-void NormalisedBody(const std::string& text, rapidjson::Document& d)
+void normaliseBody(const std::string& text, rapidjson::Document& d)
 {
     if (!text.empty())
         zj::ParseDocument(d, text);
@@ -71,7 +71,7 @@ void HttpClient::setDefaultLimits(const HttpClientLimits& limits)
 HttpClient::HttpClient(std::string address, HttpRequestMethod requestMethod) : method(requestMethod), url(std::move(address))
 {
     const HttpClientLimits limits = defaultLimits();
-    MaxBodySize = limits.maxBodySize;
+    m_maxBodySize = limits.maxBodySize;
     m_connectionTimeout = limits.connectionTimeout;
     m_responseTimeout = limits.responseTimeout;
     m_totalTimeout = limits.totalTimeout;
@@ -92,7 +92,7 @@ void HttpClient::setParam(const std::string& name, Param value)
 std::string HttpClient::preparedBody() const
 {
     rapidjson::Document d;
-    NormalisedBody(requestBody, d);
+    normaliseBody(requestBody, d);
     auto& a = d.GetAllocator();
     for (const auto& [name, value] : requestParams) {
         rapidjson::Value v;
@@ -129,7 +129,7 @@ HttpResponse HttpClient::send(const std::string& address, const ReceiveDataCallb
         url = address;
     std::ostringstream body;
     HttpResponse r;
-    static_cast<HttpResponseHeaders&>(r) = perform(&body, MaxBodySize, cb);
+    static_cast<HttpResponseHeaders&>(r) = perform(&body, m_maxBodySize, cb);
     r.responseBody = body.str();
     if (r.statusCode == 0 || r.responseBody.empty())
         r.responseBody = "{}";
@@ -173,7 +173,7 @@ namespace {
 // Where the module may be, in this order: beside the program (Windows, and a build tree), in the private
 // library directory of an installed program, and in the build tree this program was built in; the last only
 // for a program that runs from that tree (or a test without an application object), never for one installed.
-QStringList TransportCandidates()
+QStringList transportCandidates()
 {
     QStringList dirs;
     const QString buildDir = QStringLiteral(ZIMVARO_TRANSPORT_BUILD_DIR);
@@ -203,7 +203,7 @@ TransportPerformFn loadTransport(std::string& error)
     if (perform)
         return perform;
     std::string lastError;
-    for (const QString& file : TransportCandidates()) {
+    for (const QString& file : transportCandidates()) {
         if (!QFileInfo::exists(file))
             continue;
         library.setFileName(file);
@@ -229,22 +229,22 @@ HttpResponseHeaders HttpClient::perform(std::ostream* dest, int64_t maxBody, con
         req.url = url;
         if (req.get) {
             rapidjson::Document d;
-            NormalisedBody(requestBody, d);
+            normaliseBody(requestBody, d);
             for (const auto& [k, v] : requestParams)
                 req.query.emplace_back(k, ParamText(v));
             for (auto m = d.MemberBegin(); m != d.MemberEnd(); ++m)
                 req.query.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()),
-                                       JsonScalarText(m->value));
+                                       jsonScalarText(m->value));
         } else {
             req.body = preparedBody();
         }
         for (const auto& [k, v] : requestHeaders)
             req.headers.push_back(k + ": " + v);
-        req.resolve = Resolve;
-        req.proxyHost = Proxy.host;
-        req.proxyPort = Proxy.port;
-        req.proxyUsername = Proxy.username;
-        req.proxyPassword = Proxy.password;
+        req.resolve = m_resolve;
+        req.proxyHost = m_proxy.host;
+        req.proxyPort = m_proxy.port;
+        req.proxyUsername = m_proxy.username;
+        req.proxyPassword = m_proxy.password;
         req.trustedCertSuffix = trustedCertSuffix;
         req.connectionTimeout = m_connectionTimeout;
         req.responseTimeout = m_responseTimeout;

@@ -59,15 +59,20 @@ public:
     std::vector<std::pair<std::string, std::string>> requestHeaders;
     std::vector<std::pair<std::string, Param>> requestParams; // insertion order; see setParam
     std::string requestBody;
-    TProxyRecord Proxy;
     // Accept a certificate that failed verification (an unknown issuer, or a name other than the url's host,
     // which may be an address) when one of its names ends with this, case-sensitively: its subjectAltName
     // DNS names, or its common name when it has none. Empty: every such certificate is refused.
     std::string trustedCertSuffix;
+
+    // The proxy the request goes through; an empty host means none, whatever the environment says.
+    const TProxyRecord& proxy() const { return m_proxy; }
+    void setProxy(const TProxyRecord& proxy) { m_proxy = proxy; }
     // Extra "host:port:address" entries for name resolution; lets tests reach a named host on loopback.
-    std::vector<std::string> Resolve;
+    const std::vector<std::string>& resolve() const { return m_resolve; }
+    void setResolve(std::vector<std::string> entries) { m_resolve = std::move(entries); }
     // Largest body kept in memory by the string forms; a larger answer fails with status 0.
-    int64_t MaxBodySize = HttpClientLimits().maxBodySize;
+    int64_t maxBodySize() const { return m_maxBodySize; }
+    void setMaxBodySize(int64_t bytes) { m_maxBodySize = bytes; }
 
     int32_t connectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int32_t ms) { m_connectionTimeout = ms; }
@@ -102,6 +107,9 @@ public:
 private:
     HttpResponseHeaders perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb);
 
+    TProxyRecord m_proxy;
+    std::vector<std::string> m_resolve;
+    int64_t m_maxBodySize = HttpClientLimits().maxBodySize;
     int32_t m_connectionTimeout = HttpClientLimits().connectionTimeout;
     int32_t m_responseTimeout = HttpClientLimits().responseTimeout;
     int32_t m_totalTimeout = HttpClientLimits().totalTimeout;

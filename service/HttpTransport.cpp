@@ -11,7 +11,7 @@
 
 namespace {
 
-void GlobalInit()
+void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -21,7 +21,7 @@ void GlobalInit()
 // The verification callback runs synchronously inside curl_easy_perform on the calling thread.
 thread_local const std::string* tlsTrustedSuffix = nullptr;
 
-std::string Utf8Text(const ASN1_STRING* data)
+std::string utf8Text(const ASN1_STRING* data)
 {
     unsigned char* utf8 = nullptr;
     const int len = ASN1_STRING_to_UTF8(&utf8, data);
@@ -33,7 +33,7 @@ std::string Utf8Text(const ASN1_STRING* data)
 }
 
 // The names a certificate is issued for: its subjectAltName DNS names, or its common name when it has none.
-std::vector<std::string> CertificateNames(X509* cert)
+std::vector<std::string> certificateNames(X509* cert)
 {
     std::vector<std::string> names;
     if (!cert)
@@ -42,7 +42,7 @@ std::vector<std::string> CertificateNames(X509* cert)
         for (int i = 0; i < sk_GENERAL_NAME_num(alt); ++i) {
             const GENERAL_NAME* g = sk_GENERAL_NAME_value(alt, i);
             if (g->type == GEN_DNS)
-                names.push_back(Utf8Text(g->d.dNSName));
+                names.push_back(utf8Text(g->d.dNSName));
         }
         GENERAL_NAMES_free(alt);
     }
@@ -51,16 +51,16 @@ std::vector<std::string> CertificateNames(X509* cert)
     X509_NAME* subject = X509_get_subject_name(cert);
     const int idx = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
     if (idx >= 0)
-        names.push_back(Utf8Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, idx))));
+        names.push_back(utf8Text(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, idx))));
     return names;
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix)
+bool endsWith(const std::string& s, const std::string& suffix)
 {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-int VerifyCallback(int preverifyOk, X509_STORE_CTX* store)
+int verifyCallback(int preverifyOk, X509_STORE_CTX* store)
 {
     if (preverifyOk)
         return 1;
@@ -71,8 +71,8 @@ int VerifyCallback(int preverifyOk, X509_STORE_CTX* store)
     // names the server by (an address, say): a name in the certificate has to end with the suffix.
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store);
     X509* leaf = chain && sk_X509_num(chain) > 0 ? sk_X509_value(chain, 0) : X509_STORE_CTX_get0_cert(store);
-    for (const std::string& name : CertificateNames(leaf))
-        if (EndsWith(name, *suffix)) {
+    for (const std::string& name : certificateNames(leaf))
+        if (endsWith(name, *suffix)) {
             X509_STORE_CTX_set_error(store, X509_V_OK);
             return 1;
         }
@@ -81,10 +81,10 @@ int VerifyCallback(int preverifyOk, X509_STORE_CTX* store)
 
 // With a trusted suffix, the host check moves from curl into the verification above: the URL's host is
 // handed to OpenSSL, so that a mismatch arrives there as one more failure the suffix may excuse.
-CURLcode SslCtxCallback(CURL*, void* sslctx, void* hostForCheck)
+CURLcode sslCtxCallback(CURL*, void* sslctx, void* hostForCheck)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslctx);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verifyCallback);
     if (const auto* host = static_cast<const std::string*>(hostForCheck)) {
         X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
         if (X509_VERIFY_PARAM_set1_ip_asc(param, host->c_str()) != 1 &&
@@ -95,7 +95,7 @@ CURLcode SslCtxCallback(CURL*, void* sslctx, void* hostForCheck)
 }
 
 // The host part of a URL, without the brackets of an IPv6 address; empty when it cannot be told.
-std::string UrlHost(const std::string& url)
+std::string urlHost(const std::string& url)
 {
     std::string host;
     if (CURLU* u = curl_url()) {
@@ -112,7 +112,7 @@ std::string UrlHost(const std::string& url)
     return host;
 }
 
-std::string Trim(const std::string& s)
+std::string trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
@@ -135,21 +135,21 @@ struct Transfer
     curl_off_t uploaded = 0;
     std::chrono::steady_clock::time_point lastActivity;
 
-    void Active() { lastActivity = std::chrono::steady_clock::now(); }
+    void markActive() { lastActivity = std::chrono::steady_clock::now(); }
 
-    static int Prereq(void* user, char*, char*, int, int)
+    static int prereq(void* user, char*, char*, int, int)
     {
         auto* t = static_cast<Transfer*>(user);
         t->requestSent = true;
-        t->Active();
+        t->markActive();
         return CURL_PREREQFUNC_OK;
     }
 
-    static size_t Write(char* data, size_t size, size_t n, void* user)
+    static size_t write(char* data, size_t size, size_t n, void* user)
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t len = size * n;
-        t->Active();
+        t->markActive();
         t->received += static_cast<int64_t>(len);
         if (t->req->maxBody > 0 && t->received > t->req->maxBody) {
             t->tooLarge = true;
@@ -160,32 +160,32 @@ struct Transfer
         return len;
     }
 
-    static size_t Header(char* data, size_t size, size_t n, void* user)
+    static size_t header(char* data, size_t size, size_t n, void* user)
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t len = size * n;
-        t->Active();
+        t->markActive();
         std::string line(data, len);
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line (after an interim 100 Continue, say) starts the headers afresh.
             t->result->headers.clear();
             const size_t sp1 = line.find(' ');
             const size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-            t->result->statusText = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
+            t->result->statusText = sp2 == std::string::npos ? std::string() : trim(line.substr(sp2 + 1));
             return len;
         }
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            t->result->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            t->result->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
         return len;
     }
 
-    static int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+    static int progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
     {
         auto* t = static_cast<Transfer*>(user);
         if (ulnow != t->uploaded) {
             t->uploaded = ulnow;
-            t->Active();
+            t->markActive();
         }
         if (t->requestSent) {
             const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -202,9 +202,9 @@ struct Transfer
     }
 };
 
-HttpResponseHeaders Perform(const TransportRequest& req)
+HttpResponseHeaders perform(const TransportRequest& req)
 {
-    GlobalInit();
+    globalInit();
     HttpResponseHeaders result;
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
@@ -263,14 +263,14 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::Header);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::header);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::Prereq);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::prereq);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, &t);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectionTimeout));
         // The progress callback enforces the response (silence) time-out; this caps the whole exchange.
@@ -283,11 +283,11 @@ HttpResponseHeaders Perform(const TransportRequest& req)
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         } else {
             // Still checked, by OpenSSL, where a failure can be weighed against the suffix.
-            hostForCheck = UrlHost(target);
+            hostForCheck = urlHost(target);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &hostForCheck);
         }
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &SslCtxCallback);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &sslCtxCallback);
         if (req.proxyHost.empty()) {
             curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
         } else {
@@ -300,7 +300,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         }
 
         tlsTrustedSuffix = &req.trustedCertSuffix;
-        t.Active();
+        t.markActive();
         const CURLcode rc = curl_easy_perform(curl);
         tlsTrustedSuffix = nullptr;
 
@@ -337,5 +337,5 @@ HttpResponseHeaders Perform(const TransportRequest& req)
 
 extern "C" TransportPerformFn zimvaro_transport_entry(int abiVersion)
 {
-    return abiVersion == TransportAbiVersion ? &Perform : nullptr;
+    return abiVersion == TransportAbiVersion ? &perform : nullptr;
 }

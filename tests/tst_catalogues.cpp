@@ -36,7 +36,7 @@ private slots:
     void errorCatalogueShape()
     {
         rapidjson::Document d;
-        d.Parse(ErrorCatalogue().data(), ErrorCatalogue().size());
+        d.Parse(errorCatalogue().data(), errorCatalogue().size());
         QVERIFY(d.IsArray());
         QCOMPARE(std::size_t(d.Size()), ErrorCatalogueSize);
         std::set<int> codes;

@@ -512,7 +512,7 @@ private slots:
         QVERIFY2(port > 0, error.c_str());
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
-        c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
+        c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
         c.trustedCertSuffix = ".zimvaro.local";
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);

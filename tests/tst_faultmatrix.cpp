@@ -329,7 +329,7 @@ const std::vector<CommandRow>& Commands()
              auto* f = new VendorIdDialog;
              b.form.reset(f);
              b.session->attachTo(f);
-             f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
+             f->setOfdUid("3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
              f->setOfdName("ОФД «Тумар Транзит»");
              f->show();
              QElapsedTimer t;
@@ -674,7 +674,7 @@ const std::vector<ClosingRow>& ClosingRows()
              b.hold("GetVendorId");
              auto* f = new VendorIdDialog(b.win.get());
              f->setAttribute(Qt::WA_DeleteOnClose);
-             f->ofd_uid = "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A";
+             f->setOfdUid("3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
              f->show();
              return f;
          }},

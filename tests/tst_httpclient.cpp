@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(h.statusCode, 200);
         QCOMPARE(out.str().size(), size_t(3 * 1024 * 1024));
 
-        c.MaxBodySize = 1024 * 1024;
+        c.setMaxBodySize(1024 * 1024);
         const HttpResponse tooBig = c.send();
         QCOMPARE(tooBig.statusCode, 0);
         QCOMPARE(tooBig.responseBody, std::string("{}"));
@@ -335,7 +335,7 @@ private slots:
         const int port = https.start();
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
-        c.Resolve = {"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
+        c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
         c.trustedCertSuffix = suffix.toStdString();
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
@@ -389,7 +389,7 @@ private slots:
         const std::string port = std::to_string(https.start());
         HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::Post);
         if (urlHost != "127.0.0.1")
-            c.Resolve = {urlHost.toStdString() + ":" + port + ":127.0.0.1"};
+            c.setResolve({urlHost.toStdString() + ":" + port + ":127.0.0.1"});
         c.trustedCertSuffix = suffix.toStdString();
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
@@ -410,7 +410,7 @@ private slots:
         https.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "a/b"); });
         const int port = https.start();
         HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::Post);
-        c.Resolve = {"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"};
+        c.setResolve({"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
         c.trustedCertSuffix = ".zimvaro.local";
         QCOMPARE(c.send().statusCode, 0);
     }

@@ -10,7 +10,7 @@ namespace {
 // The answer's "response_code": 0 when it has none. A number written as a double ("0.0") is the same code
 // when it is a whole number; nullopt when it is no number at all ("0", true, an object) or a fraction: the
 // answer cannot be read, and whether the service did anything is not known from it.
-std::optional<int> ResponseCode(const rapidjson::Value& body)
+std::optional<int> responseCode(const rapidjson::Value& body)
 {
     const zj::Value* c = zj::FindMember(body, "response_code");
     if (!c || c->IsNull())
@@ -57,7 +57,7 @@ void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v
         v.outcome = AnswerOutcome::Unreadable;
         return;
     }
-    const std::optional<int> code = ResponseCode(v.document);
+    const std::optional<int> code = responseCode(v.document);
     if (!code) {
         v.outcome = AnswerOutcome::Unreadable;
         return;

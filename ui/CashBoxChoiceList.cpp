@@ -28,7 +28,7 @@ CashBoxChoiceList::CashBoxChoiceList(QComboBox* combo, const QString& prompt)
     setupChoiceList(combo, prompt);
 }
 
-ListEntries CashBoxChoiceList::MakeEntries(const rapidjson::Value& kkms, uint32_t kkmID, int& current)
+ListEntries CashBoxChoiceList::makeEntries(const rapidjson::Value& kkms, uint32_t kkmID, int& current)
 {
     ListEntries entries;
     current = -1;
@@ -80,7 +80,7 @@ void CashBoxChoiceList::refresh(uint32_t kkmID, std::function<void()> after)
         [kkmID](const rapidjson::Value& data) {
             Loaded out;
             out.isList = data.IsArray();
-            out.entries = MakeEntries(data, kkmID, out.current);
+            out.entries = makeEntries(data, kkmID, out.current);
             return out;
         },
         [guard, after](Loaded& loaded) {

@@ -31,7 +31,7 @@ public:
     void fill(ListEntries entries, int current);
     // The entries for the cash boxes of `kkms` (an array of cash-box records) and the one of `kkmID` (-1: none;
     // the last one should several match). Made on a command's worker.
-    static ListEntries MakeEntries(const rapidjson::Value& kkms, uint32_t kkmID, int& current);
+    static ListEntries makeEntries(const rapidjson::Value& kkms, uint32_t kkmID, int& current);
 
 private:
     QComboBox* m_combo;

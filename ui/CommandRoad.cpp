@@ -22,7 +22,7 @@ namespace {
 
 std::atomic<bool> g_abortAll{false};
 
-QThreadPool& RequestPool()
+QThreadPool& requestPool()
 {
     // Every request gets a thread of its own, so that a slow one never queues the others.
     static QThreadPool* pool = [] {
@@ -42,7 +42,7 @@ using Verdict = AnswerVerdict;
 
 using Apply = road_detail::Apply;
 
-void Act(QWidget* form, const Verdict& v, const Apply& apply)
+void act(QWidget* form, const Verdict& v, const Apply& apply)
 {
     switch (v.outcome) {
     case Outcome::TransportFailure:
@@ -71,7 +71,7 @@ const QString UnwritableNumberText = QStringLiteral("Запрос не отпр�
 const QString DamagedBodyText = QStringLiteral("Запрос не отправлен: данные запроса повреждены.");
 
 // Empty when the request's body may go out.
-QString BodyRefusal(const ServiceRequest& request)
+QString bodyRefusal(const ServiceRequest& request)
 {
     if (request.bodyUnwritable)
         return UnwritableNumberText;
@@ -85,7 +85,7 @@ QString BodyRefusal(const ServiceRequest& request)
 // The holder's count of state-changing commands (and holds) on their way.
 constexpr const char* InFlightProperty = "zimvaroStateChangesInFlight";
 
-void AddInFlight(QObject* holder, int delta)
+void addInFlight(QObject* holder, int delta)
 {
     if (!holder)
         return;
@@ -132,11 +132,11 @@ bool stateChangeInFlight(const QObject* holder)
 
 std::shared_ptr<void> holdStateChanges(QObject* holder)
 {
-    AddInFlight(holder, 1);
+    addInFlight(holder, 1);
     QPointer<QObject> guard(holder);
     return std::shared_ptr<void>(nullptr, [guard](void*) {
         if (guard)
-            AddInFlight(guard.data(), -1);
+            addInFlight(guard.data(), -1);
     });
 }
 
@@ -149,7 +149,7 @@ StateChangeSignals* stateChangeNotifier()
 void shutdownServiceRequests()
 {
     g_abortAll = true;
-    RequestPool().waitForDone(3000);
+    requestPool().waitForDone(3000);
 }
 
 void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request, ResponseHandler onResponse)
@@ -164,7 +164,7 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
     }
     // A body that could not be written, or is no JSON object, is refused here: the client would send {}
     // with the PIN in its place. Nothing is sent, no overlay shown, the page stays as it is.
-    if (const QString refusal = BodyRefusal(request); !refusal.isEmpty()) {
+    if (const QString refusal = bodyRefusal(request); !refusal.isEmpty()) {
         showDialog(form, ErrorTitle, refusal, {}, DialogKind::Ok);
         return;
     }
@@ -185,7 +185,7 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
             held = button;
             button->setEnabled(false);
         }
-        AddInFlight(holder, 1);
+        addInFlight(holder, 1);
     }
     const bool overlay = !request.overlayByCaller;
     if (WaitOverlay* wait = overlay ? formWaitLayout(form) : nullptr)
@@ -197,7 +197,7 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
     auto deliver = [formGuard, holderGuard, guard, onResponse, changesState, held, overlay](const HttpResponse& r) {
         // Back on the UI thread. The page may send its next change now, even when the answer is dropped.
         if (changesState && holderGuard) {
-            AddInFlight(holderGuard.data(), -1);
+            addInFlight(holderGuard.data(), -1);
             // Still held by a longer operation of the page (a check after a lost answer): stays disabled.
             if (held && !stateChangeInFlight(holderGuard.data()))
                 held->setEnabled(true);
@@ -211,7 +211,7 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
             onResponse(r);
     };
 
-    RequestPool().start([request = std::move(request), suffix, deliver]() mutable {
+    requestPool().start([request = std::move(request), suffix, deliver]() mutable {
         HttpResponse r;
         try {
             const std::string url = request.makeUrl ? request.makeUrl() : request.url;
@@ -251,7 +251,7 @@ void classifyResponse(QWidget* form, const HttpResponse& r, RoadVariant variant,
 {
     Verdict v;
     classifyAnswer(r, variant, v);
-    Act(form, v, ok ? Apply([&ok](const rapidjson::Value& data, void*) { ok(data); }) : Apply());
+    act(form, v, ok ? Apply([&ok](const rapidjson::Value& data, void*) { ok(data); }) : Apply());
 }
 
 void road_detail::runConverted(QWidget* form, QObject* receiver, ServiceRequest request, RoadVariant variant,
@@ -280,7 +280,7 @@ void road_detail::runConverted(QWidget* form, QObject* receiver, ServiceRequest 
     QPointer<QWidget> formGuard(form);
     runServiceRequest(form, receiver, std::move(request),
                       [formGuard, verdict, apply = std::move(apply)](const HttpResponse&) {
-                          Act(formGuard.data(), *verdict, apply);
+                          act(formGuard.data(), *verdict, apply);
                       });
 }
 

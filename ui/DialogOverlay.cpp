@@ -137,7 +137,7 @@ void DialogOverlay::setContent(const QString& title, const QString& text, const 
         // separate window it is drawn on.
         b->setAutoDefault(false);
         applyFormFont(b);
-        connect(b, &QPushButton::clicked, this, &DialogOverlay::callCallback);
+        connect(b, &QPushButton::clicked, this, &DialogOverlay::closeWithPressedButton);
         if (vertical) {
             grid->addWidget(b, i, 0);
         } else if (n == 1) {
@@ -248,7 +248,7 @@ void DialogOverlay::dismiss(std::function<void()> proc)
         proc();
 }
 
-void DialogOverlay::callCallback()
+void DialogOverlay::closeWithPressedButton()
 {
     const int tag = sender() ? sender()->property("tag").toInt() : 0;
     dismiss();

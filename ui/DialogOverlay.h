@@ -45,7 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void callCallback();
+    // Closes the dialog and hands the callback the index of the button that sent the click.
+    void closeWithPressedButton();
 
 private:
     void layoutPanel();

@@ -21,11 +21,11 @@
 #include <QStyle>
 #include <QToolButton>
 
-static void InitResources() { Q_INIT_RESOURCE(ui); }
+static void initResources() { Q_INIT_RESOURCE(ui); }
 
 void initZimvaroUi()
 {
-    InitResources();
+    initResources();
     // The text colour and the font family of every control come from the application's palette and font
     // rather than from a rule matching every widget: that rule made each widget's polish cost a style-sheet
     // match at start-up.

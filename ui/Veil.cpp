@@ -10,7 +10,7 @@
 namespace {
 
 // Veils that cover a form now, oldest first; the last one over a form is the one the user sees.
-QList<QPointer<Veil>>& Covering()
+QList<QPointer<Veil>>& coveringVeils()
 {
     static QList<QPointer<Veil>> list;
     return list;
@@ -28,7 +28,7 @@ public:
         const QEvent::Type t = e->type();
         if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
             return false;
-        if (Covering().isEmpty() || !watched->isWidgetType())
+        if (coveringVeils().isEmpty() || !watched->isWidgetType())
             return false;
         Veil* veil = Veil::coveringVeil(static_cast<QWidget*>(watched));
         if (!veil)
@@ -58,8 +58,8 @@ Veil::Veil(QWidget* overlay, const double* opacity, std::function<void()> onClic
 Veil::~Veil()
 {
     if (m_covering)
-        Covering().removeAll(QPointer<Veil>(this));
-    Covering().removeAll(QPointer<Veil>());
+        coveringVeils().removeAll(QPointer<Veil>(this));
+    coveringVeils().removeAll(QPointer<Veil>());
 }
 
 QWidget* Veil::form() const { return parentWidget() ? parentWidget()->parentWidget() : nullptr; }
@@ -81,7 +81,7 @@ bool Veil::covers(const QWidget* w) const
 
 Veil* Veil::coveringVeil(const QWidget* w)
 {
-    const auto& list = Covering();
+    const auto& list = coveringVeils();
     for (auto it = list.crbegin(); it != list.crend(); ++it)
         if (*it && (*it)->covers(w))
             return *it;
@@ -92,7 +92,7 @@ void Veil::cover(QWidget* focusTarget)
 {
     QWidget* covered = form();
     m_focusTarget = focusTarget ? focusTarget : this;
-    auto& list = Covering();
+    auto& list = coveringVeils();
     list.removeAll(QPointer<Veil>(this));
     if (!m_covering && covered) {
         // Remember where the user was; when another veil already covers the form, it remembers that.
@@ -116,7 +116,7 @@ void Veil::uncover()
     if (!m_covering)
         return;
     m_covering = false;
-    Covering().removeAll(QPointer<Veil>(this));
+    coveringVeils().removeAll(QPointer<Veil>(this));
     QWidget* covered = form();
     if (!covered)
         return;
