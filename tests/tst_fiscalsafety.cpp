@@ -604,6 +604,43 @@ private slots:
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
     }
 
+    // "Отправить снова" reads the cash box before it sends; when that read fails, nothing goes out, and the
+    // reading taken before the lost ticket must still be what the next press checks against.
+    void failedReadKeepsReference()
+    {
+        QPushButton* button = prepare("TradeOperation");
+        DevFault f;
+        f.times = 1;
+        f.kind = "close";
+        f.alsoCommand = "ZXReport";
+        f.alsoBody = XReportBody;
+        m_dev.server->SetFault("TradeOperation", f);
+        press(button, "TradeOperation");
+        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        QTRY_COMPARE(documents().size(), 1);
+        documents().first()->close();
+        PressDialogButton(win(), 0);
+
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        const std::string doubled = listWith([](rapidjson::Value& list, rapidjson::Value& entry, auto& a) {
+            rapidjson::Value copy(entry, a);
+            list.PushBack(copy, a);
+        });
+        m_dev.server->SetFault("GetKKMList", answerWith(doubled, 1));
+        PressDialogButton(win(), 1); // "Отправить снова"
+        QTRY_COMPARE(DialogText(win()), CashBoxListedTwiceText);
+        PressDialogButton(win(), 0);
+        QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
+
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QTest::qWait(200);
+        QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
+    }
+
     // Closing the program while a command's fate is open asks first; with nothing open it just closes.
     void closingWithAnOpenResult_data()
     {
