@@ -10,9 +10,11 @@
 //   main          the main window, as bench_startup_app
 //   main-icon     the same with the program's window icon (the SVG main.cpp sets; bench_startup_app has none)
 //   main-nostyle  the main window without the style book (the sheet set empty again before the window is made)
-//   empty-consolas, empty-dejavu
-//                 the window with text, in the controls' family "Consolas" (not installed on a Linux
-//                 desktop: fontconfig's fallback search finds another) and in an installed monospaced family
+//   main-cups     the main window with libcups loaded at start (LD_PRELOAD), as when the program linked it
+//   empty-consolas, empty-dejavu, empty-families
+//                 the window with text, in the controls' family "Consolas" alone (not installed on a Linux
+//                 desktop: fontconfig's fallback search finds another), in an installed monospaced family, and
+//                 in the family the controls take (formFontFamilies: "Consolas" where installed)
 //   bare-empty    bench_startup_empty itself, linked with Qt Widgets alone (the clock at its first paint only)
 //   bare-cups     the same with libcups loaded at start (LD_PRELOAD), as the program links it: what CUPS and the
 //                 libraries it brings (TLS, Kerberos, Avahi, ...) cost every start
@@ -99,6 +101,10 @@ int One(int argc, char** argv, const std::string& variant)
             QFont f = QApplication::font();
             f.setFamily(variant == "empty-consolas" ? "Consolas" : "DejaVu Sans Mono");
             QApplication::setFont(f);
+        } else if (variant == "empty-families") {
+            QFont f = QApplication::font();
+            f.setFamilies(formFontFamilies());
+            QApplication::setFont(f);
         }
         if (variant != "empty") {
             auto* lay = new QVBoxLayout(&w);
@@ -155,7 +161,7 @@ bool Start(const std::string& exe, const std::string& variant, Run& out)
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
             env.emplace_back(*e);
-    if (variant == "bare-cups")
+    if (variant == "bare-cups" || variant == "main-cups")
         env.emplace_back("LD_PRELOAD=libcups.so.2");
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -212,7 +218,8 @@ int main(int argc, char** argv)
         return One(qtArgc, argv, variant);
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    std::vector<std::string> variants{"bare-empty", "bare-cups", "empty", "empty-text", "empty-consolas", "empty-dejavu", "main", "main-icon", "main-nostyle"};
+    std::vector<std::string> variants{"bare-empty", "bare-cups", "empty", "empty-text", "empty-consolas", "empty-dejavu", "empty-families",
+                                      "main", "main-cups", "main-icon", "main-nostyle"};
     if (argc > 2) {
         variants.clear();
         for (char* v = std::strtok(argv[2], ","); v; v = std::strtok(nullptr, ","))

@@ -1,5 +1,7 @@
 #include "CupsPrintJob.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QSizeF>
@@ -15,6 +17,80 @@
 
 namespace {
 
+// The print system's library is loaded with the first print, not with the program: linked directly, libcups and
+// the libraries it needs (TLS, Kerberos, service discovery, ...) would load with every start. These are the
+// functions the jobs use, taken from it by name.
+#define ZIMVARO_CUPS_FUNCTIONS(X) \
+    X(cupsCancelDestJob) \
+    X(cupsCopyDestInfo) \
+    X(cupsCreateDestJob) \
+    X(cupsDoRequest) \
+    X(cupsEncryption) \
+    X(cupsFindDestDefault) \
+    X(cupsFinishDestDocument) \
+    X(cupsFreeDestInfo) \
+    X(cupsFreeDests) \
+    X(cupsGetDestMediaByName) \
+    X(cupsGetDestMediaDefault) \
+    X(cupsGetNamedDest) \
+    X(cupsGetOption) \
+    X(cupsLastError) \
+    X(cupsLastErrorString) \
+    X(cupsServer) \
+    X(cupsStartDestDocument) \
+    X(cupsUser) \
+    X(cupsWriteRequestData) \
+    X(httpClose) \
+    X(httpConnect2) \
+    X(httpSetTimeout) \
+    X(ippAddInteger) \
+    X(ippAddString) \
+    X(ippAddStrings) \
+    X(ippDelete) \
+    X(ippEnumString) \
+    X(ippErrorString) \
+    X(ippFindAttribute) \
+    X(ippGetCount) \
+    X(ippGetInteger) \
+    X(ippGetString) \
+    X(ippNewRequest) \
+    X(ippPort)
+
+struct CupsLibrary
+{
+#define X(f) decltype(&::f) f = nullptr;
+    ZIMVARO_CUPS_FUNCTIONS(X)
+#undef X
+    // Why the library or one of its functions could not be loaded; empty when all were.
+    QString error;
+};
+
+// Loaded once, by the first print job's thread, and left loaded for the program's life.
+const CupsLibrary& Cups()
+{
+    static const CupsLibrary cups = [] {
+        CupsLibrary c;
+        QLibrary library(QStringLiteral("cups"), 2);
+        const auto failure = [&](const QString& detail) {
+            c.error = QCoreApplication::translate("CupsPrintJob", "не удалось загрузить систему печати (%1)")
+                          .arg(detail);
+            qWarning("libcups: %s", qUtf8Printable(library.errorString()));
+            return c;
+        };
+        if (!library.load())
+            return failure(QStringLiteral("libcups.so.2"));
+#define X(f)                                                                                                       \
+    c.f = reinterpret_cast<decltype(&::f)>(library.resolve(#f));                                                   \
+    if (!c.f)                                                                                                      \
+        return failure(QStringLiteral("libcups.so.2: " #f));
+        ZIMVARO_CUPS_FUNCTIONS(X)
+#undef X
+        return c;
+    }();
+    return cups;
+}
+
+
 // A print server that does not answer must not hold the job's worker for long.
 constexpr int ConnectTimeoutMs = 5000;
 constexpr double RequestTimeoutS = 10.0;
@@ -26,10 +102,10 @@ constexpr qsizetype WriteChunk = 64 * 1024;
 // The server's words for the last failure on this thread, or `fallback` when it said nothing.
 QString lastError(const QString& fallback)
 {
-    if (cupsLastError() == IPP_STATUS_OK)
+    if (Cups().cupsLastError() == IPP_STATUS_OK)
         return fallback;
-    const QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : text;
+    const QString text = QString::fromUtf8(Cups().cupsLastErrorString()).trimmed();
+    return text.isEmpty() ? QString::fromUtf8(Cups().ippErrorString(Cups().cupsLastError())) : text;
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
@@ -38,17 +114,17 @@ bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 QStringList keywords(ipp_t* answer, const char* name)
 {
     QStringList list;
-    if (ipp_attribute_t* a = ippFindAttribute(answer, name, IPP_TAG_KEYWORD))
-        for (int i = 0; i < ippGetCount(a); ++i)
-            if (const QString k = QString::fromUtf8(ippGetString(a, i, nullptr)); k != "none" && !list.contains(k))
+    if (ipp_attribute_t* a = Cups().ippFindAttribute(answer, name, IPP_TAG_KEYWORD))
+        for (int i = 0; i < Cups().ippGetCount(a); ++i)
+            if (const QString k = QString::fromUtf8(Cups().ippGetString(a, i, nullptr)); k != "none" && !list.contains(k))
                 list << k;
     return list;
 }
 
 QString text(ipp_t* answer, const char* name)
 {
-    ipp_attribute_t* a = ippFindAttribute(answer, name, IPP_TAG_TEXT);
-    return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)).trimmed() : QString();
+    ipp_attribute_t* a = Cups().ippFindAttribute(answer, name, IPP_TAG_TEXT);
+    return a ? QString::fromUtf8(Cups().ippGetString(a, 0, nullptr)).trimmed() : QString();
 }
 
 // For a job the server still has, in state `state` (its attributes in `job`): the server's reasons when the job
@@ -63,16 +139,16 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
     if (const QString m = text(job, "job-printer-state-message"); !m.isEmpty())
         messages << m;
     if (printerUri) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
         static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* printer = cupsDoRequest(http, request, "/");
-        ipp_attribute_t* s = printer && !failed(cupsLastError())
-                                 ? ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM)
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* printer = Cups().cupsDoRequest(http, request, "/");
+        ipp_attribute_t* s = printer && !failed(Cups().cupsLastError())
+                                 ? Cups().ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM)
                                  : nullptr;
-        if (s && ippGetInteger(s, 0) == IPP_PSTATE_STOPPED) {
+        if (s && Cups().ippGetInteger(s, 0) == IPP_PSTATE_STOPPED) {
             stopped = true;
             if (const QString m = text(printer, "printer-state-message"); !m.isEmpty() && !messages.contains(m))
                 messages << m;
@@ -80,7 +156,7 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
                 if (!reasons.contains(k))
                     reasons << k;
         }
-        ippDelete(printer);
+        Cups().ippDelete(printer);
     }
     if (!stopped)
         return std::nullopt;
@@ -88,7 +164,7 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
     if (!reasons.isEmpty())
         why = why.isEmpty() ? reasons.join(", ") : why + " (" + reasons.join(", ") + ")";
     if (why.isEmpty())
-        why = QString::fromUtf8(ippEnumString("job-state", state));
+        why = QString::fromUtf8(Cups().ippEnumString("job-state", state));
     return why;
 }
 
@@ -103,34 +179,38 @@ struct CupsPrintJob::Connection
     ~Connection()
     {
         if (info)
-            cupsFreeDestInfo(info);
+            Cups().cupsFreeDestInfo(info);
         if (dest)
-            cupsFreeDests(1, dest);
+            Cups().cupsFreeDests(1, dest);
         if (http)
-            httpClose(http);
+            Cups().httpClose(http);
     }
 };
 
 CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connection>())
 {
-    m_c->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs,
+    if (!Cups().error.isEmpty()) {
+        m_reason = Cups().error;
+        return;
+    }
+    m_c->http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, ConnectTimeoutMs,
                              nullptr);
     if (!m_c->http) {
-        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(cupsServer()));
+        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(Cups().cupsServer()));
         return;
     }
     // No callback: a request that gets no answer within the time-out fails instead of waiting on.
-    httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
+    Cups().httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
     // The system's list names a saved set of options of a queue as "queue/instance".
     const QByteArray name = queue.section('/', 0, 0).toUtf8();
     const QByteArray instance = queue.section('/', 1).toUtf8();
-    m_c->dest = cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    m_c->dest = Cups().cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!m_c->dest) {
         m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
         return;
     }
     // The job's requests need the queue's description too.
-    m_c->info = cupsCopyDestInfo(m_c->http, m_c->dest);
+    m_c->info = Cups().cupsCopyDestInfo(m_c->http, m_c->dest);
     if (!m_c->info)
         m_reason = lastError(QStringLiteral("принтер «%1» не отвечает").arg(queue));
 }
@@ -146,16 +226,16 @@ QPageLayout CupsPrintJob::pageLayout() const
     const QPageLayout fallback(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     if (!ready())
         return fallback;
-    // The user's own choice (lpoptions) first, then the queue's default paper. cupsGetDestMediaDefault()
+    // The user's own choice (lpoptions) first, then the queue's default paper. Cups().cupsGetDestMediaDefault()
     // alone would take US Letter for a queue whose user chose nothing, and CUPS would then shrink the
     // Letter page onto the queue's A4.
-    const char* media = cupsGetOption("media", m_c->dest->num_options, m_c->dest->options);
+    const char* media = Cups().cupsGetOption("media", m_c->dest->num_options, m_c->dest->options);
     if (!media)
-        if (ipp_attribute_t* preset = cupsFindDestDefault(m_c->http, m_c->dest, m_c->info, "media"))
-            media = ippGetString(preset, 0, nullptr);
+        if (ipp_attribute_t* preset = Cups().cupsFindDestDefault(m_c->http, m_c->dest, m_c->info, "media"))
+            media = Cups().ippGetString(preset, 0, nullptr);
     cups_size_t size{};
-    const bool named = media && cupsGetDestMediaByName(m_c->http, m_c->dest, m_c->info, media, 0, &size);
-    if (!named && !cupsGetDestMediaDefault(m_c->http, m_c->dest, m_c->info, 0, &size))
+    const bool named = media && Cups().cupsGetDestMediaByName(m_c->http, m_c->dest, m_c->info, media, 0, &size);
+    if (!named && !Cups().cupsGetDestMediaDefault(m_c->http, m_c->dest, m_c->info, 0, &size))
         return fallback;
     if (size.width <= 0 || size.length <= 0)
         return fallback;
@@ -180,86 +260,86 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
     http_t* http = m_c->http;
     const QByteArray name = title.toUtf8();
     int job = 0;
-    if (failed(cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
+    if (failed(Cups().cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
         m_reason = lastError(QStringLiteral("задание не создано"));
         return false;
     }
     // A job whose document did not get through is cancelled, not left waiting for it.
     auto refuse = [&](const QString& fallback) {
         m_reason = lastError(fallback);
-        cupsCancelDestJob(http, m_c->dest, job);
+        Cups().cupsCancelDestJob(http, m_c->dest, job);
         return false;
     };
-    if (cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+    if (Cups().cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
         HTTP_STATUS_CONTINUE)
         return refuse(QStringLiteral("документ не принят"));
     for (qsizetype at = 0; at < pdf.size(); at += WriteChunk) {
         const qsizetype n = std::min(WriteChunk, pdf.size() - at);
-        if (cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
+        if (Cups().cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
             // The server stopped reading: its answer says why.
-            cupsFinishDestDocument(http, m_c->dest, m_c->info);
+            Cups().cupsFinishDestDocument(http, m_c->dest, m_c->info);
             return refuse(QStringLiteral("документ не передан"));
         }
     }
-    if (failed(cupsFinishDestDocument(http, m_c->dest, m_c->info)))
+    if (failed(Cups().cupsFinishDestDocument(http, m_c->dest, m_c->info)))
         return refuse(QStringLiteral("документ не принят"));
 
     // Taken. A queue whose filters cannot handle the document cancels or aborts the job within moments;
     // until the job has ended or `settle` is over, its state is asked again and again.
-    const char* uri = cupsGetOption("printer-uri-supported", m_c->dest->num_options, m_c->dest->options);
+    const char* uri = Cups().cupsGetOption("printer-uri-supported", m_c->dest->num_options, m_c->dest->options);
     const auto deadline = std::chrono::steady_clock::now() + settle;
     for (;;) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         if (uri)
-            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         else
-            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+        Cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
         static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* answer = cupsDoRequest(http, request, "/");
-        if (!answer || failed(cupsLastError())) {
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* answer = Cups().cupsDoRequest(http, request, "/");
+        if (!answer || failed(Cups().cupsLastError())) {
             // The job was taken; a server that no longer answers about it is no refusal.
-            ippDelete(answer);
+            Cups().ippDelete(answer);
             return true;
         }
-        ipp_attribute_t* stateAttr = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-        const auto state = static_cast<ipp_jstate_t>(stateAttr ? ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING);
+        ipp_attribute_t* stateAttr = Cups().ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+        const auto state = static_cast<ipp_jstate_t>(stateAttr ? Cups().ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING);
         if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
             // The printer's last words on this job, else the job's reasons, else its state.
             QString why;
-            if (ipp_attribute_t* m = ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT))
-                why = QString::fromUtf8(ippGetString(m, 0, nullptr)).trimmed();
+            if (ipp_attribute_t* m = Cups().ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT))
+                why = QString::fromUtf8(Cups().ippGetString(m, 0, nullptr)).trimmed();
             if (why.isEmpty()) {
                 QStringList reasons;
-                if (ipp_attribute_t* r = ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD))
-                    for (int i = 0; i < ippGetCount(r); ++i)
-                        if (const QString k = QString::fromUtf8(ippGetString(r, i, nullptr)); k != "none")
+                if (ipp_attribute_t* r = Cups().ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD))
+                    for (int i = 0; i < Cups().ippGetCount(r); ++i)
+                        if (const QString k = QString::fromUtf8(Cups().ippGetString(r, i, nullptr)); k != "none")
                             reasons << k;
                 why = reasons.join(", ");
             }
             if (why.isEmpty())
-                why = QString::fromUtf8(ippEnumString("job-state", state));
+                why = QString::fromUtf8(Cups().ippEnumString("job-state", state));
             m_reason = why;
-            ippDelete(answer);
+            Cups().ippDelete(answer);
             return false;
         }
         if (state == IPP_JSTATE_COMPLETED) {
-            ippDelete(answer);
+            Cups().ippDelete(answer);
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             // Printing, or waiting its turn, it counts as taken; waiting for a stopped queue it has not printed.
             const std::optional<QString> why = stoppedReasons(http, uri, answer, state);
-            ippDelete(answer);
+            Cups().ippDelete(answer);
             if (!why)
                 return true;
             m_reason = *why;
             m_stopped = true;
             return false;
         }
-        ippDelete(answer);
+        Cups().ippDelete(answer);
         std::this_thread::sleep_for(PollInterval);
     }
 }

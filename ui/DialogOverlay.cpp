@@ -42,7 +42,8 @@ DialogOverlay::DialogOverlay(QWidget* owner) : QWidget(owner)
     m_labelTitle->setObjectName("DialogLayoutLabelTitle");
     m_labelTitle->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_labelTitle->setWordWrap(true);
-    QFont tf("Consolas");
+    QFont tf;
+    tf.setFamilies(formFontFamilies());
     tf.setPixelSize(20);
     tf.setWeight(QFont::DemiBold);
     m_labelTitle->setFont(tf);
@@ -52,7 +53,8 @@ DialogOverlay::DialogOverlay(QWidget* owner) : QWidget(owner)
     m_labelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_labelText->setWordWrap(true);
     m_labelText->setTextFormat(Qt::PlainText);
-    QFont xf("Consolas");
+    QFont xf;
+    xf.setFamilies(formFontFamilies());
     xf.setPixelSize(14);
     m_labelText->setFont(xf);
     m_labelTitle->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,7 @@ void initZimvaroUi()
             pal.setColor(QPalette::Active, role, text), pal.setColor(QPalette::Inactive, role, text);
         QApplication::setPalette(pal);
         QFont f = QApplication::font();
-        f.setFamily("Consolas");
+        f.setFamilies(formFontFamilies());
         QApplication::setFont(f);
     }
     QFile style(":/style.qss");
@@ -44,18 +45,33 @@ void initZimvaroUi()
         qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
 }
 
+QStringList formFontFamilies()
+{
+    // A list of families would not do: the font system then searches substitutes for each family named.
+    // The font database asked here is the one the first text needs anyway.
+    static const QStringList families = [] {
+        for (const QString& family : {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")})
+            if (QFontDatabase::hasFamily(family))
+                return QStringList{family};
+        return QStringList{QStringLiteral("Consolas")};
+    }();
+    return families;
+}
+
 void applyFormFont(QWidget* form)
 {
     if (!form)
         return;
+    const QStringList families = formFontFamilies();
     QList<QWidget*> all = form->findChildren<QWidget*>();
     all.prepend(form);
     for (QWidget* w : all) {
         QFont f = w->font();
-        // Usually inherited from the application font already: then nothing changes and nothing is re-polished.
-        if (f.family() == QLatin1String("Consolas") && f.resolveMask() == QApplication::font().resolveMask())
+        // Usually the family is inherited from the application font already, also where the style book set the
+        // size or weight: then nothing changes, and setting it again would only re-polish the widget.
+        if (f.families() == families)
             continue;
-        f.setFamily("Consolas");
+        f.setFamilies(families);
         w->setFont(f);
         // A widget polished already (a scroll area polishes its content early) takes the style book again,
         // or the explicit font would hide the book's sizes and looks.

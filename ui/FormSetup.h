@@ -16,6 +16,9 @@ class QAbstractItemView;
 class QToolButton;
 class QWidget;
 
+// The controls' font family: "Consolas", or where it is not installed (Linux) the monospaced family the font
+// system would put in its place, named at once to spare it that search at the first text drawn (4 M instructions).
+QStringList formFontFamilies();
 // Gives every control of the form the font family "Consolas"; controls created later are not touched.
 void applyFormFont(QWidget* form);
 // Height of the label's text wrapped at `width`.
