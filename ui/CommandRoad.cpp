@@ -1,5 +1,7 @@
 #include "CommandRoad.h"
 
+#include <QThread>
+
 #include "Session.h"
 #include "Settings.h"
 #include "ErrorCatalogue.h"
@@ -135,6 +137,14 @@ std::shared_ptr<void> holdStateChanges(QObject* holder)
     addInFlight(holder, 1);
     QPointer<QObject> guard(holder);
     return std::shared_ptr<void>(nullptr, [guard](void*) {
+        // The last owner may be a worker's copy of a callback: the count is only ever changed on the UI thread,
+        // or a release racing with a press could leave the page held for good.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(
+                app, [guard] { if (guard) addInFlight(guard.data(), -1); }, Qt::QueuedConnection);
+            return;
+        }
         if (guard)
             addInFlight(guard.data(), -1);
     });
