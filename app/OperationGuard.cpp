@@ -1,8 +1,5 @@
 #include "OperationGuard.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "ReportRecords.h"
@@ -50,14 +47,10 @@ std::shared_ptr<void> OperationGuard::openResult()
     ++m_openResults;
     QPointer<OperationGuard> self(this);
     return std::shared_ptr<void>(nullptr, [self](void*) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread()) {
-            QMetaObject::invokeMethod(
-                app, [self] { if (self) --self->m_openResults; }, Qt::QueuedConnection);
-            return;
-        }
-        if (self)
-            --self->m_openResults;
+        runOnUiThread([self] {
+            if (self)
+                --self->m_openResults;
+        });
     });
 }
 

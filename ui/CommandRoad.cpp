@@ -136,18 +136,22 @@ std::shared_ptr<void> holdStateChanges(QObject* holder)
 {
     addInFlight(holder, 1);
     QPointer<QObject> guard(holder);
+    // A release racing with a press on the UI thread could leave the page held for good.
     return std::shared_ptr<void>(nullptr, [guard](void*) {
-        // The last owner may be a worker's copy of a callback: the count is only ever changed on the UI thread,
-        // or a release racing with a press could leave the page held for good.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread()) {
-            QMetaObject::invokeMethod(
-                app, [guard] { if (guard) addInFlight(guard.data(), -1); }, Qt::QueuedConnection);
-            return;
-        }
-        if (guard)
-            addInFlight(guard.data(), -1);
+        runOnUiThread([guard] {
+            if (guard)
+                addInFlight(guard.data(), -1);
+        });
     });
+}
+
+void runOnUiThread(std::function<void()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    else
+        f();
 }
 
 StateChangeSignals* stateChangeNotifier()

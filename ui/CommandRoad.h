@@ -117,6 +117,9 @@ bool stateChangeInFlight(const QObject* holder);
 // Keeps `holder` marked as waiting for as long as the returned token lives (a command made of several
 // exchanges, such as a check before and after it). Tokens and commands in flight add up.
 std::shared_ptr<void> holdStateChanges(QObject* holder);
+// Runs `f` at once on the UI thread, or queues it there from any other thread: state the UI thread reads is
+// only ever changed there, even when the last owner of a callback lets go of it on a worker.
+void runOnUiThread(std::function<void()> f);
 
 // Tells pages and forms when their state-changing command starts or ends.
 class StateChangeSignals : public QObject
