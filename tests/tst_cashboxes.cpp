@@ -81,7 +81,7 @@ class TestCashBoxes : public QObject, protected WindowFixture
     // The add form, shown and with its OFD list loaded.
     AddCashBoxDialog* openAddForm()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
+        QMetaObject::invokeMethod(find("tiCashBox"), "addExistingCashBox");
         auto* f = openForm<AddCashBoxDialog>();
         if (!f)
             return nullptr;
@@ -458,7 +458,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(FormatMoney(value), text);
+        QCOMPARE(formatDetailsMoney(value), text);
     }
 
     void settingsRoundTrip()
@@ -626,7 +626,7 @@ private slots:
 
     void factoryNumber()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddNewCashBoxExecute");
+        QMetaObject::invokeMethod(find("tiCashBox"), "createNewCashBox");
         auto* sel = openForm<SelectOfdDialog>();
         QVERIFY(sel);
         auto* ofd = find<QComboBox>("cbOfdList", sel);

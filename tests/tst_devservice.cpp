@@ -37,7 +37,7 @@ class TestDevService : public QObject
     std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
     {
         auto c = std::make_unique<HttpClient>(m_server->BaseURL() + command, HttpRequestMethod::Post);
-        c->requestBody = body;
+        c->setRequestBody(body);
         if (!pin.empty())
             c->setParam("pin", pin);
         const HttpResponse r = HttpClient::send(std::move(c));
@@ -325,9 +325,9 @@ private slots:
         for (int width : {0, 400}) {
             auto c = std::make_unique<HttpClient>(m_server->BaseURL() + "GetDocumentImage",
                                                      HttpRequestMethod::Post);
-            c->requestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
+            c->setRequestBody("{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
                              std::to_string(tr.fr_shift_number) + ",\"shift_document_number\":1,\"image_width\":" +
-                             std::to_string(width) + ",\"is_original\":true}";
+                             std::to_string(width) + ",\"is_original\":true}");
             std::ostringstream png;
             QCOMPARE(HttpClient::send(std::move(c), &png).statusCode, 200);
             QImage img;
@@ -401,7 +401,7 @@ private slots:
             threads.emplace_back([&, i] {
                 for (int n = 0; n < each; ++n) {
                     HttpClient c(m_server->BaseURL() + "MoneyPlacement", HttpRequestMethod::Post);
-                    c.requestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
+                    c.setRequestBody(R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})");
                     const HttpResponse r = c.send();
                     if (r.statusCode != 200 || r.responseBody != R"({"response_code":0})")
                         ++failures;
@@ -513,7 +513,7 @@ private slots:
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
         c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = ".zimvaro.local";
+        c.setTrustedCertSuffix(".zimvaro.local");
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
         QVERIFY(r.responseBody.find("versionName") != std::string::npos);

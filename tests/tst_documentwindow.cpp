@@ -86,8 +86,8 @@ class TestDocumentWindow : public QObject
     {
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->Printers = printers.source();
-        w->SimpleReprintRequest = request;
+        w->setPrinters(printers.source());
+        w->setReprintRequest(request);
         w->setWindowTitle("Чек");
         w->show();
         ++m_asked;
@@ -112,7 +112,7 @@ private slots:
         m_session->settings().setPort(m_dev.port());
 
         HttpClient c(m_session->settings().url() + "ZXReport", HttpRequestMethod::Post);
-        c.requestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
+        c.setRequestBody(R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})");
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
         rapidjson::Document d;
@@ -215,7 +215,7 @@ private slots:
     {
         QFETCH(QList<int>, offered);
         QFETCH(int, chosen);
-        QCOMPARE(NearestResolution(offered, 1200), chosen);
+        QCOMPARE(nearestResolution(offered, 1200), chosen);
     }
 
     void printerPreselection_data()
@@ -322,7 +322,7 @@ private slots:
         QPointer<DocumentImageWindow> freed = DocumentImageWindow::showDocument(&owner, "Чек", m_document);
         QVERIFY(freed);
         ++m_asked;
-        freed->Printers = {};
+        freed->setPrinters({});
         FakePrinters printers;
         auto kept = OpenWindow(printers, m_document); // closed, but not freed
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(2));
@@ -359,7 +359,7 @@ private slots:
         QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
         // Until the job's fate is known the button rests, and a second press sends no second job.
         QVERIFY(!PrintButton(w.get())->isEnabled());
-        w->btnPrintDocumentClick();
+        w->printDocument();
         QTRY_VERIFY(PrintButton(w.get())->isEnabled());
         QCOMPARE(printers.printed.load(), 1);
         QCOMPARE(DialogTitle(w.get()), QString());
@@ -400,7 +400,7 @@ private slots:
     {
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->SimpleReprintRequest = m_document;
+        w->setReprintRequest(m_document);
         w->setWindowTitle("Чек");
         w->show();
         ++m_asked;
@@ -504,8 +504,9 @@ private slots:
 
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->SimpleReprintRequest = m_document;
-        w->SimpleReprintRequest.is_original = false;
+        TSimpleReprintRequest copy = m_document;
+        copy.is_original = false;
+        w->setReprintRequest(copy);
         w->setWindowTitle(QString("Копия документа №%1 (смена %2)")
                               .arg(m_document.shift_document_number)
                               .arg(m_document.fr_shift_number));

@@ -449,12 +449,14 @@ const std::vector<CommandRow>& Commands()
              b.session->attachTo(f);
              b.printers.names = [] { return QStringList{"Receipt-80"}; };
              b.printers.print = [](const QString&, const QImage&, const QString&) { return PrintOutcome{}; };
-             f->Printers = b.printers;
-             f->SimpleReprintRequest.pin = "1111";
-             f->SimpleReprintRequest.kkm_ofd_id = 200455;
-             f->SimpleReprintRequest.fr_shift_number = 1;
-             f->SimpleReprintRequest.shift_document_number = 1;
-             f->SimpleReprintRequest.is_original = true; // a copy's failures are told, an original's are not
+             f->setPrinters(b.printers);
+             TSimpleReprintRequest document;
+             document.pin = "1111";
+             document.kkm_ofd_id = 200455;
+             document.fr_shift_number = 1;
+             document.shift_document_number = 1;
+             document.is_original = true; // a copy's failures are told, an original's are not
+             f->setReprintRequest(document);
              f->setWindowTitle("Чек");
              b.session->settings().setPrinterName("Receipt-80");
              return true;
@@ -656,7 +658,7 @@ const std::vector<ClosingRow>& ClosingRows()
              if (!OpenCashBoxes(b))
                  return nullptr;
              b.hold("GetOFDList");
-             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddExistingCashBoxExecute");
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "addExistingCashBox");
              return WaitForForm<AddCashBoxDialog>();
          }},
         {"OFD choice form, OFD list", "GetOFDList",
@@ -664,7 +666,7 @@ const std::vector<ClosingRow>& ClosingRows()
              if (!OpenCashBoxes(b))
                  return nullptr;
              b.hold("GetOFDList");
-             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddNewCashBoxExecute");
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "createNewCashBox");
              return WaitForForm<SelectOfdDialog>();
          }},
         {"factory number form", "GetVendorId",
@@ -772,7 +774,7 @@ private slots:
         QFETCH(QString, failure);
         const std::string base = m_bench->dev.server->BaseURL();
         HttpClient hook(base + "_test/fault", HttpRequestMethod::Post);
-        hook.requestBody = fault.toStdString();
+        hook.setRequestBody(fault.toStdString());
         QCOMPARE(hook.send().statusCode, switchStatus);
         HttpClient client(base + "GetKKMList", HttpRequestMethod::Post);
         client.setParam("pin", std::string("1111"));

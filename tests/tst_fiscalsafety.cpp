@@ -215,10 +215,10 @@ private slots:
             QTRY_COMPARE(documents().size(), 1);
             DocumentImageWindow* doc = documents().first();
             QCOMPARE(doc->windowTitle(), QString(command == "TradeOperation" ? "Чек" : "Z-отчет (закрытие смены)"));
-            QCOMPARE(doc->SimpleReprintRequest.kkm_ofd_id, CashBox);
-            QCOMPARE(doc->SimpleReprintRequest.fr_shift_number, 57);
-            QCOMPARE(doc->SimpleReprintRequest.shift_document_number, 15);
-            QVERIFY(doc->SimpleReprintRequest.is_original);
+            QCOMPARE(doc->reprintRequest().kkm_ofd_id, CashBox);
+            QCOMPARE(doc->reprintRequest().fr_shift_number, 57);
+            QCOMPARE(doc->reprintRequest().shift_document_number, 15);
+            QVERIFY(doc->reprintRequest().is_original);
             if (command == "TradeOperation") {
                 QCOMPARE(find<QLabel>("lbChangeSum")->text(), QString("500.00"));
                 doc->close();
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(DialogTitle(win()), UnknownResultTitle);
         QTRY_COMPARE(documents().size(), 1);
         QCOMPARE(documents().first()->windowTitle(), QString("Последний документ кассы №16 (смена 57)"));
-        QVERIFY(!documents().first()->SimpleReprintRequest.is_original);
+        QVERIFY(!documents().first()->reprintRequest().is_original);
         documents().first()->close();
         QTRY_VERIFY(documents().isEmpty());
         PressDialogButton(win(), 0);
@@ -336,7 +336,7 @@ private slots:
         boxes->setCurrentIndex(boxes->findData(qulonglong(200455), TagRole));
         find<QComboBox>("cbOperationType")->setCurrentIndex(0);
         QTRY_COMPARE(documents().size(), 1);
-        QCOMPARE(documents().first()->SimpleReprintRequest.kkm_ofd_id, CashBox);
+        QCOMPARE(documents().first()->reprintRequest().kkm_ofd_id, CashBox);
         QCOMPARE(m_win->session().settings().defaultTicketFields().KKMId, CashBox);
         QCOMPARE(m_win->session().settings().defaultTicketFields().OperationType, 2);
         QVERIFY(find("btnAddItem")->isEnabled());
@@ -382,8 +382,8 @@ private slots:
         } else {
             QTRY_COMPARE(documents().size(), 1);
             QVERIFY(DialogText(win()).startsWith(ConfirmedByCashBoxText));
-            QCOMPARE(documents().first()->SimpleReprintRequest.fr_shift_number, 57);
-            QCOMPARE(documents().first()->SimpleReprintRequest.shift_document_number, 15);
+            QCOMPARE(documents().first()->reprintRequest().fr_shift_number, 57);
+            QCOMPARE(documents().first()->reprintRequest().shift_document_number, 15);
             if (command == "TradeOperation") {
                 documents().first()->close();
                 QTRY_COMPARE(positions(), 0);

@@ -140,7 +140,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, pin);
         auto c = std::make_unique<HttpClient>(m_http.url("/echo"), HttpRequestMethod::Post);
-        c->requestBody = body.toStdString();
+        c->setRequestBody(body.toStdString());
         c->setParam("pin", pin.toStdString());
         const HttpResponse r = HttpClient::send(std::move(c));
         QCOMPARE(r.statusCode, 200);
@@ -181,7 +181,7 @@ private slots:
     void getSendsQueryOnly()
     {
         HttpClient c(m_http.url("/echo"), HttpRequestMethod::Get);
-        c.requestBody = R"({"uid":"a b&c","n":5,"z":null})";
+        c.setRequestBody(R"({"uid":"a b&c","n":5,"z":null})");
         c.setParam("pin", std::string("12 34"));
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
@@ -336,7 +336,7 @@ private slots:
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
         c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = suffix.toStdString();
+        c.setTrustedCertSuffix(suffix.toStdString());
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 0)
@@ -390,7 +390,7 @@ private slots:
         HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::Post);
         if (urlHost != "127.0.0.1")
             c.setResolve({urlHost.toStdString() + ":" + port + ":127.0.0.1"});
-        c.trustedCertSuffix = suffix.toStdString();
+        c.setTrustedCertSuffix(suffix.toStdString());
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 200)
@@ -411,7 +411,7 @@ private slots:
         const int port = https.start();
         HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::Post);
         c.setResolve({"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = ".zimvaro.local";
+        c.setTrustedCertSuffix(".zimvaro.local");
         QCOMPARE(c.send().statusCode, 0);
     }
 };

@@ -374,7 +374,9 @@ private slots:
         else if (window == "DocumentImageWindow") {
             auto w = std::make_unique<DocumentImageWindow>(&host);
             // An original: a copy that cannot be had says so in a dialog, which would take the focus.
-            w->SimpleReprintRequest.is_original = true;
+            TSimpleReprintRequest original = w->reprintRequest();
+            original.is_original = true;
+            w->setReprintRequest(original);
             form = std::move(w);
         }
         else if (window == "AddCashBoxDialog")

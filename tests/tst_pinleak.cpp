@@ -156,7 +156,7 @@ class TestPinLeak : public QObject
         QTest::mouseClick(find<QPushButton>("btnBuildReport"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_win->findChildren<DocumentImageWindow*>().isEmpty(), 8000);
         DocumentImageWindow* report = m_win->findChildren<DocumentImageWindow*>().front();
-        const TSimpleReprintRequest document = report->SimpleReprintRequest;
+        const TSimpleReprintRequest document = report->reprintRequest();
         QTRY_VERIFY_WITH_TIMEOUT(!report->bitmap().isNull(), 8000);
         report->close();
 
@@ -165,13 +165,15 @@ class TestPinLeak : public QObject
         QDir().mkpath(printed);
         auto window = std::make_unique<DocumentImageWindow>();
         m_win->session().attachTo(window.get());
-        window->Printers.names = [] { return QStringList{"Receipt-80"}; };
-        window->Printers.print = [printed](const QString& name, const QImage& image, const QString& title) {
+        DocumentImageWindow::PrinterSource pdfPrinter;
+        pdfPrinter.names = [] { return QStringList{"Receipt-80"}; };
+        pdfPrinter.print = [printed](const QString& name, const QImage& image, const QString& title) {
             const QByteArray pdf = printPdf(image, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), title);
             QFile file(printed + "/" + name + ".pdf");
             return PrintOutcome{file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size(), {}};
         };
-        window->SimpleReprintRequest = document;
+        window->setPrinters(pdfPrinter);
+        window->setReprintRequest(document);
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(!window->bitmap().isNull(), 8000);
         window->findChild<QComboBox*>("cbPrinterId")->setCurrentIndex(0);

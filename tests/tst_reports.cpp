@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(w->windowTitle(), radio(type)->text());
         QVERIFY(w->isVisible());
         QVERIFY(w->isModal());
-        const TSimpleReprintRequest& q = w->SimpleReprintRequest;
+        const TSimpleReprintRequest& q = w->reprintRequest();
         QCOMPARE(q.kkm_ofd_id, 100213u);
         QCOMPARE(q.fr_shift_number, 57); // the open shift of the demo cash box
         QVERIFY(q.shift_document_number > 0);
@@ -265,7 +265,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), QString("X-отчет (промежуточный отчет)"));
-        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        TSimpleReprintRequest q = w->reprintRequest();
         // The window sets the image fields of its own request; the rest is the page's.
         q.image_width = 0;
         q.image_scale = 0;
@@ -403,7 +403,7 @@ private slots:
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), QString("Копия документа №15 (смена 57)"));
         QVERIFY(w->isModal());
-        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        TSimpleReprintRequest q = w->reprintRequest();
         q.image_width = 0;
         q.image_scale = 0;
         QCOMPARE(q, (TSimpleReprintRequest{m_win->session().pin(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));

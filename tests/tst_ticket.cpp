@@ -615,12 +615,12 @@ private slots:
         QCOMPARE(receipt->windowTitle(), QString("Чек"));
         QCOMPARE(text("lbChangeSum"), QString("150.50"));
         QCOMPARE(count(), (int)(1)); // not before the receipt is closed
-        QVERIFY(receipt->SimpleReprintRequest.is_original);
-        QCOMPARE(receipt->SimpleReprintRequest.kkm_ofd_id, uint32_t(100213));
-        QVERIFY(receipt->SimpleReprintRequest.shift_document_number > 0);
+        QVERIFY(receipt->reprintRequest().is_original);
+        QCOMPARE(receipt->reprintRequest().kkm_ofd_id, uint32_t(100213));
+        QVERIFY(receipt->reprintRequest().shift_document_number > 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_dev.bodies("GetDocumentImage").size(), size_t(1), 8000);
         const QString asked = QString::fromStdString(m_dev.bodies("GetDocumentImage").front());
-        QVERIFY2(asked.contains(QString("\"shift_document_number\":%1").arg(receipt->SimpleReprintRequest.shift_document_number)),
+        QVERIFY2(asked.contains(QString("\"shift_document_number\":%1").arg(receipt->reprintRequest().shift_document_number)),
                  qPrintable(asked));
         receipt->close();
         QTRY_VERIFY(count() == 0);
@@ -644,8 +644,8 @@ private slots:
         QTest::mouseClick(complete(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         QCOMPARE(text("lbChangeSum"), QString("0.00"));
-        QCOMPARE(documentWindows().front()->SimpleReprintRequest.fr_shift_number, 3);
-        QCOMPARE(documentWindows().front()->SimpleReprintRequest.shift_document_number, 7);
+        QCOMPARE(documentWindows().front()->reprintRequest().fr_shift_number, 3);
+        QCOMPARE(documentWindows().front()->reprintRequest().shift_document_number, 7);
     }
 
     // The veil may be clicked away while the ticket is on its way; a second press must not send it again.

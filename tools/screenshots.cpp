@@ -126,11 +126,11 @@ int main(int argc, char** argv)
             }
         return static_cast<QWidget*>(nullptr);
     };
-    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddExistingCashBoxExecute");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "addExistingCashBox");
     if (QWidget* f = shootDialog("AddCashBoxDialog", "09-add-cash-box.png")) {
         f->close();
     }
-    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddNewCashBoxExecute");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "createNewCashBox");
     if (QWidget* f = shootDialog("SelectOfdDialog", "10-select-ofd.png")) {
         auto* cb = f->findChild<QComboBox*>("cbOfdList");
         cb->setCurrentIndex(0);
