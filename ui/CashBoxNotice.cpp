@@ -42,7 +42,8 @@ QString cashBoxWarningText(const CashBoxWarning& w)
     if (w.kind == CashBoxWarning::Kind::Shift) {
         if (w.pastLimit)
             return translated(ShiftPastLimitText).arg(w.limitHours);
-        return minutes == 0 ? translated(ShiftOpenHoursText).arg(hours) : translated(ShiftOpenText).arg(hours).arg(minutes);
+        return minutes == 0 ? translated(ShiftOpenHoursText).arg(hours)
+                            : translated(ShiftOpenText).arg(hours).arg(minutes);
     }
     return w.pastLimit ? translated(OfflinePastLimitText).arg(w.limitHours) : translated(OfflineText).arg(hours);
 }
