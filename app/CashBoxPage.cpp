@@ -37,7 +37,7 @@ const char* EmptyIconSvg =
     "fill='#ffffff' stroke='#2f6fd6' stroke-width='2.5'/><path d='M18 34h6M29 34h6M40 34h6M18 42h6M29 42h6M40 42h6' "
     "stroke='#2f6fd6' stroke-width='2.5' stroke-linecap='round'/></svg>";
 
-QString ShiftOpenText(DateTime d)
+QString shiftOpenText(DateTime d)
 {
     const DateTimeParts p = DecodeDateTime(d);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
@@ -45,7 +45,7 @@ QString ShiftOpenText(DateTime d)
 
 } // namespace
 
-QString FormatMoney(double v)
+QString formatDetailsMoney(double v)
 {
     const auto c = Currency::FromDouble(v);
     return QString::fromStdString(formatMoney(c.value_or(Currency{})));
@@ -65,8 +65,8 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     // Both "Добавить" buttons offer the two ways of adding.
     for (QToolButton* b : {m_ui->cbCashBoxAdd, m_ui->cbCashBoxAddPageHeader}) {
         auto* menu = new QMenu(b);
-        menu->addAction(AddNew, this, &CashBoxPage::actAddNewCashBoxExecute);
-        menu->addAction(AddExisting, this, &CashBoxPage::actAddExistingCashBoxExecute);
+        menu->addAction(AddNew, this, &CashBoxPage::createNewCashBox);
+        menu->addAction(AddExisting, this, &CashBoxPage::addExistingCashBox);
         b->setMenu(menu);
         b->setText("Добавить");
     }
@@ -85,12 +85,12 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     for (QWidget* view : {m_ui->tiCashBoxInfo, m_ui->tiCashBoxSettings})
         view->installEventFilter(this);
 
-    connect(m_ui->lbxCashBoxList, &QListView::clicked, this, &CashBoxPage::lbxCashBoxListItemClick);
+    connect(m_ui->lbxCashBoxList, &QListView::clicked, this, &CashBoxPage::openCashBox);
     clickOnKeys(m_ui->lbxCashBoxList);
-    connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::sbCashBoxListChangeTracking);
-    connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnCashBoxSettingsClick);
-    connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::btnSaveCashBoxSettingsClick);
-    connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &CashBoxPage::btnDeleteCashBoxClick);
+    connect(m_ui->sbCashBoxList, &QLineEdit::textChanged, this, &CashBoxPage::searchCashBoxes);
+    connect(m_ui->btnCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::openSettings);
+    connect(m_ui->btnSaveCashBoxSettings, &QPushButton::clicked, this, &CashBoxPage::saveCashBoxSettings);
+    connect(m_ui->btnDeleteCashBox, &QPushButton::clicked, this, &CashBoxPage::deleteCashBox);
     const std::pair<QAbstractButton*, QLabel*> copies[] = {{m_ui->Button2, m_ui->lbKKMVendorId},
                                                            {m_ui->Button3, m_ui->lbKKMManufactureYear},
                                                            {m_ui->Button4, m_ui->lbFnsKkmId},
@@ -131,7 +131,7 @@ bool CashBoxPage::eventFilter(QObject* watched, QEvent* e)
 {
     // The title wraps at the label's width, which changes with the buttons beside it.
     if (watched == m_ui->lbCashBoxTabHeader && e->type() == QEvent::Resize)
-        updateHeaderHeight();
+        m_views->updateHeaderHeight();
     // The view's height follows the visible width (wrapped labels) and what the view shows.
     else if ((watched == m_ui->sbCashBox->viewport() && e->type() == QEvent::Resize) ||
              (watched == m_ui->tcCashBox->currentWidget() && e->type() == QEvent::LayoutRequest))
@@ -142,10 +142,8 @@ bool CashBoxPage::eventFilter(QObject* watched, QEvent* e)
 void CashBoxPage::setTitle(const QString& text)
 {
     m_ui->lbCashBoxTabHeader->setText(text);
-    updateHeaderHeight();
+    m_views->updateHeaderHeight();
 }
-
-void CashBoxPage::updateHeaderHeight() { m_views->updateHeaderHeight(); }
 
 void CashBoxPage::fitStackToView()
 {
@@ -164,7 +162,7 @@ void CashBoxPage::fitStackToView()
     stack->setFixedHeight(std::max(h, l->totalMinimumSize().height()));
 }
 
-void CashBoxPage::tcCashBoxChange() { m_views->applyChrome(); }
+void CashBoxPage::reapplyView() { m_views->applyChrome(); }
 
 void CashBoxPage::fitView(int v)
 {
@@ -198,8 +196,8 @@ void CashBoxPage::refreshKkmList()
             for (const auto& e : data.GetArray()) {
                 auto k = std::make_shared<const TKKMObject>(TKKMObject::FromJSON(e));
                 ListEntry entry;
-                entry.text = DisplayName(*k);
-                entry.detail = CashBoxDetail(*k);
+                entry.text = cashBoxDisplayName(*k);
+                entry.detail = cashBoxDetail(*k);
                 entry.makeTagString = [k] { return QString::fromStdString(k->AsJSON(false, false)); };
                 if (const auto warnings = cashBoxWarnings(now, *k, limits); !warnings.empty())
                     entry.more = {{WarningRole, cashBoxWarningsText(warnings)},
@@ -211,18 +209,18 @@ void CashBoxPage::refreshKkmList()
         [this](ListEntries& entries) {
             // One reset of the model; the current search stays applied.
             m_entries->setEntries(std::move(entries));
-            lbxCashBoxListPainting();
+            showNotFound();
             setView(m_entries->entryCount() > 0 ? tiCashBoxList : tiCashBoxEmpty);
         });
 }
 
-void CashBoxPage::sbCashBoxListChangeTracking()
+void CashBoxPage::searchCashBoxes()
 {
-    SearchList(m_ui->lbxCashBoxList, m_ui->sbCashBoxList->text());
-    lbxCashBoxListPainting();
+    searchList(m_ui->lbxCashBoxList, m_ui->sbCashBoxList->text());
+    showNotFound();
 }
 
-void CashBoxPage::lbxCashBoxListPainting()
+void CashBoxPage::showNotFound()
 {
     m_ui->NotFoundLayout->setVisible(m_entries->rowCount() == 0);
 }
@@ -232,7 +230,7 @@ std::string CashBoxPage::selectedRecordJson() const
     return m_ui->lbxCashBoxList->currentIndex().data(TagStringRole).toString().toStdString();
 }
 
-void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
+void CashBoxPage::openCashBox(const QModelIndex& index)
 {
     m_ui->lbKKMShiftNumber->setText(" №: " + NoData);
     m_ui->lbKKMCashSum->setText(NoData);
@@ -245,9 +243,9 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
     if (k.shift_state == TShiftState::ssClosed)
         m_ui->lbKKMShiftState->setText("Закрыта");
     else if (k.shift_state == TShiftState::ssOpened)
-        m_ui->lbKKMShiftState->setText("Открыта\r" + ShiftOpenText(k.shift_open_date));
+        m_ui->lbKKMShiftState->setText("Открыта\r" + shiftOpenText(k.shift_open_date));
     showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
-    setTitle(DisplayName(k));
+    setTitle(cashBoxDisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);
     m_ui->lbKKMRevenue->setText(QString::fromStdString(formatMoney(k.revenue)) + Tenge);
@@ -256,8 +254,8 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
     QLabel* starts[] = {m_ui->lbStartShiftNonNullable0, m_ui->lbStartShiftNonNullable1,
                         m_ui->lbStartShiftNonNullable2, m_ui->lbStartShiftNonNullable3};
     for (int i = 0; i < 4; ++i) {
-        sums[i]->setText(FormatMoney(k.non_nullable_sums[i]));
-        starts[i]->setText(FormatMoney(k.start_shift_non_nullable_sums[i]));
+        sums[i]->setText(formatDetailsMoney(k.non_nullable_sums[i]));
+        starts[i]->setText(formatDetailsMoney(k.start_shift_non_nullable_sums[i]));
     }
     if (!k.reg_info.isAssigned()) {
         // Without registration data the cash box cannot be opened: the page stays on the list.
@@ -296,7 +294,7 @@ void CashBoxPage::lbxCashBoxListItemClick(const QModelIndex& index)
     setView(tiCashBoxInfo);
 }
 
-void CashBoxPage::btnCashBoxSettingsClick()
+void CashBoxPage::openSettings()
 {
     const std::string json = selectedRecordJson();
     if (json.empty())
@@ -305,7 +303,7 @@ void CashBoxPage::btnCashBoxSettingsClick()
     setView(tiCashBoxSettings);
 }
 
-void CashBoxPage::btnSaveCashBoxSettingsClick()
+void CashBoxPage::saveCashBoxSettings()
 {
     TKKMObject k = TKKMObject::FromJSON(selectedRecordJson());
     if (!k.IsAssigned())
@@ -327,7 +325,7 @@ void CashBoxPage::btnSaveCashBoxSettingsClick()
     });
 }
 
-void CashBoxPage::btnDeleteCashBoxClick()
+void CashBoxPage::deleteCashBox()
 {
     const std::string json = selectedRecordJson();
     if (json.empty())
@@ -356,14 +354,14 @@ void CashBoxPage::btnDeleteCashBoxClick()
     });
 }
 
-void CashBoxPage::actAddNewCashBoxExecute()
+void CashBoxPage::createNewCashBox()
 {
     auto* f = new SelectOfdDialog(window());
     f->setAttribute(Qt::WA_DeleteOnClose);
     f->open();
 }
 
-void CashBoxPage::actAddExistingCashBoxExecute()
+void CashBoxPage::addExistingCashBox()
 {
     auto* f = new AddCashBoxDialog(window());
     f->setAttribute(Qt::WA_DeleteOnClose);

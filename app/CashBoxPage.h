@@ -27,7 +27,8 @@ public:
     void refreshKkmList();
     // The navigation header's back button: one level up; false when there is none.
     bool back();
-    void tcCashBoxChange();
+    // Applies what goes with the current view (header, breadcrumb, buttons, sizes) again.
+    void reapplyView();
     // Whether the navigation header with its back button belongs on screen for the current view.
     bool wantsNavHeader() const;
     // Where "DeleteKKM" goes: the service address as the user has typed it (no value when none can be formed).
@@ -40,21 +41,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
-    void lbxCashBoxListItemClick(const QModelIndex& index);
-    void sbCashBoxListChangeTracking();
-    void lbxCashBoxListPainting();
-    void btnCashBoxSettingsClick();
-    void btnSaveCashBoxSettingsClick();
-    void btnDeleteCashBoxClick();
-    void actAddNewCashBoxExecute();
-    void actAddExistingCashBoxExecute();
+    void openCashBox(const QModelIndex& index);
+    void searchCashBoxes();
+    void openSettings();
+    void saveCashBoxSettings();
+    void deleteCashBox();
+    // The two ways of adding a cash box (SelectOfdDialog, AddCashBoxDialog). Slots: tests and the screenshot
+    // tool open them by name.
+    void createNewCashBox();
+    void addExistingCashBox();
 
 private:
+    void showNotFound();
     void setView(View v);
     std::string selectedRecordJson() const;
     void fitView(int v);
     void setTitle(const QString& text);
-    void updateHeaderHeight();
     void fitStackToView();
 
     std::unique_ptr<Ui::CashBoxPage> m_ui;
@@ -64,4 +66,4 @@ private:
 };
 
 // "0.00" and "0.00 ₸" of the details view: two decimals, "." and no grouping.
-QString FormatMoney(double v);
+QString formatDetailsMoney(double v);

@@ -41,7 +41,7 @@ namespace {
 // Between two steps of making the pages ahead of use: room for a paint and the user's input.
 constexpr int PreparationGapMs = 15;
 
-QPixmap PathIcon(const QString& path, bool filled, const QColor& color, qreal dpr)
+QPixmap pathIcon(const QString& path, bool filled, const QColor& color, qreal dpr)
 {
     const QString svg =
         QString("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 22 22'><path d='%1' fill='%2' "
@@ -96,7 +96,7 @@ public:
         // Each look is drawn once: the selection changes often, the icons never.
         QPixmap& pm = on ? m_on : m_off;
         if (pm.isNull())
-            pm = PathIcon(on ? m_pathFill : m_path, on, on ? Qt::white : QColor(0xcf, 0xd8, 0xe3), devicePixelRatioF());
+            pm = pathIcon(on ? m_pathFill : m_path, on, on ? Qt::white : QColor(0xcf, 0xd8, 0xe3), devicePixelRatioF());
         if (m_shown != int(on)) {
             m_shown = int(on);
             m_icon->setPixmap(pm);
@@ -136,12 +136,17 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
         m_ui->tcMain->addWidget(new QWidget(m_ui->tcMain));
 
     m_ui->NavBarFooter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::btnNavBarBackClick);
+    connect(m_ui->btnNavBarBack, &QPushButton::clicked, this, &MainWindow::goBack);
     connect(m_connectionPage, &ConnectionPage::connectionEstablished, this, &MainWindow::buildNavBar);
     connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::updateNavHeader);
     connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
     connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
-    FormCreate();
+
+    m_session->settings().load();
+    m_waitLayout = new WaitOverlay(this);
+    buildNavBar();
+    initPages();
+    applyFormFont(this);
 }
 
 MainWindow::~MainWindow() = default; // the wait overlay goes with its parent
@@ -163,15 +168,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     QWidget::closeEvent(event);
-}
-
-void MainWindow::FormCreate()
-{
-    m_session->settings().load();
-    m_waitLayout = new WaitOverlay(this);
-    buildNavBar();
-    initPages();
-    applyFormFont(this);
 }
 
 void MainWindow::initPages()
@@ -207,11 +203,11 @@ QWidget* MainWindow::makePage(Page p)
     if (p == tiCashBox) {
         connect(m_cashBoxPage, &CashBoxPage::headerVisibleChanged, this, &MainWindow::updateNavHeader);
         m_cashBoxPage->setTypedServiceAddress([this] { return m_connectionPage->typedServiceAddress(); });
-        m_cashBoxPage->tcCashBoxChange();
+        m_cashBoxPage->reapplyView();
     }
     if (p == tiOperators) {
         connect(m_operatorPage, &OperatorPage::headerVisibleChanged, this, &MainWindow::updateNavHeader);
-        m_operatorPage->tsOperatorsChange();
+        m_operatorPage->reapplyView();
     }
     if (p == tiTicket) {
         connect(m_ticketPage, &TicketPage::closeShiftRequested, this, &MainWindow::openShiftClosing);
@@ -222,13 +218,13 @@ QWidget* MainWindow::makePage(Page p)
 
 void MainWindow::showPage(Page p) { m_ui->tcMain->setCurrentWidget(makePage(p)); }
 
-CashBoxPage* MainWindow::CashBoxes()
+CashBoxPage* MainWindow::cashBoxPage()
 {
     makePage(tiCashBox);
     return m_cashBoxPage;
 }
 
-OperatorPage* MainWindow::Operators()
+OperatorPage* MainWindow::operatorPage()
 {
     makePage(tiOperators);
     return m_operatorPage;
@@ -284,14 +280,14 @@ void MainWindow::buildNavBar()
                 return v && v->IsInt() ? v->GetInt() : 0;
             };
             const auto id = static_cast<NavItem>(num("ID"));
-            if (!connected && !OfferedWhenNotConnected(id))
+            if (!connected && !offeredWhenNotConnected(id))
                 continue;
             if ((id == NavItem::CashBoxes || id == NavItem::Operators) &&
                 (role == TKKMOperatorRole::lrSeniorCashier || role == TKKMOperatorRole::lrCashier))
                 continue;
             if (id == NavItem::Reports && role == TKKMOperatorRole::lrCashier)
                 continue;
-            if (IsNavItemHidden(id, showCashierPages))
+            if (isNavItemHidden(id, showCashierPages))
                 continue;
             const zj::Value* sel = zj::FindMember(it, "Selectable");
             const int type = num("Type");
@@ -308,8 +304,8 @@ void MainWindow::buildNavBar()
         if (m_ui->lbxNavBar->count() > 0)
             m_ui->lbxNavBar->setCurrentRow(0);
         if (!m_clickHandlersSet) {
-            connect(m_ui->lbxNavBar, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
-            connect(m_ui->lbxNavBarFooter, &QListWidget::itemClicked, this, &MainWindow::NavBarItemClick);
+            connect(m_ui->lbxNavBar, &QListWidget::itemClicked, this, &MainWindow::openNavItem);
+            connect(m_ui->lbxNavBarFooter, &QListWidget::itemClicked, this, &MainWindow::openNavItem);
             clickOnKeys(m_ui->lbxNavBar);
             clickOnKeys(m_ui->lbxNavBarFooter);
             m_clickHandlersSet = true;
@@ -328,7 +324,7 @@ void MainWindow::updateNavIcons()
                 w->setSelected(list->item(i)->isSelected());
 }
 
-void MainWindow::NavBarItemClick(QListWidgetItem* item)
+void MainWindow::openNavItem(QListWidgetItem* item)
 {
     if (!item)
         return;
@@ -340,11 +336,11 @@ void MainWindow::NavBarItemClick(QListWidgetItem* item)
     switch (static_cast<NavItem>(item->data(Qt::UserRole).toInt())) {
     case NavItem::Connection: showPage(tiConnection); break;
     case NavItem::CashBoxes:
-        CashBoxes()->refreshKkmList();
+        cashBoxPage()->refreshKkmList();
         showPage(tiCashBox);
         break;
     case NavItem::Operators:
-        Operators()->refreshOperatorList();
+        operatorPage()->refreshOperatorList();
         showPage(tiOperators);
         break;
     case NavItem::Reports:
@@ -407,7 +403,7 @@ void MainWindow::updateNavHeader()
                                    (page == tiOperators && m_operatorPage && m_operatorPage->wantsNavHeader()));
 }
 
-void MainWindow::btnNavBarBackClick()
+void MainWindow::goBack()
 {
     if (m_ui->tcMain->currentIndex() == tiCashBox && m_cashBoxPage)
         m_cashBoxPage->back();

@@ -45,14 +45,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
-    void NavBarItemClick(QListWidgetItem* item);
-    void btnNavBarBackClick();
+    // Shows the page of the navigation item `item` (clicked, or chosen with the keyboard).
+    void openNavItem(QListWidgetItem* item);
+    // The navigation header's back button: one step up on the page shown.
+    void goBack();
     void updateNavHeader();
     // The ticket page's "Закрыть смену": the reports page with cash box `ofdId` and the Z report chosen.
     void openShiftClosing(uint32_t ofdId);
 
 private:
-    void FormCreate();
     void initPages();
     void addNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
@@ -65,8 +66,9 @@ private:
     // Makes the next page the navigation offers that is not made yet, or styles its widgets: one step per turn
     // of the event loop once connected, so that the click that first opens a page finds it ready.
     void prepareNextPage();
-    CashBoxPage* CashBoxes();
-    OperatorPage* Operators();
+    // The cash-box and operator pages, made on first use.
+    CashBoxPage* cashBoxPage();
+    OperatorPage* operatorPage();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     Session* m_session = nullptr; // a child of the window

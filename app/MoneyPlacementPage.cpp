@@ -25,7 +25,7 @@ const QString WithdrawalDoneText = QStringLiteral("Изъятие средств
 
 // The sum as typed, read as every amount of the program (readTypedMoney): a text that does not read as a
 // number ("." alone, two points) is 0 and the service decides.
-Currency ReadSum(const QString& text) { return readTypedMoney(text.toStdString()).value; }
+Currency readSum(const QString& text) { return readTypedMoney(text.toStdString()).value; }
 } // namespace
 
 MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
@@ -43,17 +43,16 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_ui->edMoneyPlacementSum));
     attachClearButton(m_ui->edMoneyPlacementSum, "btnMoneyPlacementSumClear");
 
-    connect(m_ui->btnMoneyPlacement, &QPushButton::clicked, this, &MoneyPlacementPage::btnMoneyPlacementClick);
-    connect(m_ui->rbMoneyPlacementDeposit, &QRadioButton::toggled, this,
-            &MoneyPlacementPage::rbMoneyPlacementDepositChange);
-    connect(m_ui->rbMoneyPlacementWithDrawal, &QRadioButton::toggled, this,
-            &MoneyPlacementPage::rbMoneyPlacementWithDrawalChange);
-    connect(m_ui->edMoneyPlacementSum, &QLineEdit::textChanged, this,
-            &MoneyPlacementPage::edMoneyPlacementSumChangeTracking);
+    connect(m_ui->btnMoneyPlacement, &QPushButton::clicked, this, &MoneyPlacementPage::sendMoneyPlacement);
+    connect(m_ui->rbMoneyPlacementDeposit, &QRadioButton::toggled, this, &MoneyPlacementPage::updateConfirmButton);
+    connect(m_ui->rbMoneyPlacementWithDrawal, &QRadioButton::toggled, this, &MoneyPlacementPage::updateConfirmButton);
+    connect(m_ui->edMoneyPlacementSum, &QLineEdit::textChanged, this, &MoneyPlacementPage::updateConfirmButton);
+    // The button first, then the chosen cash box's warnings.
     connect(m_ui->cbMoneyPlacementCashBoxList, &QComboBox::currentIndexChanged, this,
-            &MoneyPlacementPage::cbMoneyPlacementCashBoxListChange);
-    connect(m_ui->btnHelpMoneyPlacementSum, &QToolButton::clicked, this,
-            &MoneyPlacementPage::btnHelpMoneyPlacementSumClick);
+            &MoneyPlacementPage::updateConfirmButton);
+    connect(m_ui->cbMoneyPlacementCashBoxList, &QComboBox::currentIndexChanged, this,
+            &MoneyPlacementPage::showChosenCashBoxWarnings);
+    connect(m_ui->btnHelpMoneyPlacementSum, &QToolButton::clicked, this, &MoneyPlacementPage::showSumHelp);
     // The button follows the window's operation in flight: disabled until its answer has come.
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
@@ -79,18 +78,14 @@ void MoneyPlacementPage::updateConfirmButton()
                                         !stateChangeInFlight(this));
 }
 
-void MoneyPlacementPage::rbMoneyPlacementDepositChange() { updateConfirmButton(); }
-void MoneyPlacementPage::rbMoneyPlacementWithDrawalChange() { updateConfirmButton(); }
-void MoneyPlacementPage::edMoneyPlacementSumChangeTracking() { updateConfirmButton(); }
-void MoneyPlacementPage::cbMoneyPlacementCashBoxListChange()
+void MoneyPlacementPage::showChosenCashBoxWarnings()
 {
-    updateConfirmButton();
     m_notice->showWarnings(chosenCashBoxWarnings(m_ui->cbMoneyPlacementCashBoxList, cashBoxLimitsOf(this)));
 }
 
-void MoneyPlacementPage::btnHelpMoneyPlacementSumClick() { showHelpDialog(window(), SumHelpTitle, SumHelpText); }
+void MoneyPlacementPage::showSumHelp() { showHelpDialog(window(), SumHelpTitle, SumHelpText); }
 
-void MoneyPlacementPage::btnMoneyPlacementClick()
+void MoneyPlacementPage::sendMoneyPlacement()
 {
     updateConfirmButton();
     if (!m_ui->btnMoneyPlacement->isEnabled())
@@ -102,7 +97,7 @@ void MoneyPlacementPage::btnMoneyPlacementClick()
     m.kkm_ofd_id = static_cast<uint32_t>(m_ui->cbMoneyPlacementCashBoxList->currentData(TagRole).toULongLong());
     m.operation = withdrawal ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
                              : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT;
-    const Currency sum = ReadSum(m_ui->edMoneyPlacementSum->text());
+    const Currency sum = readSum(m_ui->edMoneyPlacementSum->text());
     m.sum = sum.ToDouble(); // a double on the wire, as the record has it
 
     // The PIN travels in the record only: this command has no "pin" parameter.

@@ -22,17 +22,15 @@ public:
     void enter();
 
 private slots:
-    void btnMoneyPlacementClick();
-    void rbMoneyPlacementDepositChange();
-    void rbMoneyPlacementWithDrawalChange();
-    void edMoneyPlacementSumChangeTracking();
-    void cbMoneyPlacementCashBoxListChange();
-    void btnHelpMoneyPlacementSumClick();
-
-private:
+    // Sends the deposit or withdrawal the page shows.
+    void sendMoneyPlacement();
     // "Подтвердить" is enabled exactly when a cash box, an operation and a sum text are given, and no
     // earlier operation of this window is still waiting for its answer.
     void updateConfirmButton();
+    void showChosenCashBoxWarnings();
+    void showSumHelp();
+
+private:
 
     std::unique_ptr<Ui::MoneyPlacementPage> m_ui;
     QButtonGroup* m_operation = nullptr;

@@ -26,22 +26,22 @@ inline const std::set<NavItem>& hiddenNavItems()
 }
 
 // The cashier's pages: reports, money placement and ticket.
-inline bool IsCashierPage(NavItem id)
+inline bool isCashierPage(NavItem id)
 {
     return id == NavItem::Reports || id == NavItem::MoneyPlacement || id == NavItem::Ticket;
 }
 
 // Whether the item stays out of the navigation lists. The cashier's pages are hidden unless the settings
 // switch "ShowCashierPages" lifts that; the other hidden items stay hidden regardless.
-inline bool IsNavItemHidden(NavItem id, bool showCashierPages)
+inline bool isNavItemHidden(NavItem id, bool showCashierPages)
 {
-    if (showCashierPages && IsCashierPage(id))
+    if (showCashierPages && isCashierPage(id))
         return false;
     return hiddenNavItems().count(id) > 0;
 }
 
 // Items offered before any connection check has succeeded.
-inline bool OfferedWhenNotConnected(NavItem id)
+inline bool offeredWhenNotConnected(NavItem id)
 {
     return id == NavItem::Connection || id == NavItem::OperatorInfo || id == NavItem::About ||
            id == NavItem::Manual || id == NavItem::Language;

@@ -46,19 +46,19 @@ const char* EmptyIconSvg =
     "stroke='#2f6fd6' stroke-width='2.5'/><path d='M12 54c2-11 10-17 20-17s18 6 20 17z' fill='#e3ebf8' "
     "stroke='#2f6fd6' stroke-width='2.5' stroke-linejoin='round'/></svg>";
 
-QString OperatorDetail(const TKKMOperator& op)
+QString operatorDetail(const TKKMOperator& op)
 {
     return formatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
 }
 
 // The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
-bool ParseOperator(const QString& json, TKKMOperator& op)
+bool parseOperator(const QString& json, TKKMOperator& op)
 {
     return !json.isEmpty() && zj::FromJSON(json.toStdString(), op);
 }
 
 // The delete answer takes the overlay away at once: the fade that hiding has just started is run to its end.
-void RemoveWaitOverlayAtOnce(QWidget* form)
+void removeWaitOverlayAtOnce(QWidget* form)
 {
     if (auto* wait = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr)
         wait->finishDismissing();
@@ -123,7 +123,7 @@ void OperatorPage::hideEvent(QHideEvent* event)
 
 void OperatorPage::setSubPage(SubPage p) { m_views->switchTo(static_cast<EntryPageViews::View>(p)); }
 
-void OperatorPage::tsOperatorsChange() { m_views->applyChrome(); }
+void OperatorPage::reapplyView() { m_views->applyChrome(); }
 
 bool OperatorPage::wantsNavHeader() const { return m_views->wantsNavHeader(); }
 
@@ -175,7 +175,7 @@ OperatorPage::OperatorEntries OperatorPage::makeOperatorEntries(const rapidjson:
         // then costs no JSON writing.
         ListEntry entry;
         entry.text = QString::fromStdString(op->name);
-        entry.detail = OperatorDetail(*op);
+        entry.detail = operatorDetail(*op);
         entry.makeTagString = [op = std::shared_ptr<const TKKMOperator>(std::move(op))] {
             return QString::fromStdString(zj::ToJSON(*op, {false, true}));
         };
@@ -201,7 +201,7 @@ void OperatorPage::fillOperatorList(OperatorEntries& entries)
 
 void OperatorPage::searchOperators()
 {
-    SearchList(m_ui->lbxOperatorList, m_ui->sbOperatorList->text());
+    searchList(m_ui->lbxOperatorList, m_ui->sbOperatorList->text());
     showNotFound();
 }
 
@@ -215,7 +215,7 @@ QString OperatorPage::selectedTagString() const
 void OperatorPage::openOperator(const QModelIndex& index)
 {
     TKKMOperator op;
-    if (!ParseOperator(index.data(TagStringRole).toString(), op))
+    if (!parseOperator(index.data(TagStringRole).toString(), op))
         return;
     m_ui->lbOperatorCode->setText(QString::number(op.id));
     m_ui->lbOperatorTabHeader->setText(QString::fromStdString(op.name));
@@ -227,7 +227,7 @@ void OperatorPage::openOperator(const QModelIndex& index)
 void OperatorPage::openSettings()
 {
     auto edited = std::make_unique<TKKMOperator>();
-    if (!ParseOperator(selectedTagString(), *edited))
+    if (!parseOperator(selectedTagString(), *edited))
         return;
     m_edited = std::move(edited);
     const TKKMOperator& op = *m_edited;
@@ -304,7 +304,7 @@ void OperatorPage::deleteOperator()
         QWidget* form = self->window();
         QPointer<QWidget> formGuard(form);
         runServiceRequest(form, self, std::move(req), [self, formGuard](const HttpResponse& r) {
-            RemoveWaitOverlayAtOnce(formGuard.data());
+            removeWaitOverlayAtOnce(formGuard.data());
             classifyResponse(formGuard.data(), r, RoadVariant::MainWindow, [self](const rapidjson::Value&) {
                 if (self)
                     self->refreshOperatorList();

@@ -37,7 +37,7 @@ public:
     // The navigation header's back button: one step up; false when there is none.
     bool back();
     // Applies what goes with the current sub-page (header, breadcrumb, buttons, sizes) again.
-    void tsOperatorsChange();
+    void reapplyView();
     // Whether the navigation header (with its back button) belongs over the current sub-page.
     bool wantsNavHeader() const;
 

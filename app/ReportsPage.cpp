@@ -43,19 +43,18 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     for (QRadioButton* rb : {m_ui->rbReportTypeOperators, m_ui->rbReportTypeSections, m_ui->rbReportTypeX,
                              m_ui->rbReportTypeZ}) {
         m_reportType->addButton(rb);
-        connect(rb, &QRadioButton::toggled, this, &ReportsPage::rbReportTypeOperatorsChange);
+        connect(rb, &QRadioButton::toggled, this, &ReportsPage::updateBuildButton);
     }
-    connect(m_ui->btnBuildReport, &QPushButton::clicked, this, &ReportsPage::btnBuildReportClick);
-    connect(m_ui->cbReportCashBoxList, &QComboBox::currentIndexChanged, this,
-            &ReportsPage::cbReportCashBoxListChange);
+    connect(m_ui->btnBuildReport, &QPushButton::clicked, this, &ReportsPage::buildReport);
+    connect(m_ui->cbReportCashBoxList, &QComboBox::currentIndexChanged, this, &ReportsPage::applyChosenCashBox);
     // Shift and document numbers are whole numbers above 0; nine digits keep them within the request's range.
     for (QLineEdit* e : {m_ui->edCopyShiftNumber, m_ui->edCopyDocumentNumber}) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), e));
-        connect(e, &QLineEdit::textChanged, this, &ReportsPage::edCopyShiftNumberChangeTracking);
+        connect(e, &QLineEdit::textChanged, this, &ReportsPage::updateCopyButton);
     }
     attachClearButton(m_ui->edCopyShiftNumber, "btnCopyShiftNumberClear");
     attachClearButton(m_ui->edCopyDocumentNumber, "btnCopyDocumentNumberClear");
-    connect(m_ui->btnDocumentCopy, &QPushButton::clicked, this, &ReportsPage::btnDocumentCopyClick);
+    connect(m_ui->btnDocumentCopy, &QPushButton::clicked, this, &ReportsPage::showDocumentCopy);
     // The button follows the window's operation in flight: disabled until its answer has come.
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
@@ -87,9 +86,7 @@ void ReportsPage::updateBuildButton()
                                      m_reportType->checkedButton() != nullptr && !stateChangeInFlight(this));
 }
 
-void ReportsPage::rbReportTypeOperatorsChange() { updateBuildButton(); }
-
-void ReportsPage::cbReportCashBoxListChange()
+void ReportsPage::applyChosenCashBox()
 {
     updateBuildButton();
     m_notice->showWarnings(chosenCashBoxWarnings(m_ui->cbReportCashBoxList, cashBoxLimitsOf(this)));
@@ -104,8 +101,6 @@ void ReportsPage::cbReportCashBoxListChange()
     updateCopyButton();
 }
 
-void ReportsPage::edCopyShiftNumberChangeTracking() { updateCopyButton(); }
-
 uint32_t ReportsPage::copyShiftNumber() const { return m_ui->edCopyShiftNumber->text().toUInt(); }
 uint32_t ReportsPage::copyDocumentNumber() const { return m_ui->edCopyDocumentNumber->text().toUInt(); }
 
@@ -115,7 +110,7 @@ void ReportsPage::updateCopyButton()
                                       copyDocumentNumber() > 0);
 }
 
-void ReportsPage::btnDocumentCopyClick()
+void ReportsPage::showDocumentCopy()
 {
     updateCopyButton();
     if (!m_ui->btnDocumentCopy->isEnabled())
@@ -133,7 +128,7 @@ void ReportsPage::btnDocumentCopyClick()
     DocumentImageWindow::showDocument(window(), DocumentCopyCaption.arg(document).arg(shift), std::move(reprint));
 }
 
-void ReportsPage::btnBuildReportClick()
+void ReportsPage::buildReport()
 {
     updateBuildButton();
     if (!m_ui->btnBuildReport->isEnabled())

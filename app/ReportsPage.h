@@ -32,20 +32,21 @@ public:
     void requestZxReport();
 
 private slots:
-    void btnBuildReportClick();
-    void rbReportTypeOperatorsChange();
-    void cbReportCashBoxListChange();
-    void btnDocumentCopyClick();
-    void edCopyShiftNumberChangeTracking(); // shared by both number fields
-
-private:
+    // Sends the report request; a Z report, which closes the shift, is confirmed first.
+    void buildReport();
+    // The chosen cash box's warnings, and its last document in the copy fields.
+    void applyChosenCashBox();
+    // Opens the copy of the document the copy fields name.
+    void showDocumentCopy();
     // "Сформировать отчет" is enabled exactly when a cash box and a report type are chosen, and no earlier
     // operation of this window is still waiting for its answer.
     void updateBuildButton();
-    // The report's document in its window; with no document number, a dialog says where to find its copy.
-    void showReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
     // "Показать копию" is enabled exactly when a cash box is chosen and both numbers are above 0.
     void updateCopyButton();
+
+private:
+    // The report's document in its window; with no document number, a dialog says where to find its copy.
+    void showReport(const QString& caption, uint32_t ofdId, int32_t shift, int32_t document, const QString& note);
     uint32_t copyShiftNumber() const;
     uint32_t copyDocumentNumber() const;
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-inline std::string ReadFile(const QString& path)
+inline std::string readFile(const QString& path)
 {
     std::ifstream f(path.toStdString(), std::ios::binary);
     std::stringstream ss;
@@ -19,10 +19,10 @@ inline std::string ReadFile(const QString& path)
 }
 
 // The demo data with its cash boxes and operators repeated to `n` each, every one with its own ID and name.
-inline std::string MakeData(int n)
+inline std::string makeData(int n)
 {
     rapidjson::Document d;
-    const std::string demo = ReadFile(ZIMVARO_DEMO_DATA);
+    const std::string demo = readFile(ZIMVARO_DEMO_DATA);
     d.Parse(demo.data(), demo.size());
     auto& a = d.GetAllocator();
     rapidjson::Value& boxes = d["cash_boxes"];

@@ -28,7 +28,7 @@
 
 namespace {
 
-long long NowNs()
+long long nowNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -42,7 +42,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            const long long t = NowNs();
+            const long long t = nowNs();
             // Quit after the paint has been flushed.
             QTimer::singleShot(0, qApp, [t] {
                 std::printf("%lld\n", t);

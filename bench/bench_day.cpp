@@ -73,7 +73,7 @@ constexpr uint32_t CashBox = 100213; // the demo cash box with an open shift and
 constexpr int CashBoxes = 5;         // in the demo data
 constexpr int IdleMs = 6000; // the request threads expire after 5 s without work
 
-[[noreturn]] void Fail(const QString& what)
+[[noreturn]] void fail(const QString& what)
 {
     std::fprintf(stderr, "bench_day: %s\n", qPrintable(what));
     std::fflush(stdout);
@@ -88,7 +88,7 @@ struct Usage
     int fds = 0, threads = 0;
 };
 
-int CountEntries(const char* dir)
+int countEntries(const char* dir)
 {
     int n = 0;
     if (DIR* d = opendir(dir)) {
@@ -100,7 +100,7 @@ int CountEntries(const char* dir)
     return n;
 }
 
-Usage ReadUsage()
+Usage readUsage()
 {
     Usage u;
     if (FILE* f = std::fopen("/proc/self/status", "r")) {
@@ -116,15 +116,15 @@ Usage ReadUsage()
     }
     const struct mallinfo2 mi = mallinfo2();
     u.heapMiB = static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
-    u.fds = CountEntries("/proc/self/fd") - 1; // less the one opendir holds
-    u.threads = CountEntries("/proc/self/task");
+    u.fds = countEntries("/proc/self/fd") - 1; // less the one opendir holds
+    u.threads = countEntries("/proc/self/task");
     return u;
 }
 
 // ---- the event loop ----
 
 // Runs the event loop for `ms`, deferred deletions included.
-void Settle(int ms)
+void settle(int ms)
 {
     QElapsedTimer t;
     t.start();
@@ -134,14 +134,14 @@ void Settle(int ms)
     }
 }
 
-double ThreadCpuMs()
+double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double Median(std::vector<double> v)
+double median(std::vector<double> v)
 {
     if (v.empty())
         return 0;
@@ -153,11 +153,11 @@ double Median(std::vector<double> v)
 
 pid_t g_service = 0;
 
-int StartService(const std::string& exe)
+int startService(const std::string& exe)
 {
     int out[2];
     if (pipe(out) != 0)
-        Fail("pipe");
+        fail("pipe");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
@@ -168,7 +168,7 @@ int StartService(const std::string& exe)
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     if (err != 0)
-        Fail(QString("cannot start %1: %2").arg(exe.c_str(), std::strerror(err)));
+        fail(QString("cannot start %1: %2").arg(exe.c_str(), std::strerror(err)));
     // "zimvaro-devservice listening on http://127.0.0.1:PORT/"
     std::string line;
     char c;
@@ -178,11 +178,11 @@ int StartService(const std::string& exe)
     const size_t colon = line.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
     if (port <= 0)
-        Fail(QString("the service said: %1").arg(line.c_str()));
+        fail(QString("the service said: %1").arg(line.c_str()));
     return port;
 }
 
-void StopService()
+void stopService()
 {
     if (g_service > 0) {
         kill(g_service, SIGTERM);
@@ -196,87 +196,87 @@ void StopService()
 MainWindow* g_win = nullptr;
 
 template <class T = QWidget>
-T* Find(const char* name)
+T* find(const char* name)
 {
     T* w = g_win->findChild<T*>(name);
     if (!w)
-        Fail(QString("no control %1").arg(name));
+        fail(QString("no control %1").arg(name));
     return w;
 }
 
-void PressButtonOfDialog(QWidget* form, int index)
+void pressButtonOfDialog(QWidget* form, int index)
 {
-    if (!TryPressDialogButton(form, index))
-        Fail("no dialog button to press");
+    if (!tryPressDialogButton(form, index))
+        fail("no dialog button to press");
 }
 
-void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
-void ClickNavItem(const QString& text)
+void clickNavItem(const QString& text)
 {
-    if (!TryClickNavItem(g_win, text))
-        Fail("no navigation item " + text);
+    if (!tryClickNavItem(g_win, text))
+        fail("no navigation item " + text);
 }
 
 // A list or combo is loaded afresh once its model has been filled again since it was marked.
 bool g_refilled = true;
 QMetaObject::Connection g_resetWatch, g_insertWatch;
-void MarkOld(QWidget* w)
+void markOld(QWidget* w)
 {
     QObject::disconnect(g_resetWatch);
     QObject::disconnect(g_insertWatch);
     g_refilled = false;
-    if (QAbstractItemModel* m = ItemModelOf(w)) {
+    if (QAbstractItemModel* m = itemModelOf(w)) {
         g_resetWatch = QObject::connect(m, &QAbstractItemModel::modelReset, [] { g_refilled = true; });
         g_insertWatch = QObject::connect(m, &QAbstractItemModel::rowsInserted, [] { g_refilled = true; });
     }
 }
 
-bool Fresh(QWidget* w, int n)
+bool fresh(QWidget* w, int n)
 {
-    const QAbstractItemModel* m = ItemModelOf(w);
+    const QAbstractItemModel* m = itemModelOf(w);
     const int count = m ? m->rowCount() : 0;
     return g_refilled && count > 0 && (n < 0 || count == n);
 }
 
 // Opens the navigation item and waits until `listName` under it has been loaded afresh.
-void OpenPage(const QString& nav, const char* listName, int n)
+void openPage(const QString& nav, const char* listName, int n)
 {
     g_refilled = true; // a list not made yet is filled when it is first shown
     if (QWidget* before = g_win->findChild<QWidget*>(listName))
-        MarkOld(before);
-    ClickNavItem(nav);
-    if (!WaitFor([&] {
+        markOld(before);
+    clickNavItem(nav);
+    if (!waitFor([&] {
             QWidget* w = g_win->findChild<QWidget*>(listName);
-            return w && Fresh(w, n) && OverlayGone(g_win);
+            return w && fresh(w, n) && overlayGone(g_win);
         }))
-        Fail(QString("%1: %2 not loaded (dialog «%3»)").arg(nav, listName, DialogTitle(g_win)));
+        fail(QString("%1: %2 not loaded (dialog «%3»)").arg(nav, listName, dialogTitle(g_win)));
 }
 
-void PickCashBox(QComboBox* c)
+void pickCashBox(QComboBox* c)
 {
     const int i = c->findData(static_cast<qulonglong>(CashBox), TagRole);
     if (i < 0)
-        Fail("the cash box is not listed");
+        fail("the cash box is not listed");
     if (c->currentIndex() != i)
         c->setCurrentIndex(i);
 }
 
-QList<DocumentImageWindow*> DocumentWindows() { return g_win->findChildren<DocumentImageWindow*>(); }
+QList<DocumentImageWindow*> documentWindows() { return g_win->findChildren<DocumentImageWindow*>(); }
 
 // Waits for the one document window, for its picture, and closes it.
-void CloseDocumentWindow(const char* what)
+void closeDocumentWindow(const char* what)
 {
-    if (!WaitFor([] { return DocumentWindows().size() == 1 || !DialogTitle(g_win).isEmpty(); }))
-        Fail(QString("%1: no document window").arg(what));
-    if (DocumentWindows().size() != 1)
-        Fail(QString("%1: «%2» %3").arg(what, DialogTitle(g_win), DialogText(g_win)));
-    QPointer<DocumentImageWindow> w = DocumentWindows().front();
-    if (!WaitFor([&] { return !w->bitmap().isNull() || !DialogTitle(w).isEmpty(); }) || w->bitmap().isNull())
-        Fail(QString("%1: the picture did not come («%2»)").arg(what, DialogTitle(w)));
+    if (!waitFor([] { return documentWindows().size() == 1 || !dialogTitle(g_win).isEmpty(); }))
+        fail(QString("%1: no document window").arg(what));
+    if (documentWindows().size() != 1)
+        fail(QString("%1: «%2» %3").arg(what, dialogTitle(g_win), dialogText(g_win)));
+    QPointer<DocumentImageWindow> w = documentWindows().front();
+    if (!waitFor([&] { return !w->bitmap().isNull() || !dialogTitle(w).isEmpty(); }) || w->bitmap().isNull())
+        fail(QString("%1: the picture did not come («%2»)").arg(what, dialogTitle(w)));
     w->close();
-    if (!WaitFor([&] { return w.isNull(); }))
-        Fail(QString("%1: the window stayed").arg(what));
+    if (!waitFor([&] { return w.isNull(); }))
+        fail(QString("%1: the window stayed").arg(what));
 }
 
 // ---- the day ----
@@ -306,106 +306,106 @@ public:
     };
 
     // One ticket, from the first "Добавить позицию" to the page emptied after its receipt was closed.
-    TicketTime Ticket(int number)
+    TicketTime sellTicket(int number)
     {
         auto* page = g_win->findChild<TicketPage*>();
-        auto* addItem = Find<QPushButton>("btnAddItem");
-        const int positions = Int(1, 20);
+        auto* addItem = find<QPushButton>("btnAddItem");
+        const int positions = randomInt(1, 20);
         TicketTime t;
         t.positions = positions;
         QElapsedTimer clock;
         clock.start();
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = threadCpuMs();
         for (int p = 0; p < positions; ++p) {
             const int before = page->positionCount();
-            Click(addItem);
+            click(addItem);
             PositionEditor* e = nullptr;
-            if (!WaitFor([&] { return (e = g_win->findChild<PositionEditor*>()) && e->isVisible(); }))
-                Fail(QString("ticket %1: no position editor").arg(number));
-            Fill(e, MakePosition());
-            Click(e->findChild<QPushButton*>("btnAddTickect"));
-            if (!WaitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
-                Fail(QString("ticket %1: position %2 not added («%3» %4)")
+            if (!waitFor([&] { return (e = g_win->findChild<PositionEditor*>()) && e->isVisible(); }))
+                fail(QString("ticket %1: no position editor").arg(number));
+            fillEditor(e, makePosition());
+            click(e->findChild<QPushButton*>("btnAddTickect"));
+            if (!waitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
+                fail(QString("ticket %1: position %2 not added («%3» %4)")
                          .arg(number)
                          .arg(p + 1)
-                         .arg(DialogTitle(e), DialogText(e)));
+                         .arg(dialogTitle(e), dialogText(e)));
         }
         t.perPosition = clock.nsecsElapsed() / 1e6 / positions;
-        t.cpuPerPosition = (ThreadCpuMs() - cpuStart) / positions;
+        t.cpuPerPosition = (threadCpuMs() - cpuStart) / positions;
 
-        auto* taxation = Find<QComboBox>("cbTaxationType");
-        taxation->setCurrentIndex(Int(0, 3) == 0 ? 2 : 0);
-        auto* modifier = Find<QLineEdit>("edModifier");
-        Find<QComboBox>("cbModifier")->setCurrentIndex(0);
-        const qint64 items = Cents(Find<QLabel>("lbSumToPay")->text());
-        if (Int(0, 9) == 0 && items > 1000)
-            modifier->setText(QString::number(Int(1, static_cast<int>(std::min<qint64>(items / 100 / 10, 500)))));
-        const qint64 total = Cents(Find<QLabel>("lbSumToPay")->text());
-        Pay(total);
+        auto* taxation = find<QComboBox>("cbTaxationType");
+        taxation->setCurrentIndex(randomInt(0, 3) == 0 ? 2 : 0);
+        auto* modifier = find<QLineEdit>("edModifier");
+        find<QComboBox>("cbModifier")->setCurrentIndex(0);
+        const qint64 items = centsOf(find<QLabel>("lbSumToPay")->text());
+        if (randomInt(0, 9) == 0 && items > 1000)
+            modifier->setText(QString::number(randomInt(1, static_cast<int>(std::min<qint64>(items / 100 / 10, 500)))));
+        const qint64 total = centsOf(find<QLabel>("lbSumToPay")->text());
+        pay(total);
 
         const qint64 sendAt = clock.nsecsElapsed();
-        auto* complete = Find<QPushButton>("btnCompleteTIcket");
+        auto* complete = find<QPushButton>("btnCompleteTIcket");
         if (!complete->isEnabled())
-            Fail(QString("ticket %1: cannot be sent").arg(number));
-        Click(complete);
-        CloseDocumentWindow(qPrintable(QString("ticket %1").arg(number)));
+            fail(QString("ticket %1: cannot be sent").arg(number));
+        click(complete);
+        closeDocumentWindow(qPrintable(QString("ticket %1").arg(number)));
         t.send = (clock.nsecsElapsed() - sendAt) / 1e6;
-        if (!WaitFor([&] { return page->positionCount() == 0 && OverlayGone(g_win); }))
-            Fail(QString("ticket %1: the page was not emptied").arg(number));
+        if (!waitFor([&] { return page->positionCount() == 0 && overlayGone(g_win); }))
+            fail(QString("ticket %1: the page was not emptied").arg(number));
         t.total = clock.nsecsElapsed() / 1e6;
-        t.cpu = ThreadCpuMs() - cpuStart;
+        t.cpu = threadCpuMs() - cpuStart;
         ++m_tickets;
         return t;
     }
 
     // Back on the ticket page after another page: its cash-box list loaded, the cash box and the sale chosen.
-    void EnterTicketPage()
+    void enterTicketPage()
     {
-        OpenPage("Пробить чек", "cbTicketCashBoxList", CashBoxes);
-        PickCashBox(Find<QComboBox>("cbTicketCashBoxList"));
-        auto* operation = Find<QComboBox>("cbOperationType");
+        openPage("Пробить чек", "cbTicketCashBoxList", CashBoxes);
+        pickCashBox(find<QComboBox>("cbTicketCashBoxList"));
+        auto* operation = find<QComboBox>("cbOperationType");
         if (operation->currentIndex() != 2)
             operation->setCurrentIndex(2); // "Продажа"
     }
 
-    void ListLoads()
+    void loadLists()
     {
-        OpenPage("Кассы", "lbxCashBoxList", CashBoxes);
-        OpenPage("Операторы ККМ", "lbxOperatorList", -1);
+        openPage("Кассы", "lbxCashBoxList", CashBoxes);
+        openPage("Операторы ККМ", "lbxOperatorList", -1);
         m_listLoads += 2;
     }
 
     // A deposit of 1,000–20,000 ₸, then next time a withdrawal of the same.
-    void MoneyPlacement()
+    void placeMoney()
     {
-        OpenPage("Внесение / Изъятие", "cbMoneyPlacementCashBoxList", CashBoxes);
-        PickCashBox(Find<QComboBox>("cbMoneyPlacementCashBoxList"));
+        openPage("Внесение / Изъятие", "cbMoneyPlacementCashBoxList", CashBoxes);
+        pickCashBox(find<QComboBox>("cbMoneyPlacementCashBoxList"));
         const bool withdraw = m_deposited > 0;
-        const int sum = withdraw ? m_deposited : Int(1, 20) * 1000;
-        Click(Find<QRadioButton>(withdraw ? "rbMoneyPlacementWithDrawal" : "rbMoneyPlacementDeposit"));
-        Find<QLineEdit>("edMoneyPlacementSum")->setText(QString::number(sum));
-        Click(Find<QPushButton>("btnMoneyPlacement"));
-        if (!WaitFor([] { return !DialogTitle(g_win).isEmpty(); }) || DialogTitle(g_win) != QString("Успешно!"))
-            Fail(QString("money placement: «%1» %2").arg(DialogTitle(g_win), DialogText(g_win)));
-        PressButtonOfDialog(g_win, 0);
-        if (!WaitFor([] { return OverlayGone(g_win) && DialogTitle(g_win).isEmpty(); }))
-            Fail("money placement: the page stayed covered");
+        const int sum = withdraw ? m_deposited : randomInt(1, 20) * 1000;
+        click(find<QRadioButton>(withdraw ? "rbMoneyPlacementWithDrawal" : "rbMoneyPlacementDeposit"));
+        find<QLineEdit>("edMoneyPlacementSum")->setText(QString::number(sum));
+        click(find<QPushButton>("btnMoneyPlacement"));
+        if (!waitFor([] { return !dialogTitle(g_win).isEmpty(); }) || dialogTitle(g_win) != QString("Успешно!"))
+            fail(QString("money placement: «%1» %2").arg(dialogTitle(g_win), dialogText(g_win)));
+        pressButtonOfDialog(g_win, 0);
+        if (!waitFor([] { return overlayGone(g_win) && dialogTitle(g_win).isEmpty(); }))
+            fail("money placement: the page stayed covered");
         m_deposited = withdraw ? 0 : sum;
         ++m_placements;
     }
 
-    void Report(bool z)
+    void makeReport(bool z)
     {
-        OpenPage("Отчеты по кассе", "cbReportCashBoxList", CashBoxes);
-        PickCashBox(Find<QComboBox>("cbReportCashBoxList"));
-        Click(Find<QRadioButton>(z ? "rbReportTypeZ" : "rbReportTypeX"));
-        Click(Find<QPushButton>("btnBuildReport"));
+        openPage("Отчеты по кассе", "cbReportCashBoxList", CashBoxes);
+        pickCashBox(find<QComboBox>("cbReportCashBoxList"));
+        click(find<QRadioButton>(z ? "rbReportTypeZ" : "rbReportTypeX"));
+        click(find<QPushButton>("btnBuildReport"));
         if (z) {
-            if (DialogTitle(g_win) != QString("Закрыть смену"))
-                Fail("Z report: no question");
-            PressButtonOfDialog(g_win, 1);
+            if (dialogTitle(g_win) != QString("Закрыть смену"))
+                fail("Z report: no question");
+            pressButtonOfDialog(g_win, 1);
         }
-        CloseDocumentWindow(z ? "Z report" : "X report");
+        closeDocumentWindow(z ? "Z report" : "X report");
         ++(z ? m_zReports : m_xReports);
     }
 
@@ -416,33 +416,33 @@ public:
     int zReports() const { return m_zReports; }
 
 private:
-    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    int randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
 
     // Prices keep price × quantity in whole tiyn, so that every total is exact in two decimals.
-    Position MakePosition()
+    Position makePosition()
     {
         Position p;
-        p.name = QString::fromUtf8(Goods[Int(0, static_cast<int>(std::size(Goods)) - 1)]);
+        p.name = QString::fromUtf8(Goods[randomInt(0, static_cast<int>(std::size(Goods)) - 1)]);
         static const double quantities[] = {1, 1, 1, 1, 2, 2, 3, 5, 0.5, 1.5, 0.25};
-        p.quantity = quantities[Int(0, static_cast<int>(std::size(quantities)) - 1)];
+        p.quantity = quantities[randomInt(0, static_cast<int>(std::size(quantities)) - 1)];
         const bool weighed = p.quantity != static_cast<int>(p.quantity);
-        const int tiyn = weighed ? Int(5, 2500) * 400 : Int(50, 500000);
+        const int tiyn = weighed ? randomInt(5, 2500) * 400 : randomInt(50, 500000);
         p.price = QString("%1.%2").arg(tiyn / 100).arg(tiyn % 100, 2, 10, QChar('0'));
-        p.tax = Int(0, 2);
+        p.tax = randomInt(0, 2);
         // One position in ten has a discount of a few whole tenge, one in twenty a markup.
-        const int m = Int(0, 19);
+        const int m = randomInt(0, 19);
         const double sum = tiyn * p.quantity / 100;
         if (m < 2 && sum >= 10) {
             p.modifierType = 0;
-            p.modifier = QString::number(Int(1, static_cast<int>(std::min(sum / 2, 300.0))));
+            p.modifier = QString::number(randomInt(1, static_cast<int>(std::min(sum / 2, 300.0))));
         } else if (m == 2) {
             p.modifierType = 1;
-            p.modifier = QString::number(Int(1, 100));
+            p.modifier = QString::number(randomInt(1, 100));
         }
         return p;
     }
 
-    static void Fill(PositionEditor* e, const Position& p)
+    static void fillEditor(PositionEditor* e, const Position& p)
     {
         e->findChild<QLineEdit*>("edItemName")->setText(p.name);
         e->findChild<QComboBox*>("cbSectionCode")->setCurrentIndex(0);
@@ -454,37 +454,37 @@ private:
         e->findChild<QLineEdit*>("edModifier")->setText(p.modifier);
     }
 
-    static qint64 Cents(const QString& shown)
+    static qint64 centsOf(const QString& shown)
     {
         const QStringList parts = QString(shown).remove(' ').split('.');
         if (parts.size() != 2)
-            Fail("sum to pay shown as «" + shown + "»");
+            fail("sum to pay shown as «" + shown + "»");
         return parts[0].toLongLong() * 100 + parts[1].toLongLong();
     }
-    static QString Text(qint64 cents)
+    static QString moneyText(qint64 cents)
     {
         return QString("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
     }
 
     // Six tickets in ten in cash (mostly with change), two by card, one by mobile, one card and cash mixed.
-    void Pay(qint64 total)
+    void pay(qint64 total)
     {
-        auto* cash = Find<QLineEdit>("edCash");
-        auto* card = Find<QLineEdit>("edCard");
-        auto* mobile = Find<QLineEdit>("edMobile");
-        const int kind = Int(0, 9);
+        auto* cash = find<QLineEdit>("edCash");
+        auto* card = find<QLineEdit>("edCard");
+        auto* mobile = find<QLineEdit>("edMobile");
+        const int kind = randomInt(0, 9);
         auto roundUp = [](qint64 cents, qint64 step) { return (cents + step - 1) / step * step; };
         if (kind < 6) {
             static const qint64 steps[] = {1, 10000, 50000, 100000, 500000};
-            cash->setText(Text(std::max<qint64>(roundUp(total, steps[Int(0, 4)]), 1)));
+            cash->setText(moneyText(std::max<qint64>(roundUp(total, steps[randomInt(0, 4)]), 1)));
         } else if (kind < 8) {
-            card->setText(Text(total));
+            card->setText(moneyText(total));
         } else if (kind < 9) {
-            mobile->setText(Text(total));
+            mobile->setText(moneyText(total));
         } else {
             const qint64 byCard = total / 200 * 100; // half, whole tenge
-            card->setText(Text(byCard));
-            cash->setText(Text(std::max<qint64>(roundUp(total - byCard, 10000), 1)));
+            card->setText(moneyText(byCard));
+            cash->setText(moneyText(std::max<qint64>(roundUp(total - byCard, 10000), 1)));
         }
     }
 
@@ -493,7 +493,7 @@ private:
     int m_tickets = 0, m_listLoads = 0, m_placements = 0, m_xReports = 0, m_zReports = 0;
 };
 
-void PrintUsage(const char* when, int tickets, const Usage& u)
+void printUsage(const char* when, int tickets, const Usage& u)
 {
     std::printf("%-26s tickets %5d: RSS %6.1f MiB, peak %6.1f MiB, heap in use %6.1f MiB, %3d descriptors, %2d threads\n",
                 when, tickets, u.rssMiB, u.hwmMiB, u.heapMiB, u.fds, u.threads);
@@ -515,19 +515,19 @@ int main(int argc, char** argv)
     if (service.empty()) {
         char self[4096] = {};
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-            Fail("cannot find myself");
+            fail("cannot find myself");
         service = std::string(self);
         service = service.substr(0, service.rfind('/')) + "/../devservice/zimvaro-devservice";
     }
-    const int port = StartService(service);
-    std::atexit(StopService);
+    const int port = startService(service);
+    std::atexit(stopService);
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     initZimvaroUi();
     QTemporaryDir dir;
-    if (!UseCashierSettings(dir.path(), port))
-        Fail("cannot write the settings");
+    if (!useCashierSettings(dir.path(), port))
+        fail("cannot write the settings");
 
     std::printf("platform %s, %d tickets, seed %u, service %s on port %d, load %s\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), tickets, seed, service.c_str(), port,
@@ -544,44 +544,44 @@ int main(int argc, char** argv)
         win.resize(1100, 760);
         win.show();
         if (!QTest::qWaitForWindowExposed(&win))
-            Fail("window not shown");
-        Find<QLineEdit>("edAccessPin")->setText("1111");
-        Click(Find<QPushButton>("btnCheckConnectionToZimvaro"));
-        if (!WaitFor([] { return DialogTitle(g_win) == QString("Соединение установлено"); }, 10000))
-            Fail("not connected: «" + DialogTitle(g_win) + "»");
-        PressButtonOfDialog(g_win, 0);
+            fail("window not shown");
+        find<QLineEdit>("edAccessPin")->setText("1111");
+        click(find<QPushButton>("btnCheckConnectionToZimvaro"));
+        if (!waitFor([] { return dialogTitle(g_win) == QString("Соединение установлено"); }, 10000))
+            fail("not connected: «" + dialogTitle(g_win) + "»");
+        pressButtonOfDialog(g_win, 0);
 
         Day day(seed);
-        day.EnterTicketPage();
-        Settle(IdleMs);
-        const Usage start = ReadUsage();
-        PrintUsage("start (idle)", 0, start);
+        day.enterTicketPage();
+        settle(IdleMs);
+        const Usage start = readUsage();
+        printUsage("start (idle)", 0, start);
 
         std::vector<Day::TicketTime> times;
         Usage warm{};
         for (int i = 1; i <= tickets; ++i) {
-            times.push_back(day.Ticket(i));
+            times.push_back(day.sellTicket(i));
             bool left = false;
             if (i % 4 == 0) {
-                day.ListLoads();
+                day.loadLists();
                 left = true;
             }
             if (i % 10 == 5) {
-                day.MoneyPlacement();
+                day.placeMoney();
                 left = true;
             }
             if (i % 100 == 0 || i == tickets) {
-                day.Report(false);
+                day.makeReport(false);
                 left = true;
             }
             if (i == tickets)
-                day.Report(true);
+                day.makeReport(true);
             else if (left)
-                day.EnterTicketPage();
+                day.enterTicketPage();
             if (i == window) {
-                Settle(300);
-                warm = ReadUsage();
-                PrintUsage("after the warm-up", i, warm);
+                settle(300);
+                warm = readUsage();
+                printUsage("after the warm-up", i, warm);
             } else if (i % 100 == 0) {
                 // With the median ticket of these hundred: the trend over the day.
                 std::vector<double> wall, cpu;
@@ -589,18 +589,18 @@ int main(int argc, char** argv)
                     wall.push_back(times[k].total);
                     cpu.push_back(times[k].cpu);
                 }
-                PrintUsage(qPrintable(QString::asprintf("ticket %4.0f ms, cpu %4.0f", Median(wall), Median(cpu))), i,
-                           ReadUsage());
+                printUsage(qPrintable(QString::asprintf("ticket %4.0f ms, cpu %4.0f", median(wall), median(cpu))), i,
+                           readUsage());
             }
         }
-        Settle(IdleMs);
-        Usage end = ReadUsage();
-        PrintUsage("end (idle)", tickets, end);
+        settle(IdleMs);
+        Usage end = readUsage();
+        printUsage("end (idle)", tickets, end);
         if (end.fds != start.fds || end.threads != start.threads) {
             // Threads slow to expire on a loaded machine, or something still running: half a minute more tells.
-            Settle(30000);
-            end = ReadUsage();
-            PrintUsage("end (idle 36 s)", tickets, end);
+            settle(30000);
+            end = readUsage();
+            printUsage("end (idle 36 s)", tickets, end);
         }
         const double dayS = dayClock.elapsed() / 1000.0;
 
@@ -608,7 +608,7 @@ int main(int argc, char** argv)
             std::vector<double> v;
             for (int i = from; i < from + window && i < static_cast<int>(times.size()); ++i)
                 v.push_back(times[i].*field);
-            return Median(v);
+            return median(v);
         };
         const int firstFrom = window, lastFrom = tickets - window; // tickets window+1..2·window, and the last
         std::printf("\nthe day: %d tickets (%.1f positions on average), %d list loads, %d deposits and "
@@ -655,6 +655,6 @@ int main(int argc, char** argv)
                     start.fds, end.fds, start.threads, end.threads);
         g_win = nullptr;
     }
-    StopService();
+    stopService();
     return 0;
 }

@@ -26,7 +26,7 @@ struct Times
     std::vector<double> firstByte, whole;
 };
 
-double Median(std::vector<double> v)
+double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -34,13 +34,13 @@ double Median(std::vector<double> v)
 
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-double MsSince(std::chrono::steady_clock::time_point t0)
+double msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // One GetKKMList as the administrator; false when it fails. `body` receives the answer.
-bool List(int port, Times& t, std::string& body)
+bool list(int port, Times& t, std::string& body)
 {
     httplib::Client cli("127.0.0.1", port);
     cli.set_read_timeout(60, 0);
@@ -54,14 +54,14 @@ bool List(int port, Times& t, std::string& body)
     req.set_header("Content-Type", "application/json");
     req.content_receiver = [&](const char* data, size_t len, uint64_t, uint64_t total) {
         if (first < 0) {
-            first = MsSince(t0);
+            first = msSince(t0);
             body.reserve(total);
         }
         body.append(data, len);
         return true;
     };
     const auto r = cli.send(req);
-    const double whole = MsSince(t0);
+    const double whole = msSince(t0);
     if (!r || r->status != 200)
         return false;
     t.firstByte.push_back(first);
@@ -69,10 +69,10 @@ bool List(int port, Times& t, std::string& body)
     return true;
 }
 
-void Print(const char* what, int n, const Times& t)
+void print(const char* what, int n, const Times& t)
 {
     std::printf("| GetKKMList %s, %d cash boxes: first byte / whole answer | %.1f (%.1f) / %.1f (%.1f) ms |\n", what,
-                n, Median(t.firstByte), Best(t.firstByte), Median(t.whole), Best(t.whole));
+                n, median(t.firstByte), Best(t.firstByte), median(t.whole), Best(t.whole));
 }
 
 } // namespace
@@ -84,20 +84,20 @@ int main(int argc, char** argv)
 
     DevService service;
     std::string error;
-    if (!service.LoadSeed(MakeData(n), error))
+    if (!service.loadSeed(makeData(n), error))
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     DevServer::Options o;
     o.port = 0;
     o.log = false;
     DevServer server(service, o);
-    const int port = server.Start(error);
+    const int port = server.start(error);
     if (port <= 0)
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
 
     // The answer must be whole and right before it is timed.
     std::string body;
     Times warm;
-    if (!List(port, warm, body))
+    if (!list(port, warm, body))
         return std::fprintf(stderr, "GetKKMList failed\n"), 1;
     rapidjson::Document d;
     d.Parse(body.data(), body.size());
@@ -108,17 +108,17 @@ int main(int argc, char** argv)
 
     Times unchanged, changed;
     for (int i = 0; i < runs; ++i) {
-        if (!List(port, unchanged, body) || body.size() != size)
+        if (!list(port, unchanged, body) || body.size() != size)
             return std::fprintf(stderr, "GetKKMList failed\n"), 1;
         // A deposit into the first cash box: the next list must show it.
-        const DevReply r = service.Handle("MoneyPlacement", R"({"pin":"1111","kkm_ofd_id":300000,"operation":0,"sum":1})");
+        const DevReply r = service.handle("MoneyPlacement", R"({"pin":"1111","kkm_ofd_id":300000,"operation":0,"sum":1})");
         if (r.responseCode != 0)
             return std::fprintf(stderr, "MoneyPlacement failed: %s\n", r.body.c_str()), 1;
-        if (!List(port, changed, body))
+        if (!list(port, changed, body))
             return std::fprintf(stderr, "GetKKMList failed\n"), 1;
     }
     std::printf("cash boxes: %d, answer %.1f MiB, %d runs, medians (best)\n", n, size / 1048576.0, runs);
-    Print("unchanged", n, unchanged);
-    Print("after a change", n, changed);
+    print("unchanged", n, unchanged);
+    print("after a change", n, changed);
     return 0;
 }

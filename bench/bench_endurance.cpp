@@ -66,7 +66,7 @@ const Step Round[] = {
 
 bool IsDocument(const Step& s) { return std::string(s.command) != "GetKKMList"; }
 
-std::string Body(const Step& s, uint32_t kkm)
+std::string body(const Step& s, uint32_t kkm)
 {
     const std::string box = "\"pin\":\"1111\",\"kkm_ofd_id\":" + std::to_string(kkm);
     const std::string kind = s.kind;
@@ -85,7 +85,7 @@ std::string Body(const Step& s, uint32_t kkm)
     return "{" + box + R"(,"report_type":1,"is_printable":false})";
 }
 
-int FreePort()
+int freePort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -102,7 +102,7 @@ int FreePort()
 }
 
 // Starts the service and waits until it answers; -1 when it exits or stays silent for 60 s.
-pid_t StartService(const std::string& exe, int port, const fs::path& data, const fs::path& state,
+pid_t startService(const std::string& exe, int port, const fs::path& data, const fs::path& state,
                    const fs::path& log)
 {
     const std::string portText = std::to_string(port), dataText = data.string(), stateText = state.string();
@@ -144,7 +144,7 @@ struct CashBox
 };
 
 // Reads a cash box's state from a GetKKMList answer or a state file's cash_boxes.
-CashBox Find(const rapidjson::Value& list, uint32_t kkm)
+CashBox find(const rapidjson::Value& list, uint32_t kkm)
 {
     CashBox k;
     if (!list.IsArray())
@@ -159,7 +159,7 @@ CashBox Find(const rapidjson::Value& list, uint32_t kkm)
     return k;
 }
 
-bool ReadList(int port, rapidjson::Document& d)
+bool readList(int port, rapidjson::Document& d)
 {
     httplib::Client cli("127.0.0.1", port);
     cli.set_read_timeout(30, 0);
@@ -183,7 +183,7 @@ struct ClientResult
 
 // One client's load: `commands` requests in rounds of ten, stopping at the first unanswered request once
 // `killed` is set.
-void RunClient(int port, uint32_t kkm, int commands, const std::atomic<bool>& killed, ClientResult& out)
+void runClient(int port, uint32_t kkm, int commands, const std::atomic<bool>& killed, ClientResult& out)
 {
     for (int i = 0; i < commands; ++i) {
         const Step& s = Round[i % std::size(Round)];
@@ -191,7 +191,7 @@ void RunClient(int port, uint32_t kkm, int commands, const std::atomic<bool>& ki
         cli.set_read_timeout(30, 0);
         const auto t0 = Clock::now();
         ++out.sent;
-        auto r = cli.Post(std::string("/") + s.command, Body(s, kkm), "application/json");
+        auto r = cli.Post(std::string("/") + s.command, body(s, kkm), "application/json");
         out.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!r && killed) {
             ++out.cut;
@@ -220,7 +220,7 @@ struct Load
     double seconds = 0;
 };
 
-Load RunLoad(int port, int clients, int commands, double killAfterSeconds, pid_t pid)
+Load runLoad(int port, int clients, int commands, double killAfterSeconds, pid_t pid)
 {
     Load load;
     load.clients.resize(static_cast<size_t>(clients));
@@ -228,7 +228,7 @@ Load RunLoad(int port, int clients, int commands, double killAfterSeconds, pid_t
     std::vector<std::thread> threads;
     const auto t0 = Clock::now();
     for (int c = 0; c < clients; ++c)
-        threads.emplace_back(RunClient, port, FirstCashBox + static_cast<uint32_t>(c), commands, std::cref(killed),
+        threads.emplace_back(runClient, port, FirstCashBox + static_cast<uint32_t>(c), commands, std::cref(killed),
                              std::ref(load.clients[static_cast<size_t>(c)]));
     if (killAfterSeconds > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(killAfterSeconds));
@@ -242,7 +242,7 @@ Load RunLoad(int port, int clients, int commands, double killAfterSeconds, pid_t
     return load;
 }
 
-double Percentile(std::vector<double> v, double p)
+double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
         return 0;
@@ -272,10 +272,10 @@ int main(int argc, char** argv)
     const fs::path dir = tmpl, data = dir / "data.json", state = dir / "state.json", log = dir / "service.log";
     {
         std::ofstream f(data, std::ios::binary);
-        f << MakeData(n);
+        f << makeData(n);
     }
-    const int port = FreePort();
-    pid_t pid = StartService(exe, port, data, state, log);
+    const int port = freePort();
+    pid_t pid = startService(exe, port, data, state, log);
     if (pid < 0)
         return std::fprintf(stderr, "%s did not start (log: %s)\n", exe.c_str(), log.c_str()), 1;
     int problems = 0;
@@ -288,18 +288,18 @@ int main(int argc, char** argv)
     };
     auto boxes = [&](std::vector<CashBox>& out) {
         rapidjson::Document d;
-        if (!ReadList(port, d))
+        if (!readList(port, d))
             return false;
         out.clear();
         for (int c = 0; c < clients; ++c)
-            out.push_back(Find(d["response_data"], FirstCashBox + static_cast<uint32_t>(c)));
+            out.push_back(find(d["response_data"], FirstCashBox + static_cast<uint32_t>(c)));
         return true;
     };
 
     // 1. The whole load.
     std::vector<CashBox> before, after;
     check(boxes(before), "the list before the load");
-    const Load whole = RunLoad(port, clients, commands, 0, pid);
+    const Load whole = runLoad(port, clients, commands, 0, pid);
     int failed = 0, ok = 0;
     std::vector<double> ms;
     for (const auto& c : whole.clients) {
@@ -322,7 +322,7 @@ int main(int argc, char** argv)
     std::printf("| endurance: requests answered / failed | %d / %d of %d |\n", ok, failed, total);
     std::printf("| endurance: throughput | %.0f requests/s (%.1f s) |\n", total / whole.seconds, whole.seconds);
     std::printf("| endurance: latency median / 99th percentile / worst | %.1f / %.1f / %.1f ms |\n",
-                Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0));
+                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0));
     std::fflush(stdout);
 
     // 2. Killed part-way through the same load, K times; the kill comes at 20 %..80 % of the whole load's time.
@@ -331,7 +331,7 @@ int main(int argc, char** argv)
         std::vector<CashBox> start, now;
         check(boxes(start), "the list before the kill");
         const double at = whole.seconds * (0.2 + 0.6 * (kills == 1 ? 0.5 : double(k) / (kills - 1)));
-        const Load cut = RunLoad(port, clients, commands, at, pid);
+        const Load cut = runLoad(port, clients, commands, at, pid);
         pid = -1;
         // What a kill may leave: the state file whole (old or new), and perhaps the temporary file of a write.
         fs::path tmp = state;
@@ -346,7 +346,7 @@ int main(int argc, char** argv)
                        static_cast<int>(d["cash_boxes"].Size()) == n,
                    "the state file after kill " + std::to_string(k + 1) + " is whole"))
             break;
-        pid = StartService(exe, port, data, state, log);
+        pid = startService(exe, port, data, state, log);
         if (!check(pid > 0, "the service starts again from its state file"))
             break;
         ++restarts;
@@ -383,7 +383,7 @@ int main(int argc, char** argv)
     // After the last restart the service takes a ticket again.
     if (pid > 0) {
         httplib::Client cli("127.0.0.1", port);
-        auto r = cli.Post("/TradeOperation", Body(Round[1], FirstCashBox), "application/json");
+        auto r = cli.Post("/TradeOperation", body(Round[1], FirstCashBox), "application/json");
         check(r && r->status == 200 && r->body.rfind("{\"response_code\":0", 0) == 0,
               "a ticket after the last restart");
         kill(pid, SIGTERM);

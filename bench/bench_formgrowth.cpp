@@ -29,20 +29,20 @@
 
 namespace {
 
-double ThreadCpuMs()
+double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-size_t HeapInUse()
+size_t heapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
 }
 
-void Settle()
+void settle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QPointer<PositionEditor> gone(e);
         e->close();
-        Settle();
+        settle();
         if (gone)
             std::fprintf(stderr, "the editor stayed\n");
     };
@@ -137,14 +137,14 @@ int main(int argc, char** argv)
             continue;
         for (int i = 0; i < 50; ++i)
             c.once(&win);
-        Settle();
-        const size_t before = HeapInUse();
-        const double cpuBefore = ThreadCpuMs();
+        settle();
+        const size_t before = heapInUse();
+        const double cpuBefore = threadCpuMs();
         for (int i = 0; i < count; ++i)
             c.once(&win);
-        Settle();
-        const double cpu = (ThreadCpuMs() - cpuBefore) / count;
-        const double per = (static_cast<double>(HeapInUse()) - static_cast<double>(before)) / count;
+        settle();
+        const double cpu = (threadCpuMs() - cpuBefore) / count;
+        const double per = (static_cast<double>(heapInUse()) - static_cast<double>(before)) / count;
         std::printf("  %-38s %8.0f bytes each, %6.2f ms of the UI thread each\n", c.name, per, cpu);
         std::fflush(stdout);
     }

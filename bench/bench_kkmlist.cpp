@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string MakeAnswer(int n)
+std::string makeAnswer(int n)
 {
     std::vector<TKKMObject> list(n);
     for (int i = 0; i < n; ++i) {
@@ -46,7 +46,7 @@ std::string MakeAnswer(int n)
 }
 
 template <class F>
-double BestMs(int runs, F&& f)
+double bestMs(int runs, F&& f)
 {
     double best = 1e300;
     for (int r = 0; r < runs; ++r) {
@@ -64,16 +64,16 @@ int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
-    const std::string text = MakeAnswer(n);
+    const std::string text = makeAnswer(n);
     size_t sink = 0;
 
-    const double parse = BestMs(runs, [&] {
+    const double parse = bestMs(runs, [&] {
         rapidjson::Document d;
         d.Parse(text.data(), text.size());
         sink += d["response_data"].Size();
     });
     std::vector<TKKMObject> list;
-    const double read = BestMs(runs, [&] {
+    const double read = bestMs(runs, [&] {
         rapidjson::Document d;
         d.Parse(text.data(), text.size());
         zj::ReadValue(d["response_data"], list);
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     });
     const double readOnly = read - parse;
     std::string out;
-    const double write = BestMs(runs, [&] {
+    const double write = bestMs(runs, [&] {
         out = zj::ToJSON(list);
         sink += out.size();
     });

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Operators(int n)
+std::string operatorsJson(int n)
 {
     std::vector<TKKMOperator> list(n);
     for (int i = 0; i < n; ++i) {
@@ -34,7 +34,7 @@ std::string Operators(int n)
     return zj::ToJSON(list);
 }
 
-std::string CashBoxes(int n)
+std::string cashBoxesJson(int n)
 {
     std::vector<TKKMObject> list(n);
     for (int i = 0; i < n; ++i) {
@@ -50,7 +50,7 @@ std::string CashBoxes(int n)
 }
 
 template <class F>
-double BestMs(int runs, F&& f)
+double bestMs(int runs, F&& f)
 {
     double best = 1e300;
     for (int r = 0; r < runs; ++r) {
@@ -80,16 +80,16 @@ int main(int argc, char** argv)
     const int sizes[2] = {1000, 10000};
     for (int s = 0; s < 2; ++s) {
         rapidjson::Document ops, kkms;
-        const std::string opsText = Operators(sizes[s]), kkmText = CashBoxes(sizes[s]);
+        const std::string opsText = operatorsJson(sizes[s]), kkmText = cashBoxesJson(sizes[s]);
         ops.Parse(opsText.c_str());
         kkms.Parse(kkmText.c_str());
         std::vector<int64_t> bound;
         for (int i = 1; i <= sizes[s]; i += 2)
             bound.push_back(i);
-        list[s] = BestMs(runs, [&] { page.fillOperatorList(ops); });
-        fill[s] = BestMs(runs, [&] { checks->fill(kkms, bound); });
+        list[s] = bestMs(runs, [&] { page.fillOperatorList(ops); });
+        fill[s] = bestMs(runs, [&] { checks->fill(kkms, bound); });
         // Every other entry checked: one partition moves half of them.
-        partition[s] = BestMs(runs, [&] {
+        partition[s] = bestMs(runs, [&] {
             checks->fill(kkms, bound);
             checks->keepCheckedOnTop();
         }) - fill[s];

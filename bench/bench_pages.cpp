@@ -62,12 +62,12 @@ const ChoiceListRow ChoiceLists[] = {
 };
 
 template <class T = QWidget>
-T* Find(QWidget* in, const char* name)
+T* find(QWidget* in, const char* name)
 {
     return in ? in->findChild<T*>(name) : nullptr;
 }
 
-int Count(QWidget* w)
+int count(QWidget* w)
 {
     if (auto* v = qobject_cast<QAbstractItemView*>(w))
         return v->model() ? v->model()->rowCount(v->rootIndex()) : 0;
@@ -77,7 +77,7 @@ int Count(QWidget* w)
 }
 
 // The add-operator window, once open.
-QDialog* OpenDialog(QWidget* win)
+QDialog* openDialog(QWidget* win)
 {
     for (QDialog* d : win->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
         if (d->isVisible())
@@ -96,72 +96,72 @@ struct Scenario
     const char* search = nullptr;                   // the list's search field in `form`, if it has one
 };
 
-std::vector<Scenario> AllScenarios()
+std::vector<Scenario> allScenarios()
 {
     std::vector<Scenario> out;
     auto mainForm = [](QWidget* win) { return win; };
     auto none = [](QWidget*) { return true; };
-    out.push_back({"cashboxes", none, [](QWidget* w) { return TryClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
+    out.push_back({"cashboxes", none, [](QWidget* w) { return tryClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) { return find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
     // The page made and loaded once already (another page shown meanwhile): the list alone, without the
     // page's first construction. The list counts once its model has changed after the click.
     out.push_back({"cashboxes-again",
                    [](QWidget* w) {
-                       if (!TryClickNavItem(w, "Кассы") ||
-                           !WaitFor([&] { return Count(Find(w, "lbxCashBoxList")) > 0 && OverlayGone(w); }, 60000, 20))
+                       if (!tryClickNavItem(w, "Кассы") ||
+                           !waitFor([&] { return count(find(w, "lbxCashBoxList")) > 0 && overlayGone(w); }, 60000, 20))
                            return false;
-                       return TryClickNavItem(w, "Подключение");
+                       return tryClickNavItem(w, "Подключение");
                    },
-                   [](QWidget* w) { return TryClickNavItem(w, "Кассы"); },
-                   [](QWidget* w) { return Find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
-    out.push_back({"operators", none, [](QWidget* w) { return TryClickNavItem(w, "Операторы ККМ"); },
-                   [](QWidget* w) { return Find(w, "lbxOperatorList"); }, mainForm, {}, "sbOperatorList"});
+                   [](QWidget* w) { return tryClickNavItem(w, "Кассы"); },
+                   [](QWidget* w) { return find(w, "lbxCashBoxList"); }, mainForm, {}, "sbCashBoxList"});
+    out.push_back({"operators", none, [](QWidget* w) { return tryClickNavItem(w, "Операторы ККМ"); },
+                   [](QWidget* w) { return find(w, "lbxOperatorList"); }, mainForm, {}, "sbOperatorList"});
     // The list of operators is loaded and the first one opened; measured: "Настройки" → binding check list.
     auto openOperator = [](QWidget* w) {
-        if (!TryClickNavItem(w, "Операторы ККМ"))
+        if (!tryClickNavItem(w, "Операторы ККМ"))
             return false;
-        auto* list = Find<QAbstractItemView>(w, "lbxOperatorList");
-        if (!WaitFor([&] { return Count(list) > 0 && OverlayGone(w); }, 60000, 20))
+        auto* list = find<QAbstractItemView>(w, "lbxOperatorList");
+        if (!waitFor([&] { return count(list) > 0 && overlayGone(w); }, 60000, 20))
             return false;
         QApplication::processEvents();
         const QModelIndex first = list->model()->index(0, 0);
         list->scrollTo(first);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
         QTest::qWait(50);
-        auto* settings = Find(w, "btnOperatorSettings");
+        auto* settings = find(w, "btnOperatorSettings");
         return settings && settings->isVisible();
     };
     out.push_back({"operator-settings", openOperator,
                    [](QWidget* w) {
-                       QTest::mouseClick(Find(w, "btnOperatorSettings"), Qt::LeftButton);
+                       QTest::mouseClick(find(w, "btnOperatorSettings"), Qt::LeftButton);
                        return true;
                    },
-                   [](QWidget* w) { return Find(Find(w, "tiOperatorSettings"), "lbxCheckCashBoxForOperator"); },
+                   [](QWidget* w) { return find(find(w, "tiOperatorSettings"), "lbxCheckCashBoxForOperator"); },
                    mainForm, {}, "edSearchCashBoxForOperator"});
     // Measured: "Добавить" on the operators list → the add-operator window's check list.
     out.push_back({"add-operator", openOperator,
                    [](QWidget* w) {
                        // Back to the list, where the header's "Добавить" is.
-                       QTest::mouseClick(Find(w, "btnOperatorList"), Qt::LeftButton);
+                       QTest::mouseClick(find(w, "btnOperatorList"), Qt::LeftButton);
                        QApplication::processEvents();
-                       QTest::mouseClick(Find(w, "cbOperatorAddPageHeader"), Qt::LeftButton);
+                       QTest::mouseClick(find(w, "cbOperatorAddPageHeader"), Qt::LeftButton);
                        return true;
                    },
-                   [](QWidget* w) { return Find(OpenDialog(w), "lbxCheckCashBoxForOperator"); },
-                   [](QWidget* w) { return static_cast<QWidget*>(OpenDialog(w)); },
+                   [](QWidget* w) { return find(openDialog(w), "lbxCheckCashBoxForOperator"); },
+                   [](QWidget* w) { return static_cast<QWidget*>(openDialog(w)); },
                    [](QWidget* w) {
-                       if (QDialog* d = OpenDialog(w)) {
+                       if (QDialog* d = openDialog(w)) {
                            QPointer<QDialog> g(d);
                            d->reject();
-                           WaitFor([&] { return g.isNull(); }, 2000, 20);
+                           waitFor([&] { return g.isNull(); }, 2000, 20);
                        }
                    },
                    "sbCashBox"});
     for (const ChoiceListRow& row : ChoiceLists) {
         const QString nav = row.navItem;
         const char* combo = row.combo;
-        out.push_back({row.scenario, none, [nav](QWidget* w) { return TryClickNavItem(w, nav); },
-                       [combo](QWidget* w) { return Find(w, combo); }, mainForm, {}});
+        out.push_back({row.scenario, none, [nav](QWidget* w) { return tryClickNavItem(w, nav); },
+                       [combo](QWidget* w) { return find(w, combo); }, mainForm, {}});
     }
     return out;
 }
@@ -193,7 +193,7 @@ void MeasurePagesAhead(MainWindow& win, Result& out)
         last = now;
     });
     ticks.start();
-    WaitFor([&] { return win.pagesPrepared(); }, 10000, 1);
+    waitFor([&] { return win.pagesPrepared(); }, 10000, 1);
     out.aheadMs = clock.nsecsElapsed() / 1e6;
     QTest::qWait(10); // the gap that holds the last step
     out.aheadStallMs = longest / 1e6;
@@ -212,7 +212,7 @@ public:
     }
 };
 
-bool RunOnce(const Scenario& s, int n, Result& out)
+bool runOnce(const Scenario& s, int n, Result& out)
 {
     auto session = std::make_unique<Session>();
     TKKMOperator op;
@@ -252,7 +252,7 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     bool ownEndQueued = false;
     std::vector<QMetaObject::Connection> watched;
     auto watchModel = [&] {
-        QAbstractItemModel* m = ItemModelOf(list);
+        QAbstractItemModel* m = itemModelOf(list);
         if (!m || !watched.empty())
             return;
         auto mark = [&] {
@@ -278,12 +278,12 @@ bool RunOnce(const Scenario& s, int n, Result& out)
         if (!form)
             form = s.form(&win);
         // Full: it holds n entries, put in by this click's answer.
-        const bool full = list && appliedAt >= 0 && Count(list) == n;
+        const bool full = list && appliedAt >= 0 && count(list) == n;
         if (full && !ownEndQueued && isList(painted)) {
             ownEndQueued = true;
             QTimer::singleShot(0, [&] { ownEndAt = clock.nsecsElapsed(); });
         }
-        if (endAt < 0 && full && OverlayGone(form) && OverlayGone(&win))
+        if (endAt < 0 && full && overlayGone(form) && overlayGone(&win))
             endAt = clock.nsecsElapsed();
     };
     qApp->installEventFilter(&watch);
@@ -324,7 +324,7 @@ bool RunOnce(const Scenario& s, int n, Result& out)
             slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
             QTest::qWait(20);
         }
-        if (!search->text().isEmpty() || Count(list) != n)
+        if (!search->text().isEmpty() || count(list) != n)
             return std::fprintf(stderr, "%s: the search did not come back to every entry\n", qPrintable(s.name)),
                    false;
         out.keyMs = slowest;
@@ -377,7 +377,7 @@ int main(int argc, char** argv)
         for (const QString& s : QString(argv[2]).split(','))
             sizes.push_back(s.toInt());
     }
-    std::vector<Scenario> scenarios = AllScenarios();
+    std::vector<Scenario> scenarios = allScenarios();
     if (argc > 3) {
         const QStringList wanted = QString(argv[3]).split(',');
         std::erase_if(scenarios, [&](const Scenario& s) { return !wanted.contains(s.name); });
@@ -396,17 +396,17 @@ int main(int argc, char** argv)
         const QString file = dir.filePath(QString("data-%1.json").arg(n));
         {
             std::ofstream f(file.toStdString(), std::ios::binary);
-            f << MakeData(n);
+            f << makeData(n);
         }
         DevService service;
         std::string error;
-        if (!service.LoadSeed(ReadFile(file), error))
+        if (!service.loadSeed(readFile(file), error))
             return std::fprintf(stderr, "%s\n", error.c_str()), 1;
         DevServer::Options o;
         o.port = 0;
         o.log = false;
         DevServer server(service, o);
-        if (server.Start(error) <= 0)
+        if (server.start(error) <= 0)
             return std::fprintf(stderr, "%s\n", error.c_str()), 1;
         QFile settings(Settings::FileName);
         if (!settings.open(QIODevice::WriteOnly))
@@ -421,7 +421,7 @@ int main(int argc, char** argv)
             std::vector<Result> rs;
             for (int r = 0; r < runs; ++r) {
                 Result x;
-                if (!RunOnce(scenarios[si], n, x))
+                if (!runOnce(scenarios[si], n, x))
                     return std::fprintf(stderr, "%s with %d entries failed\n", qPrintable(scenarios[si].name), n), 1;
                 rs.push_back(x);
             }

@@ -27,14 +27,14 @@ struct Run
     double rssMiB = 0;
 };
 
-long long NowNs()
+long long nowNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-bool Start(const std::string& exe, Run& out)
+bool start(const std::string& exe, Run& out)
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -45,7 +45,7 @@ bool Start(const std::string& exe, Run& out)
     posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
     char* args[] = {const_cast<char*>(exe.c_str()), nullptr};
     pid_t pid = 0;
-    const long long t0 = NowNs();
+    const long long t0 = nowNs();
     const int err = posix_spawn(&pid, exe.c_str(), &fa, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&fa);
     close(pipeFd[1]);
@@ -69,7 +69,7 @@ bool Start(const std::string& exe, Run& out)
     return true;
 }
 
-void Report(const char* name, std::vector<Run> runs, double& bestMs, double& medMs, double& medRss)
+void report(const char* name, std::vector<Run> runs, double& bestMs, double& medMs, double& medRss)
 {
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
     bestMs = runs.front().ms;
@@ -103,26 +103,26 @@ int main(int argc, char** argv)
         return 2;
     std::vector<Run> a, e, p;
     Run warm;
-    Start(empty, warm); // fills the file cache for all
-    Start(app, warm);
-    Start(all, warm);
+    start(empty, warm); // fills the file cache for all
+    start(app, warm);
+    start(all, warm);
     for (int i = 0; i < runs; ++i) {
         Run r;
-        if (!Start(empty, r))
+        if (!start(empty, r))
             return std::fprintf(stderr, "empty window failed\n"), 1;
         e.push_back(r);
-        if (!Start(app, r))
+        if (!start(app, r))
             return std::fprintf(stderr, "main window failed\n"), 1;
         a.push_back(r);
-        if (!Start(all, r))
+        if (!start(all, r))
             return std::fprintf(stderr, "main window with all pages failed\n"), 1;
         p.push_back(r);
     }
     std::printf("platform: %s, %d runs each\n", std::getenv("QT_QPA_PLATFORM"), runs);
     double eb, em, er, ab, am, ar, pb, pm, pr;
-    Report("empty window", e, eb, em, er);
-    Report("main window", a, ab, am, ar);
-    Report("all pages made", p, pb, pm, pr);
+    report("empty window", e, eb, em, er);
+    report("main window", a, ab, am, ar);
+    report("all pages made", p, pb, pm, pr);
     std::printf("main / empty: best %.2fx, median %.2fx;  extra peak memory: %+.1f MiB\n", ab / eb, am / em, ar - er);
     std::printf("all pages / empty: best %.2fx, median %.2fx;  extra peak memory: %+.1f MiB\n", pb / eb, pm / em,
                 pr - er);

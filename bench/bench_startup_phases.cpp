@@ -50,7 +50,7 @@ extern char** environ;
 
 namespace {
 
-long long NowNs()
+long long nowNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -60,7 +60,7 @@ long long NowNs()
 // The steps of one start, in order; each child writes "step ns" for those it passes.
 const char* const Steps[] = {"main", "settings", "qapplication", "style", "window", "shown", "painted"};
 
-void Mark(const char* step) { std::printf("%s %lld\n", step, NowNs()); }
+void Mark(const char* step) { std::printf("%s %lld\n", step, nowNs()); }
 
 class FirstFrame : public QObject
 {
@@ -84,7 +84,7 @@ private:
     bool m_seen = false;
 };
 
-int One(int argc, char** argv, const std::string& variant)
+int runOne(int argc, char** argv, const std::string& variant)
 {
     Mark("main");
     const bool real = variant.rfind("main", 0) == 0;
@@ -141,7 +141,7 @@ struct Run
     double rssMiB = 0;
 };
 
-bool Start(const std::string& exe, const std::string& variant, Run& out)
+bool startRun(const std::string& exe, const std::string& variant, Run& out)
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -168,7 +168,7 @@ bool Start(const std::string& exe, const std::string& variant, Run& out)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const long long t0 = NowNs();
+    const long long t0 = nowNs();
     const int err = posix_spawn(&pid, program.c_str(), &fa, nullptr, args, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(pipeFd[1]);
@@ -202,7 +202,7 @@ bool Start(const std::string& exe, const std::string& variant, Run& out)
     return out.at.count("painted") > 0;
 }
 
-double Median(std::vector<double> v)
+double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[1], "--one") == 0) {
         const std::string variant = argv[2];
         int qtArgc = 1;
-        return One(qtArgc, argv, variant);
+        return runOne(qtArgc, argv, variant);
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<std::string> variants{"bare-empty", "bare-cups", "empty", "empty-text", "empty-consolas", "empty-dejavu", "empty-families",
@@ -236,12 +236,12 @@ int main(int argc, char** argv)
     std::map<std::string, std::vector<Run>> all;
     for (const std::string& v : variants) {
         Run warm;
-        Start(self, v, warm); // the file cache filled
+        startRun(self, v, warm); // the file cache filled
     }
     for (int i = 0; i < runs; ++i)
         for (const std::string& v : variants) {
             Run r;
-            if (!Start(self, v, r))
+            if (!startRun(self, v, r))
                 return std::fprintf(stderr, "%s failed\n", v.c_str()), 1;
             all[v].push_back(r);
         }
@@ -275,15 +275,15 @@ int main(int argc, char** argv)
             if (at.empty())
                 std::printf(" %14s", "-");
             else
-                std::printf(" %6.1f (%5.1f)", Median(step), Median(at));
-            prev = at.empty() ? prev : Median(at);
+                std::printf(" %6.1f (%5.1f)", median(step), median(at));
+            prev = at.empty() ? prev : median(at);
         }
         std::vector<double> rss;
         for (const Run& r : all[v])
             rss.push_back(r.rssMiB);
         if (v == variants.front())
             emptyTotal = prev;
-        std::printf(" %6.1f ms %5.1f MiB", prev, Median(rss));
+        std::printf(" %6.1f ms %5.1f MiB", prev, median(rss));
         if (emptyTotal > 0 && v != variants.front())
             std::printf("  %.2f× %s", prev / emptyTotal, variants.front().c_str());
         std::printf("\n");

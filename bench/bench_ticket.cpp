@@ -19,7 +19,7 @@
 
 namespace {
 
-TSimpleItem Position(int i)
+TSimpleItem position(int i)
 {
     TSimpleItem r;
     r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
@@ -49,7 +49,7 @@ double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<
 struct Figures
 {
     std::vector<double> samples;
-    void Print(const char* what) const
+    void print(const char* what) const
     {
         std::vector<double> s = samples;
         std::sort(s.begin(), s.end());
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < positions; ++i)
-        page.addPosition(Position(i), "шт");
+        page.addPosition(position(i), "шт");
     app.processEvents();
     std::printf("%d positions built in %.0f ms (one by one, each with its totals)\n", positions,
                 Ms(std::chrono::steady_clock::now() - t0));
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     };
     Figures add, change, remove, totals;
     for (int r = 0; r < runs; ++r) {
-        add.samples.push_back(timed([&] { page.addPosition(Position(positions + r), "шт"); }));
-        change.samples.push_back(timed([&] { page.changePosition(page.positionCount() / 2, Position(r + 3), "кг"); }));
+        add.samples.push_back(timed([&] { page.addPosition(position(positions + r), "шт"); }));
+        change.samples.push_back(timed([&] { page.changePosition(page.positionCount() / 2, position(r + 3), "кг"); }));
         remove.samples.push_back(timed([&] { page.removePosition(0); }));
         totals.samples.push_back(timed([&] { page.calculateTicketTotals(); }));
     }
@@ -103,16 +103,16 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         bar->setValue(bar->maximum());
         app.processEvents();
-        addAtEnd.samples.push_back(timed([&] { page.addPosition(Position(r), "шт"); }));
+        addAtEnd.samples.push_back(timed([&] { page.addPosition(position(r), "шт"); }));
         removeAtEnd.samples.push_back(timed([&] { page.removePosition(page.positionCount() - 2); }));
     }
     std::printf("ticket of %d positions, %d runs, offscreen:\n", positions, runs);
-    add.Print("add one position");
-    addAtEnd.Print("add one, scrolled to the end");
-    removeAtEnd.Print("remove one, scrolled to the end");
-    change.Print("change one position");
-    remove.Print("remove the first position");
-    totals.Print("recompute the totals only");
+    add.print("add one position");
+    addAtEnd.print("add one, scrolled to the end");
+    removeAtEnd.print("remove one, scrolled to the end");
+    change.print("change one position");
+    remove.print("remove the first position");
+    totals.print("recompute the totals only");
     std::printf("sum to pay %s\n", page.ticketSumToPay().ToString().c_str());
     return 0;
 }

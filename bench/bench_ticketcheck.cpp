@@ -26,7 +26,7 @@
 
 namespace {
 
-double Median(std::vector<double> v)
+double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -47,13 +47,13 @@ int main(int argc, char** argv)
     QDir::setCurrent(dir.path());
     DevService service;
     std::string error;
-    if (!service.LoadSeed(MakeData(n), error))
+    if (!service.loadSeed(makeData(n), error))
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     DevServer::Options o;
     o.port = 0;
     o.log = false;
     DevServer server(service, o);
-    if (server.Start(error) <= 0)
+    if (server.start(error) <= 0)
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     Session session;
     session.settings().setPort(static_cast<uint16_t>(server.port()));
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
             guarded.push_back(g);
         }
     }
-    const double ma = Median(alone), mg = Median(guarded);
+    const double ma = median(alone), mg = median(guarded);
     std::printf("cash boxes: %d, %d runs\n", n, runs);
     std::printf("exchange alone              : median %6.2f ms\n", ma);
     std::printf("with the read before sending: median %6.2f ms\n", mg);

@@ -31,7 +31,7 @@ constexpr int ShutdownBoth = SHUT_RDWR;
 constexpr SocketHandle FirstSocket = 0, SocketsEnd = 4096, SocketStep = 1;
 #endif
 
-void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
+void maskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
 {
     if (v.IsObject()) {
         for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
@@ -39,18 +39,18 @@ void MaskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
             if ((zj::KeyEquals(key, "pin") || zj::KeyEquals(key, "access_pin")) && m->value.IsString())
                 m->value.SetString("****", a);
             else
-                MaskValue(m->value, a);
+                maskValue(m->value, a);
         }
     } else if (v.IsArray()) {
         for (auto& e : v.GetArray())
-            MaskValue(e, a);
+            maskValue(e, a);
     }
 }
 
 // Shuts down the server's end of the connection that `req` came on, so that the client sees the connection
 // closed without a byte of answer. The server library does not hand out the socket, so it is found by its two
 // ends: our listening port locally, the client's port on the far side.
-bool DropConnection(const httplib::Request& req, int serverPort)
+bool dropConnection(const httplib::Request& req, int serverPort)
 {
     for (SocketHandle fd = FirstSocket; fd < SocketsEnd; fd += SocketStep) {
         sockaddr_storage local{}, peer{};
@@ -75,76 +75,76 @@ bool DropConnection(const httplib::Request& req, int serverPort)
 
 } // namespace
 
-DateTime MinutesBeforeNow(int64_t minutes)
+DateTime minutesBeforeNow(int64_t minutes)
 {
     return DateTime{NowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
 }
 
 DevServer::DevServer(DevService& service, Options options) : m_service(service), m_options(std::move(options)) {}
 
-DevServer::~DevServer() { Stop(); }
+DevServer::~DevServer() { stop(); }
 
-bool DevServer::IsLoopback(const std::string& host)
+bool DevServer::isLoopback(const std::string& host)
 {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
-std::string DevServer::MaskPins(const std::string& body)
+std::string DevServer::maskPins(const std::string& body)
 {
     rapidjson::Document d;
     d.Parse(body.data(), body.size());
     if (d.HasParseError())
         return "<" + std::to_string(body.size()) + " bytes, not JSON>";
-    MaskValue(d, d.GetAllocator());
+    maskValue(d, d.GetAllocator());
     rapidjson::StringBuffer b;
     rapidjson::Writer<rapidjson::StringBuffer> w(b);
     d.Accept(w);
     return b.GetString();
 }
 
-std::string DevServer::BaseURL() const
+std::string DevServer::baseUrl() const
 {
     const bool tls = !m_options.certFile.empty();
     return std::string(tls ? "https://" : "http://") + m_options.host + ":" + std::to_string(m_port) + "/";
 }
 
-void DevServer::SetFault(const std::string& command, DevFault fault)
+void DevServer::setFault(const std::string& command, DevFault fault)
 {
     std::lock_guard lock(m_hooksMutex);
     m_faults[command] = std::move(fault);
 }
 
-void DevServer::ClearFaults()
+void DevServer::clearFaults()
 {
     std::lock_guard lock(m_hooksMutex);
     m_faults.clear();
 }
 
-std::vector<DevRequestRecord> DevServer::Requests() const
+std::vector<DevRequestRecord> DevServer::requests() const
 {
     std::lock_guard lock(m_hooksMutex);
     return m_requests;
 }
 
-void DevServer::ClearRequests()
+void DevServer::clearRequests()
 {
     std::lock_guard lock(m_hooksMutex);
     m_requests.clear();
 }
 
-bool DevServer::Delay(int ms)
+bool DevServer::delay(int ms)
 {
     std::unique_lock lock(m_stopMutex);
     return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
 }
 
-DevReply DevServer::Dispatch(const std::string& command, const std::string& body, DevFault& applied)
+DevReply DevServer::dispatch(const std::string& command, const std::string& body, DevFault& applied)
 {
     DevFault& fault = applied;
     bool faulty = false;
     {
         std::lock_guard lock(m_hooksMutex);
-        m_requests.push_back({command, MaskPins(body)});
+        m_requests.push_back({command, maskPins(body)});
         auto it = m_faults.find(command);
         if (it != m_faults.end()) {
             fault = it->second;
@@ -154,12 +154,12 @@ DevReply DevServer::Dispatch(const std::string& command, const std::string& body
         }
     }
     if (faulty && fault.delayMs > 0)
-        Delay(fault.delayMs);
+        delay(fault.delayMs);
     if (faulty && !fault.alsoCommand.empty())
-        m_service.Handle(fault.alsoCommand, fault.alsoBody);
+        m_service.handle(fault.alsoCommand, fault.alsoBody);
     const bool handled =
         !(faulty && (fault.replaceBody || fault.kind == "close-unhandled" || fault.kind == "close-late"));
-    DevReply r = handled ? m_service.Handle(command, body) : DevReply{};
+    DevReply r = handled ? m_service.handle(command, body) : DevReply{};
     if (faulty) {
         if (fault.replaceBody) {
             r.body = fault.body;
@@ -171,9 +171,9 @@ DevReply DevServer::Dispatch(const std::string& command, const std::string& body
     return r;
 }
 
-int DevServer::Start(std::string& error)
+int DevServer::start(std::string& error)
 {
-    if (m_options.testHooks && !IsLoopback(m_options.host)) {
+    if (m_options.testHooks && !isLoopback(m_options.host)) {
         error = "test hooks are only served on a loopback address";
         return -1;
     }
@@ -197,7 +197,7 @@ int DevServer::Start(std::string& error)
         using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
         auto localOnly = [](int refusedStatus, Handler handler) -> Handler {
             return [refusedStatus, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-                if (!IsLoopback(req.remote_addr)) {
+                if (!isLoopback(req.remote_addr)) {
                     res.status = refusedStatus;
                     return;
                 }
@@ -208,7 +208,7 @@ int DevServer::Start(std::string& error)
             rapidjson::StringBuffer b;
             rapidjson::Writer<rapidjson::StringBuffer> w(b);
             w.StartArray();
-            for (const auto& r : Requests()) {
+            for (const auto& r : requests()) {
                 w.StartObject();
                 w.Key("command");
                 w.String(r.command.c_str());
@@ -252,7 +252,7 @@ int DevServer::Start(std::string& error)
                 res.status = 400;
                 return;
             }
-            SetFault(d["command"].GetString(), f);
+            setFault(d["command"].GetString(), f);
             res.set_content("{}", "application/json");
         }));
         // {"ofd_id", "shift_opened_minutes_ago", "offline_minutes_ago"}: a negative offline value brings the cash
@@ -268,9 +268,9 @@ int DevServer::Start(std::string& error)
                 if (!d.HasMember(key) || !d[key].IsInt64())
                     return std::nullopt;
                 const int64_t m = d[key].GetInt64();
-                return m < 0 ? DateTime{} : MinutesBeforeNow(m);
+                return m < 0 ? DateTime{} : minutesBeforeNow(m);
             };
-            if (!m_service.SetCashBoxClock(d["ofd_id"].GetUint(), minutesAgo("shift_opened_minutes_ago"),
+            if (!m_service.setCashBoxClock(d["ofd_id"].GetUint(), minutesAgo("shift_opened_minutes_ago"),
                                            minutesAgo("offline_minutes_ago"))) {
                 res.status = 404;
                 return;
@@ -278,8 +278,8 @@ int DevServer::Start(std::string& error)
             res.set_content("{}", "application/json");
         }));
         m_server->Post("/_test/clear", localOnly(403, [this](const httplib::Request&, httplib::Response& res) {
-            ClearFaults();
-            ClearRequests();
+            clearFaults();
+            clearRequests();
             res.set_content("{}", "application/json");
         }));
     }
@@ -288,14 +288,14 @@ int DevServer::Start(std::string& error)
         const auto t0 = std::chrono::steady_clock::now();
         const std::string command = req.matches[1];
         DevFault fault;
-        DevReply r = Dispatch(command, req.body, fault);
+        DevReply r = dispatch(command, req.body, fault);
         res.status = r.status;
-        if ((fault.kind == "close" || fault.kind == "close-unhandled") && DropConnection(req, m_port)) {
+        if ((fault.kind == "close" || fault.kind == "close-unhandled") && dropConnection(req, m_port)) {
             // Nothing reaches the client; what the library writes now goes nowhere.
-        } else if (fault.kind == "close-late" && DropConnection(req, m_port)) {
+        } else if (fault.kind == "close-late" && dropConnection(req, m_port)) {
             // The client has given up on it; the command is carried out all the same, later.
-            if (Delay(fault.lateMs))
-                m_service.Handle(command, req.body);
+            if (delay(fault.lateMs))
+                m_service.handle(command, req.body);
         } else if (fault.kind == "truncate") {
             // The whole length announced, half of the body sent, then the connection closed.
             auto text = std::make_shared<std::string>(r.body.empty() ? std::string("{}") : std::move(r.body));
@@ -338,7 +338,7 @@ int DevServer::Start(std::string& error)
     return m_port;
 }
 
-void DevServer::Stop()
+void DevServer::stop()
 {
     {
         // Answers held back by a delay end now rather than keep the server's threads.

@@ -18,7 +18,7 @@
 namespace httplib { class Server; }
 
 // The local time `minutes` ago, as the service writes its dates.
-DateTime MinutesBeforeNow(int64_t minutes);
+DateTime minutesBeforeNow(int64_t minutes);
 
 struct DevFault
 {
@@ -67,24 +67,24 @@ public:
     ~DevServer();
 
     // Binds and serves on a thread of its own; returns the port, or -1 with `error` set.
-    int Start(std::string& error);
-    void Stop();
+    int start(std::string& error);
+    void stop();
     int port() const { return m_port; }
-    std::string BaseURL() const;
+    std::string baseUrl() const;
 
     // Fault switches and the request record (also reachable over HTTP under /_test/ when enabled).
-    void SetFault(const std::string& command, DevFault fault);
-    void ClearFaults();
-    std::vector<DevRequestRecord> Requests() const;
-    void ClearRequests();
+    void setFault(const std::string& command, DevFault fault);
+    void clearFaults();
+    std::vector<DevRequestRecord> requests() const;
+    void clearRequests();
 
-    static std::string MaskPins(const std::string& body);
-    static bool IsLoopback(const std::string& host);
+    static std::string maskPins(const std::string& body);
+    static bool isLoopback(const std::string& host);
 
 private:
-    DevReply Dispatch(const std::string& command, const std::string& body, DevFault& applied);
+    DevReply dispatch(const std::string& command, const std::string& body, DevFault& applied);
     // Waits `ms`, or less when the server stops meanwhile; false when it stops.
-    bool Delay(int ms);
+    bool delay(int ms);
 
     DevService& m_service;
     Options m_options;

@@ -52,9 +52,9 @@ enum Code : int {
     rcInvalidPin = 403,
 };
 
-std::string Money(Currency c) { return formatMoney(c); }
+std::string moneyText(Currency c) { return formatMoney(c); }
 
-std::string Quote(const std::string& s)
+std::string quote(const std::string& s)
 {
     rapidjson::StringBuffer b;
     rapidjson::Writer<rapidjson::StringBuffer> w(b);
@@ -62,20 +62,20 @@ std::string Quote(const std::string& s)
     return b.GetString();
 }
 
-std::string Str(const zj::Value& o, const char* key)
+std::string stringAt(const zj::Value& o, const char* key)
 {
     const zj::Value* v = zj::FindMember(o, key);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
 
-int64_t MsSince2021Now()
+int64_t msSince2021Now()
 {
     using namespace std::chrono;
     const int64_t unixMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return unixMs - 1609459200000LL; // 2021-01-01T00:00:00Z
 }
 
-const char* OperationName(TOperationTypeEnum op)
+const char* operationName(TOperationTypeEnum op)
 {
     switch (op) {
     case TOperationTypeEnum::OPERATION_BUY: return "ПОКУПКА";
@@ -86,7 +86,7 @@ const char* OperationName(TOperationTypeEnum op)
     return "";
 }
 
-const char* PaymentName(TPaymentTypeEnum t)
+const char* paymentName(TPaymentTypeEnum t)
 {
     switch (t) {
     case TPaymentTypeEnum::PAYMENT_CASH: return "Наличные";
@@ -99,7 +99,7 @@ const char* PaymentName(TPaymentTypeEnum t)
 }
 
 // Money flows into the drawer on a sale and on a purchase return, out of it otherwise.
-int CashDirection(TOperationTypeEnum op)
+int cashDirection(TOperationTypeEnum op)
 {
     return op == TOperationTypeEnum::OPERATION_SELL || op == TOperationTypeEnum::OPERATION_BUY_RETURN ? 1 : -1;
 }
@@ -107,7 +107,7 @@ int CashDirection(TOperationTypeEnum op)
 
 } // namespace
 
-DevReply JsonReply(int responseCode, const std::string& dataJson, int status)
+DevReply jsonReply(int responseCode, const std::string& dataJson, int status)
 {
     DevReply r;
     r.status = status;
@@ -124,7 +124,7 @@ DevReply JsonReply(int responseCode, const std::string& dataJson, int status)
     return r;
 }
 
-bool DevService::LoadSeed(const std::string& json, std::string& error)
+bool DevService::loadSeed(const std::string& json, std::string& error)
 {
     rapidjson::Document d;
     zj::ParseDocument(d, json);
@@ -141,7 +141,7 @@ bool DevService::LoadSeed(const std::string& json, std::string& error)
         zj::ReadValue(*v, m_operators);
     if (auto v = zj::FindMember(d, "version"); v && v->IsString())
         m_version = v->GetString();
-    WriteAllCashBoxTexts();
+    writeAllCashBoxTexts();
     if (m_operators.empty()) {
         error = "the data file holds no operators";
         return false;
@@ -149,19 +149,19 @@ bool DevService::LoadSeed(const std::string& json, std::string& error)
     return true;
 }
 
-void DevService::SetStateFile(const std::string& path) { m_stateFile = path; }
+void DevService::setStateFile(const std::string& path) { m_stateFile = path; }
 
-bool DevService::LoadStateFile(std::string& error)
+bool DevService::loadStateFile(std::string& error)
 {
     if (m_stateFile.empty() || !std::filesystem::exists(m_stateFile))
         return true;
     std::ifstream f(m_stateFile, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
-    return LoadSeed(ss.str(), error);
+    return loadSeed(ss.str(), error);
 }
 
-void DevService::WriteAllCashBoxTexts()
+void DevService::writeAllCashBoxTexts()
 {
     m_kkmText.clear();
     m_kkmText.reserve(m_kkms.size());
@@ -169,7 +169,7 @@ void DevService::WriteAllCashBoxTexts()
         m_kkmText.push_back(zj::ToJSON(k));
 }
 
-void DevService::CashBoxChanged(const TKKMObject& k)
+void DevService::cashBoxChanged(const TKKMObject& k)
 {
     const auto i = static_cast<size_t>(&k - m_kkms.data());
     m_kkmText.resize(m_kkms.size());
@@ -177,7 +177,7 @@ void DevService::CashBoxChanged(const TKKMObject& k)
 }
 
 template <class Take>
-std::string DevService::CashBoxArray(Take take, std::string_view before, std::string_view after) const
+std::string DevService::cashBoxArray(Take take, std::string_view before, std::string_view after) const
 {
     size_t size = before.size() + 2 + after.size();
     for (size_t i = 0; i < m_kkms.size(); ++i)
@@ -203,23 +203,23 @@ std::string DevService::CashBoxArray(Take take, std::string_view before, std::st
     return out;
 }
 
-std::string DevService::StateJSON() const
+std::string DevService::stateJson() const
 {
     std::lock_guard lock(m_mutex);
-    return StateText().value_or(std::string());
+    return stateText().value_or(std::string());
 }
 
-std::optional<std::string> DevService::StateText() const
+std::optional<std::string> DevService::stateText() const
 {
-    const std::string kkms = CashBoxArray([](const TKKMObject&) { return true; });
+    const std::string kkms = cashBoxArray([](const TKKMObject&) { return true; });
     const std::string ofds = zj::ToJSON(m_ofds), operators = zj::ToJSON(m_operators);
     if (kkms.empty() || ofds.empty() || operators.empty())
         return std::nullopt;
-    return "{\"version\":" + Quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
+    return "{\"version\":" + quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
            ",\"operators\":" + operators + "}";
 }
 
-void DevService::Persist()
+void DevService::persist()
 {
     if (m_stateFile.empty())
         return;
@@ -229,7 +229,7 @@ void DevService::Persist()
     // leaves at most that temporary file, which the next write starts afresh. What the system has not yet
     // written to the disk is lost in a power cut; for a stand-in service that is accepted.
     namespace fs = std::filesystem;
-    const std::optional<std::string> text = StateText();
+    const std::optional<std::string> text = stateText();
     if (!text) {
         std::fprintf(stderr, "state not written: a value in it has no JSON form\n");
         return;
@@ -262,15 +262,15 @@ void DevService::Persist()
     fs::remove(tmp, ec);
 }
 
-bool DevService::SetCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened,
+bool DevService::setCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened,
                                  std::optional<DateTime> offlineSince)
 {
     std::lock_guard lock(m_mutex);
-    TKKMObject* k = FindKKM(ofdId);
+    TKKMObject* k = findKkm(ofdId);
     if (!k)
         return false;
     if (shiftOpened) {
-        OpenShiftIfClosed(*k);
+        openShiftIfClosed(*k);
         k->shift_open_date = *shiftOpened;
     }
     if (offlineSince) {
@@ -280,24 +280,24 @@ bool DevService::SetCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOp
         else
             k->offline_end_date = NowLocal();
     }
-    CashBoxChanged(*k);
-    Persist();
+    cashBoxChanged(*k);
+    persist();
     return true;
 }
 
-TKKMObject* DevService::FindKKM(uint32_t ofdId)
+TKKMObject* DevService::findKkm(uint32_t ofdId)
 {
     auto it = std::find_if(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
     return it == m_kkms.end() ? nullptr : &*it;
 }
 
-const TOfdRecord* DevService::FindOFD(const std::string& uid) const
+const TOfdRecord* DevService::findOfd(const std::string& uid) const
 {
     auto it = std::find_if(m_ofds.begin(), m_ofds.end(), [&](const TOfdRecord& o) { return o.uid == uid; });
     return it == m_ofds.end() ? nullptr : &*it;
 }
 
-bool DevService::MayUse(const Caller& c, const TKKMObject& k) const
+bool DevService::mayUse(const Caller& c, const TKKMObject& k) const
 {
     return c.admin() || std::find(c.op.bindings.begin(), c.op.bindings.end(), k.ID) != c.op.bindings.end();
 }
@@ -320,51 +320,51 @@ const DevService::Command DevService::Commands[] = {
     {"DeleteOperator", Access::Administrator, &DevService::DeleteOperator},
 };
 
-DevReply DevService::Handle(const std::string& command, const std::string& body)
+DevReply DevService::handle(const std::string& command, const std::string& body)
 {
     // The body is read once here; handlers take their requests from this document.
     rapidjson::Document d;
     zj::ParseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
-        return JsonReply(rcSourceDeserialization, {}, 400);
+        return jsonReply(rcSourceDeserialization, {}, 400);
 
     std::lock_guard lock(m_mutex);
     const auto cmd = std::find_if(std::begin(Commands), std::end(Commands),
                                   [&](const Command& k) { return command == k.name; });
     if (cmd == std::end(Commands))
-        return JsonReply(rcMethodNotFound, {}, 404);
+        return jsonReply(rcMethodNotFound, {}, 404);
     if (cmd->access == Access::Anyone) {
         const Caller nobody{};
         return (this->*cmd->run)({nobody, d});
     }
 
-    const std::string pin = Str(d, "pin");
+    const std::string pin = stringAt(d, "pin");
     auto op = std::find_if(m_operators.begin(), m_operators.end(),
                            [&](const TKKMOperator& o) { return !pin.empty() && o.access_pin == pin; });
     if (op == m_operators.end())
-        return JsonReply(rcInvalidPin, {}, 403);
+        return jsonReply(rcInvalidPin, {}, 403);
     const Caller c{*op};
     if (cmd->access == Access::Administrator && !c.admin())
-        return JsonReply(rcAccessDenied);
+        return jsonReply(rcAccessDenied);
     return (this->*cmd->run)({c, d});
 }
 
 template <class Request>
-std::optional<DevReply> DevService::OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm,
+std::optional<DevReply> DevService::openCashBox(const Call& call, Request& request, TKKMObject*& kkm,
                                                 int notFoundStatus, int deniedStatus)
 {
     zj::ReadValue(call.body, request);
-    kkm = FindKKM(request.kkm_ofd_id);
+    kkm = findKkm(request.kkm_ofd_id);
     if (!kkm)
-        return JsonReply(rcInvalidKKM, {}, notFoundStatus);
-    if (!MayUse(call.caller, *kkm))
-        return JsonReply(rcAccessDenied, {}, deniedStatus);
+        return jsonReply(rcInvalidKKM, {}, notFoundStatus);
+    if (!mayUse(call.caller, *kkm))
+        return jsonReply(rcAccessDenied, {}, deniedStatus);
     return std::nullopt;
 }
 
 DevReply DevService::GetVersionInfo(const Call&)
 {
-    return JsonReply(0, "{\"current\":{\"versionName\":" + Quote(m_version) + "}}");
+    return jsonReply(0, "{\"current\":{\"versionName\":" + quote(m_version) + "}}");
 }
 
 DevReply DevService::GetOperatorList(const Call& call)
@@ -376,7 +376,7 @@ DevReply DevService::GetOperatorList(const Call& call)
         for (const auto& o : m_operators)
             if (o.id != c.op.id)
                 list.push_back(o);
-    return JsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::ToJSON(list));
 }
 
 DevReply DevService::GetKKMList(const Call& call)
@@ -386,18 +386,18 @@ DevReply DevService::GetKKMList(const Call& call)
     static constexpr std::string_view head = "{\"response_code\":0,\"response_data\":";
     const Caller& c = call.caller;
     DevReply r;
-    r.body = CashBoxArray([&](const TKKMObject& k) { return MayUse(c, k); }, head, "}");
-    return r.body.empty() ? JsonReply(0) : r;
+    r.body = cashBoxArray([&](const TKKMObject& k) { return mayUse(c, k); }, head, "}");
+    return r.body.empty() ? jsonReply(0) : r;
 }
 
 DevReply DevService::GetOFDList(const Call& call)
 {
-    const std::string uid = Str(call.body, "uid");
+    const std::string uid = stringAt(call.body, "uid");
     std::vector<TOfdRecord> list;
     for (const auto& o : m_ofds)
         if (uid.empty() || o.uid == uid)
             list.push_back(o);
-    return JsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::ToJSON(list));
 }
 
 DevReply DevService::SaveKKM(const Call& call)
@@ -405,10 +405,10 @@ DevReply DevService::SaveKKM(const Call& call)
     TKKMRequest req;
     zj::ReadValue(call.body, req);
     if (req.ofd_id == 0)
-        return JsonReply(rcInvalidKKM);
-    if (!FindOFD(req.ofd_uid))
-        return JsonReply(rcInvalidOfdUid);
-    TKKMObject* k = FindKKM(req.ofd_id);
+        return jsonReply(rcInvalidKKM);
+    if (!findOfd(req.ofd_uid))
+        return jsonReply(rcInvalidOfdUid);
+    TKKMObject* k = findKkm(req.ofd_id);
     if (!k) {
         // A cash box new to the service: registration data come from its OFD, here made up.
         TKKMObject n;
@@ -417,8 +417,8 @@ DevReply DevService::SaveKKM(const Call& call)
         for (const auto& x : m_kkms)
             maxId = std::max(maxId, x.ID);
         n.ID = maxId + 1;
-        const TOfdRecord* ofd = FindOFD(req.ofd_uid);
-        n.vendor_id = MakeVendorId(ofd->vendorIdPrefix, MsSince2021Now());
+        const TOfdRecord* ofd = findOfd(req.ofd_uid);
+        n.vendor_id = MakeVendorId(ofd->vendorIdPrefix, msSince2021Now());
         n.reg_info.org = {"ИП \"Новая точка\"", "г. Алматы, ул. Толе би, 101", "870412300456", 2, "47190", 0};
         n.reg_info.pos = {"Новая точка", "г. Алматы, ул. Толе би, 101"};
         n.reg_info.kkm = {"1", "1", "0101" + std::to_string(30000000 + n.ID), "ZN" + std::to_string(n.ofd_id),
@@ -436,39 +436,39 @@ DevReply DevService::SaveKKM(const Call& call)
     k->vat_certificate = req.vat_certificate;
     k->custom_data = req.custom_data;
     k->bindings = req.bindings;
-    CashBoxChanged(*k);
-    Persist();
-    return JsonReply(0);
+    cashBoxChanged(*k);
+    persist();
+    return jsonReply(0);
 }
 
 DevReply DevService::DeleteKKM(const Call& call)
 {
     const TKKMObject sent = TKKMObject::FromJSON(call.body);
-    TKKMObject* k = FindKKM(sent.ofd_id);
+    TKKMObject* k = findKkm(sent.ofd_id);
     if (!k)
-        return JsonReply(rcInvalidKKM);
+        return jsonReply(rcInvalidKKM);
     if (k->shift_state == TShiftState::ssOpened)
-        return JsonReply(rcShiftNotClosed);
+        return jsonReply(rcShiftNotClosed);
     const int32_t id = k->ID;
     const auto index = k - m_kkms.data();
     m_kkms.erase(m_kkms.begin() + index);
     m_kkmText.erase(m_kkmText.begin() + index);
     for (auto& o : m_operators)
         o.bindings.erase(std::remove(o.bindings.begin(), o.bindings.end(), id), o.bindings.end());
-    Persist();
-    return JsonReply(0);
+    persist();
+    return jsonReply(0);
 }
 
 DevReply DevService::GetVendorId(const Call& call)
 {
-    const TOfdRecord* ofd = FindOFD(Str(call.body, "ofd_uid"));
+    const TOfdRecord* ofd = findOfd(stringAt(call.body, "ofd_uid"));
     if (!ofd)
-        return JsonReply(rcInvalidOfdUid);
-    const int64_t ms = MsSince2021Now();
+        return jsonReply(rcInvalidOfdUid);
+    const int64_t ms = msSince2021Now();
     const std::string vendorId = MakeVendorId(ofd->vendorIdPrefix, ms);
     const DateTime made = ManufactureDateFromVendorId(vendorId);
-    return JsonReply(0, "{\"vendor_id\":" + Quote(vendorId) + ",\"manufacture_date\":" +
-                            Quote(DateTimeToISO(made, false)) + "}");
+    return jsonReply(0, "{\"vendor_id\":" + quote(vendorId) + ",\"manufacture_date\":" +
+                            quote(DateTimeToISO(made, false)) + "}");
 }
 
 DevReply DevService::SaveOperator(const Call& call)
@@ -478,14 +478,14 @@ DevReply DevService::SaveOperator(const Call& call)
     zj::ReadValue(call.body, op);
     if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
         static_cast<int>(op.role) > 3)
-        return JsonReply(rcInvalidFields);
+        return jsonReply(rcInvalidFields);
     for (int64_t b : op.bindings)
         if (std::none_of(m_kkms.begin(), m_kkms.end(), [&](const TKKMObject& k) { return k.ID == b; }))
-            return JsonReply(72); // kkm_invalid_bindings
+            return jsonReply(72); // kkm_invalid_bindings
     // A PIN, or an e-mail, belongs to one operator only.
     for (const auto& o : m_operators)
         if (o.id != op.id && (o.access_pin == op.access_pin || (!op.email.empty() && o.email == op.email)))
-            return JsonReply(rcAccessCodeUsed);
+            return jsonReply(rcAccessCodeUsed);
     if (op.id == 0) {
         uint32_t maxId = 0;
         for (const auto& o : m_operators)
@@ -497,12 +497,12 @@ DevReply DevService::SaveOperator(const Call& call)
     } else {
         auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
         if (it == m_operators.end())
-            return JsonReply(rcOperatorSave);
+            return jsonReply(rcOperatorSave);
         // The record is stored as sent, every field of it: what the caller leaves out is gone.
         *it = op;
     }
-    Persist();
-    return JsonReply(0, zj::ToJSON(op));
+    persist();
+    return jsonReply(0, zj::ToJSON(op));
 }
 
 DevReply DevService::DeleteOperator(const Call& call)
@@ -512,15 +512,15 @@ DevReply DevService::DeleteOperator(const Call& call)
     zj::ReadValue(call.body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
-        return JsonReply(rcOperatorDelete);
+        return jsonReply(rcOperatorDelete);
     if (it->id == c.op.id) // nobody removes their own access
-        return JsonReply(rcOperatorDelete);
+        return jsonReply(rcOperatorDelete);
     m_operators.erase(it);
-    Persist();
-    return JsonReply(0);
+    persist();
+    return jsonReply(0);
 }
 
-void DevService::OpenShiftIfClosed(TKKMObject& k)
+void DevService::openShiftIfClosed(TKKMObject& k)
 {
     if (k.shift_state == TShiftState::ssOpened)
         return;
@@ -532,13 +532,13 @@ void DevService::OpenShiftIfClosed(TKKMObject& k)
     k.revenue = Currency{};
 }
 
-int DevService::NextDocument(TKKMObject& k)
+int DevService::nextDocument(TKKMObject& k)
 {
     k.shift_document_number += 1;
     return static_cast<int>(k.shift_document_number);
 }
 
-std::vector<DocLine> DevService::Header(const TKKMObject& k, const std::string& title, int doc,
+std::vector<DocLine> DevService::documentHeader(const TKKMObject& k, const std::string& title, int doc,
                                           const Caller& c) const
 {
     const DateTimeParts p = DecodeDateTime(NowLocal());
@@ -565,7 +565,7 @@ namespace {
 // A list of VAT entries for an amount that contains them: VAT only, at a rate of the Tax Code (the table of
 // rates), each rate once, and each sum the VAT that its rate includes in the amount. 0 when the list is right,
 // else the code of what is wrong: a sum that the rate does not give is refused as an invalid field.
-int CheckTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
+int checkTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
 {
     std::vector<int64_t> seen;
     for (const TSimpleTax& t : taxes) {
@@ -586,67 +586,67 @@ DevReply DevService::TradeOperation(const Call& call)
     const Caller& c = call.caller;
     TSimpleTicketRequest t;
     TKKMObject* k = nullptr;
-    if (auto refused = OpenCashBox(call, t, k))
+    if (auto refused = openCashBox(call, t, k))
         return *refused;
     if (t.items.empty())
-        return JsonReply(rcItemsEmpty);
+        return jsonReply(rcItemsEmpty);
     if (static_cast<int>(t.operation) < 0 || static_cast<int>(t.operation) > 3)
-        return JsonReply(rcInvalidFields);
+        return jsonReply(rcInvalidFields);
 
     std::vector<DocLine> body_;
     Currency total;
     int n = 0;
     for (const auto& it : t.items) {
         if (it.type != TItemTypeEnum::ITEM_TYPE_COMMODITY)
-            return JsonReply(rcUnknownItemType);
+            return jsonReply(rcUnknownItemType);
         const auto& cm = it.commodity;
         if (cm.quantity < 0)
-            return JsonReply(rcQuantityNegative);
+            return jsonReply(rcQuantityNegative);
         if (it.discount.sum.raw < 0)
-            return JsonReply(rcDiscountNegative);
+            return jsonReply(rcDiscountNegative);
         if (it.markup.sum.raw < 0)
-            return JsonReply(rcMarkupNegative);
+            return jsonReply(rcMarkupNegative);
         if (it.discount.sum > cm.sum)
-            return JsonReply(rcDiscountAboveTotal);
+            return jsonReply(rcDiscountAboveTotal);
         if (it.discount.sum.raw > 0 && it.markup.sum.raw > 0)
-            return JsonReply(rcDiscountAndMarkup);
+            return jsonReply(rcDiscountAndMarkup);
         if (cm.measure_unit_code.empty())
-            return JsonReply(rcMeasureUnitEmpty);
+            return jsonReply(rcMeasureUnitEmpty);
         if (cm.section_code.empty())
-            return JsonReply(rcSectionEmpty);
-        if (const int bad = CheckTaxes(cm.taxes, cm.sum))
-            return JsonReply(bad);
+            return jsonReply(rcSectionEmpty);
+        if (const int bad = checkTaxes(cm.taxes, cm.sum))
+            return jsonReply(bad);
         total += cm.sum - it.discount.sum + it.markup.sum;
         char qty[64];
-        std::snprintf(qty, sizeof qty, "%.3f x %s", cm.quantity, Money(cm.price).c_str());
+        std::snprintf(qty, sizeof qty, "%.3f x %s", cm.quantity, moneyText(cm.price).c_str());
         body_.push_back({std::to_string(++n) + ". " + cm.name, "", DocLine::Bold});
-        body_.push_back({std::string("   ") + qty, "=" + Money(cm.sum)});
+        body_.push_back({std::string("   ") + qty, "=" + moneyText(cm.sum)});
         if (it.discount.sum.raw > 0)
-            body_.push_back({"   Скидка", "-" + Money(it.discount.sum)});
+            body_.push_back({"   Скидка", "-" + moneyText(it.discount.sum)});
         if (it.markup.sum.raw > 0)
-            body_.push_back({"   Наценка", "+" + Money(it.markup.sum)});
+            body_.push_back({"   Наценка", "+" + moneyText(it.markup.sum)});
         for (const auto& tax : cm.taxes)
-            body_.push_back({"   НДС " + tax.percent.ToString() + "%", Money(tax.sum)});
+            body_.push_back({"   НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
     }
     if (t.amounts.discount.sum.raw < 0)
-        return JsonReply(rcDiscountNegative);
+        return jsonReply(rcDiscountNegative);
     if (t.amounts.markup.sum.raw < 0)
-        return JsonReply(rcMarkupNegative);
+        return jsonReply(rcMarkupNegative);
     if (t.amounts.discount.sum > total)
-        return JsonReply(rcDiscountAboveTotal);
+        return jsonReply(rcDiscountAboveTotal);
     total = total - t.amounts.discount.sum + t.amounts.markup.sum;
     if (total.raw < 0)
-        return JsonReply(rcTotalNegative);
+        return jsonReply(rcTotalNegative);
     // The sender's total must be the one the positions and the ticket's modifiers give.
     if (t.amounts.total != total)
-        return JsonReply(rcInvalidFields);
-    if (const int bad = CheckTaxes(t.taxes, total))
-        return JsonReply(bad);
+        return jsonReply(rcInvalidFields);
+    if (const int bad = checkTaxes(t.taxes, total))
+        return jsonReply(bad);
 
     Currency paid, cash, card;
     for (const auto& p : t.payments) {
         if (p.sum.raw < 0)
-            return JsonReply(rcPaidNegative);
+            return jsonReply(rcPaidNegative);
         paid += p.sum;
         if (p.type == TPaymentTypeEnum::PAYMENT_CASH)
             cash += p.sum;
@@ -654,45 +654,45 @@ DevReply DevService::TradeOperation(const Call& call)
             card += p.sum;
     }
     if (card > total)
-        return JsonReply(rcCardAboveTotal);
+        return jsonReply(rcCardAboveTotal);
     if (paid < total)
-        return JsonReply(rcPaidLessThanTotal);
+        return jsonReply(rcPaidLessThanTotal);
     const Currency change = paid - total; // given back in cash
     if (change > cash)
-        return JsonReply(rcCardAboveTotal);
-    const int dir = CashDirection(t.operation);
+        return jsonReply(rcCardAboveTotal);
+    const int dir = cashDirection(t.operation);
     const Currency drawer = k->cash_sum + Currency::FromRaw(dir * (cash - change).raw);
     if (drawer.raw < 0)
-        return JsonReply(rcNotEnoughCash);
+        return jsonReply(rcNotEnoughCash);
 
-    OpenShiftIfClosed(*k);
+    openShiftIfClosed(*k);
     k->cash_sum = drawer;
     k->revenue += Currency::FromRaw(dir * total.raw);
     k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.ToDouble();
-    const int doc = NextDocument(*k);
-    const TOfdRecord* ofd = FindOFD(k->ofd_uid);
+    const int doc = nextDocument(*k);
+    const TOfdRecord* ofd = findOfd(k->ofd_uid);
     const std::string fiscal = std::to_string(100000000000LL + k->ofd_id * 1000LL + k->fr_shift_number * 100 + doc);
     const std::string ofdHost = ofd ? ofd->consumerAddress : std::string("consumer.ofd.kz");
 
     DevDocument d;
-    d.lines = Header(*k, std::string("ФИСКАЛЬНЫЙ ЧЕК: ") + OperationName(t.operation), doc, c);
+    d.lines = documentHeader(*k, std::string("ФИСКАЛЬНЫЙ ЧЕК: ") + operationName(t.operation), doc, c);
     d.lines.insert(d.lines.end(), body_.begin(), body_.end());
     d.lines.push_back({"", "", DocLine::Separator});
     if (t.amounts.discount.sum.raw > 0)
-        d.lines.push_back({"Скидка на чек", "-" + Money(t.amounts.discount.sum)});
+        d.lines.push_back({"Скидка на чек", "-" + moneyText(t.amounts.discount.sum)});
     if (t.amounts.markup.sum.raw > 0)
-        d.lines.push_back({"Наценка на чек", "+" + Money(t.amounts.markup.sum)});
-    d.lines.push_back({"ИТОГО", Money(total), DocLine::Title});
+        d.lines.push_back({"Наценка на чек", "+" + moneyText(t.amounts.markup.sum)});
+    d.lines.push_back({"ИТОГО", moneyText(total), DocLine::Title});
     bool vat = false;
     for (const auto& tax : t.taxes) {
-        d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", Money(tax.sum)});
+        d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
         vat = true;
     }
     if (!vat)
         d.lines.push_back({"Без НДС", ""});
     for (const auto& p : t.payments)
-        d.lines.push_back({PaymentName(p.type), Money(p.sum)});
-    d.lines.push_back({"Сдача", Money(change)});
+        d.lines.push_back({paymentName(p.type), moneyText(p.sum)});
+    d.lines.push_back({"Сдача", moneyText(change)});
     if (!t.customer_iin_or_bin.empty())
         d.lines.push_back({"ИИН/БИН покупателя", t.customer_iin_or_bin});
     d.lines.push_back({"", "", DocLine::Separator});
@@ -704,8 +704,8 @@ DevReply DevService::TradeOperation(const Call& call)
         d.lines.push_back({ad, "", DocLine::Center});
     d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
-    CashBoxChanged(*k);
-    Persist();
+    cashBoxChanged(*k);
+    persist();
 
     TExtendedTicketResponse r;
     r.command_type = 1;
@@ -724,7 +724,7 @@ DevReply DevService::TradeOperation(const Call& call)
     r.qr_code = d.qr;
     r.ofd_name = ofd ? ofd->name : std::string();
     r.ofd_url = ofdHost;
-    return JsonReply(0, zj::ToJSON(r));
+    return jsonReply(0, zj::ToJSON(r));
 }
 
 DevReply DevService::MoneyPlacement(const Call& call)
@@ -732,25 +732,25 @@ DevReply DevService::MoneyPlacement(const Call& call)
     const Caller& c = call.caller;
     TSimpleMoneyPlacementRequest m;
     TKKMObject* k = nullptr;
-    if (auto refused = OpenCashBox(call, m, k))
+    if (auto refused = openCashBox(call, m, k))
         return *refused;
     const auto sum = Currency::FromDouble(m.sum);
     if (!sum || sum->raw <= 0)
-        return JsonReply(rcMoneyNegative);
+        return jsonReply(rcMoneyNegative);
     const bool withdraw = m.operation == TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL;
     if (withdraw && *sum > k->cash_sum)
-        return JsonReply(rcNotEnoughCash);
-    OpenShiftIfClosed(*k);
+        return jsonReply(rcNotEnoughCash);
+    openShiftIfClosed(*k);
     k->cash_sum += withdraw ? -*sum : *sum;
-    const int doc = NextDocument(*k);
+    const int doc = nextDocument(*k);
     DevDocument d;
-    d.lines = Header(*k, withdraw ? "ИЗЪЯТИЕ НАЛИЧНЫХ" : "ВНЕСЕНИЕ НАЛИЧНЫХ", doc, c);
-    d.lines.push_back({"Сумма", Money(*sum), DocLine::Title});
-    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum)});
+    d.lines = documentHeader(*k, withdraw ? "ИЗЪЯТИЕ НАЛИЧНЫХ" : "ВНЕСЕНИЕ НАЛИЧНЫХ", doc, c);
+    d.lines.push_back({"Сумма", moneyText(*sum), DocLine::Title});
+    d.lines.push_back({"Наличных в кассе", moneyText(k->cash_sum)});
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
-    CashBoxChanged(*k);
-    Persist();
-    return JsonReply(0);
+    cashBoxChanged(*k);
+    persist();
+    return jsonReply(0);
 }
 
 DevReply DevService::ZXReport(const Call& call)
@@ -758,32 +758,32 @@ DevReply DevService::ZXReport(const Call& call)
     const Caller& c = call.caller;
     TSimpleReportRequest q;
     TKKMObject* k = nullptr;
-    if (auto refused = OpenCashBox(call, q, k))
+    if (auto refused = openCashBox(call, q, k))
         return *refused;
     const int type = static_cast<int>(q.report_type);
     if (type < 0 || type > 3)
-        return JsonReply(rcInvalidReportType);
+        return jsonReply(rcInvalidReportType);
     if (q.report_type == TReportTypeEnum::REPORT_Z && k->shift_state != TShiftState::ssOpened)
-        return JsonReply(rcOperationFailed);
-    OpenShiftIfClosed(*k); // an X report in a closed shift opens a new (empty) one, as a fiscal register does
-    const int doc = NextDocument(*k);
+        return jsonReply(rcOperationFailed);
+    openShiftIfClosed(*k); // an X report in a closed shift opens a new (empty) one, as a fiscal register does
+    const int doc = nextDocument(*k);
     static const char* titles[] = {"Z-ОТЧЕТ (ЗАКРЫТИЕ СМЕНЫ)", "X-ОТЧЕТ", "ОТЧЕТ ПО СЕКЦИЯМ", "ОТЧЕТ ПО КАССИРАМ"};
     DevDocument d;
-    d.lines = Header(*k, titles[type], doc, c);
+    d.lines = documentHeader(*k, titles[type], doc, c);
     static const char* ops[] = {"Покупка", "Возврат покупки", "Продажа", "Возврат продажи"};
     d.lines.push_back({"Необнуляемые суммы на начало смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
     d.lines.push_back({"Необнуляемые суммы на конец смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], Money(*Currency::FromDouble(k->non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->non_nullable_sums[i]))});
     d.lines.push_back({"", "", DocLine::Separator});
-    d.lines.push_back({"Выручка за смену", Money(k->revenue), DocLine::Bold});
-    d.lines.push_back({"Наличных в кассе", Money(k->cash_sum), DocLine::Bold});
+    d.lines.push_back({"Выручка за смену", moneyText(k->revenue), DocLine::Bold});
+    d.lines.push_back({"Наличных в кассе", moneyText(k->cash_sum), DocLine::Bold});
     if (q.report_type == TReportTypeEnum::REPORT_OPERATORS)
-        d.lines.push_back({"Кассир: " + c.op.name, Money(k->revenue)});
+        d.lines.push_back({"Кассир: " + c.op.name, moneyText(k->revenue)});
     if (q.report_type == TReportTypeEnum::REPORT_SECTIONS)
-        d.lines.push_back({"Секция 1", Money(k->revenue)});
+        d.lines.push_back({"Секция 1", moneyText(k->revenue)});
 
     TExtendedReportResponse r;
     r.command_type = q.report_type == TReportTypeEnum::REPORT_Z ? 2 : 3;
@@ -802,9 +802,9 @@ DevReply DevService::ZXReport(const Call& call)
             k->cash_sum = Currency{};
     }
     r.shift_state = k->shift_state;
-    CashBoxChanged(*k);
-    Persist();
-    return JsonReply(0, zj::ToJSON(r));
+    cashBoxChanged(*k);
+    persist();
+    return jsonReply(0, zj::ToJSON(r));
 }
 
 DevReply DevService::GetDocumentImage(const Call& call)
@@ -812,14 +812,14 @@ DevReply DevService::GetDocumentImage(const Call& call)
     const Caller& c = call.caller;
     TSimpleReprintRequest q;
     TKKMObject* k = nullptr;
-    if (auto refused = OpenCashBox(call, q, k, 404, 403))
+    if (auto refused = openCashBox(call, q, k, 404, 403))
         return *refused;
     // Asked before the document is looked for: a refused caller learns nothing of which documents exist.
     if (!q.is_original && !c.mayBuildReports())
-        return JsonReply(rcAccessDenied, {}, 403);
+        return jsonReply(rcAccessDenied, {}, 403);
     auto it = m_documents.find({q.kkm_ofd_id, q.fr_shift_number, q.shift_document_number});
     if (it == m_documents.end())
-        return JsonReply(rcTransactionNotFound, {}, 404);
+        return jsonReply(rcTransactionNotFound, {}, 404);
     const int width = q.image_width == 0 ? 576 : static_cast<int>(std::clamp<uint32_t>(q.image_width, 200, 4000));
     DevDocument doc = it->second;
     if (!q.is_original)
@@ -828,6 +828,6 @@ DevReply DevService::GetDocumentImage(const Call& call)
     r.contentType = "image/png";
     r.body = Render ? Render(doc, width) : std::string();
     if (r.body.empty())
-        return JsonReply(1, {}, 500);
+        return jsonReply(1, {}, 500);
     return r;
 }

@@ -42,22 +42,22 @@ class DevService
 {
 public:
     // Loads the demo data (JSON text); false with a message when it cannot be read.
-    bool LoadSeed(const std::string& json, std::string& error);
+    bool loadSeed(const std::string& json, std::string& error);
     // Keeps the state in this file across restarts (loaded if present, written atomically after each change).
-    void SetStateFile(const std::string& path);
-    bool LoadStateFile(std::string& error);
+    void setStateFile(const std::string& path);
+    bool loadStateFile(std::string& error);
 
     // Handles one command. `body` is the request body, `params` the query parameters.
-    DevReply Handle(const std::string& command, const std::string& body);
+    DevReply handle(const std::string& command, const std::string& body);
 
     // Renders a stored document as PNG; set by the host (rendering needs a GUI application object).
     std::function<std::string(const DevDocument&, int width)> Render;
 
     // The whole state as the state file holds it.
-    std::string StateJSON() const;
+    std::string stateJson() const;
 
     // Every document made so far, by cash box, shift and document number (a copy, for tests).
-    std::map<std::tuple<uint32_t, int, int>, DevDocument> Documents() const
+    std::map<std::tuple<uint32_t, int, int>, DevDocument> documents() const
     {
         std::lock_guard lock(m_mutex);
         return m_documents;
@@ -67,7 +67,7 @@ public:
     // since then (a closed one is opened first, as by a document). `offlineSince`: the cash box works without the
     // OFD since then; the zero date brings it back online. An unset value leaves that part as it is. False when
     // no cash box has `ofdId`.
-    bool SetCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened, std::optional<DateTime> offlineSince);
+    bool setCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOpened, std::optional<DateTime> offlineSince);
 
 private:
     struct Caller
@@ -110,24 +110,24 @@ private:
     // The start of every command about one cash box: its request read, the cash box found and open to the
     // caller. A refusal to send back otherwise, with these HTTP statuses.
     template <class Request>
-    std::optional<DevReply> OpenCashBox(const Call& call, Request& request, TKKMObject*& kkm, int notFoundStatus = 200,
+    std::optional<DevReply> openCashBox(const Call& call, Request& request, TKKMObject*& kkm, int notFoundStatus = 200,
                                         int deniedStatus = 200);
 
-    TKKMObject* FindKKM(uint32_t ofdId);
-    const TOfdRecord* FindOFD(const std::string& uid) const;
-    bool MayUse(const Caller& c, const TKKMObject& k) const;
-    void OpenShiftIfClosed(TKKMObject& k);
-    int NextDocument(TKKMObject& k);
-    std::vector<DocLine> Header(const TKKMObject& k, const std::string& title, int doc, const Caller& c) const;
+    TKKMObject* findKkm(uint32_t ofdId);
+    const TOfdRecord* findOfd(const std::string& uid) const;
+    bool mayUse(const Caller& c, const TKKMObject& k) const;
+    void openShiftIfClosed(TKKMObject& k);
+    int nextDocument(TKKMObject& k);
+    std::vector<DocLine> documentHeader(const TKKMObject& k, const std::string& title, int doc, const Caller& c) const;
     // The state's text; nullopt when a value in it has no JSON form.
-    std::optional<std::string> StateText() const;
-    void Persist();
+    std::optional<std::string> stateText() const;
+    void persist();
     // Writes again the text of a cash box that changed (or was added); see m_kkmText.
-    void CashBoxChanged(const TKKMObject& k);
-    void WriteAllCashBoxTexts();
+    void cashBoxChanged(const TKKMObject& k);
+    void writeAllCashBoxTexts();
     // The texts of the cash boxes that `take` accepts, as a JSON array; empty when one has no JSON form.
     template <class Take>
-    std::string CashBoxArray(Take take, std::string_view before = {}, std::string_view after = {}) const;
+    std::string cashBoxArray(Take take, std::string_view before = {}, std::string_view after = {}) const;
 
     mutable std::mutex m_mutex;
     std::vector<TOfdRecord> m_ofds;
@@ -142,4 +142,4 @@ private:
     std::string m_version = "3.2.1-dev";
 };
 
-DevReply JsonReply(int responseCode, const std::string& dataJson = {}, int status = 200);
+DevReply jsonReply(int responseCode, const std::string& dataJson = {}, int status = 200);

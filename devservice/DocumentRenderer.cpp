@@ -12,7 +12,7 @@
 
 namespace {
 
-QImage QrImage(const std::string& text)
+QImage qrImage(const std::string& text)
 {
     std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M),
                                                         &QRcode_free);
@@ -29,7 +29,7 @@ QImage QrImage(const std::string& text)
 }
 
 // Splits a line into pieces that fit `width` pixels, at blanks where possible.
-QStringList Wrap(const QString& text, const QFontMetrics& fm, int width)
+QStringList wrapped(const QString& text, const QFontMetrics& fm, int width)
 {
     QStringList out;
     QString rest = text;
@@ -49,7 +49,7 @@ QStringList Wrap(const QString& text, const QFontMetrics& fm, int width)
 
 } // namespace
 
-std::string RenderDocumentPng(const DevDocument& doc, int width)
+std::string renderDocumentPng(const DevDocument& doc, int width)
 {
     const double s = width / 576.0;
     QFont normal("DejaVu Sans Mono");
@@ -75,11 +75,11 @@ std::string RenderDocumentPng(const DevDocument& doc, int width)
         if (l.style == DocLine::Separator || right.isEmpty()) {
             // Multi-line texts (an advertising text, say) keep their own line breaks.
             for (const QString& line : QString(left).remove('\r').split('\n'))
-                for (const QString& piece : Wrap(line, fm, inner))
+                for (const QString& piece : wrapped(line, fm, inner))
                     rows.push_back({piece, {}, l.style});
         } else {
             const int rightWidth = fm.horizontalAdvance(right) + fm.horizontalAdvance(' ');
-            const QStringList pieces = Wrap(left, fm, std::max(inner / 3, inner - rightWidth));
+            const QStringList pieces = wrapped(left, fm, std::max(inner / 3, inner - rightWidth));
             for (int i = 0; i < pieces.size(); ++i)
                 rows.push_back({pieces[i], i + 1 == pieces.size() ? right : QString(), l.style});
         }
@@ -89,7 +89,7 @@ std::string RenderDocumentPng(const DevDocument& doc, int width)
     int height = 2 * margin;
     for (const auto& r : rows)
         height += r.style == DocLine::Title ? titleHeight : lineHeight;
-    const QImage qr = doc.qr.empty() ? QImage() : QrImage(doc.qr);
+    const QImage qr = doc.qr.empty() ? QImage() : qrImage(doc.qr);
     const int qrSide = qr.isNull() ? 0 : width / 2;
     if (qrSide)
         height += qrSide + margin;

@@ -4,4 +4,4 @@
 #include <string>
 
 // Draws a fiscal document as a receipt-like PNG `width` pixels wide. Needs a QGuiApplication (fonts).
-std::string RenderDocumentPng(const DevDocument& doc, int width);
+std::string renderDocumentPng(const DevDocument& doc, int width);

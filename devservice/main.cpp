@@ -26,7 +26,7 @@ std::string_view EmbeddedDemoData();
 
 namespace {
 
-void Usage()
+void printUsage()
 {
     std::puts("usage: zimvaro-devservice [--host H] [--port P] [--data FILE] [--state FILE]\n"
               "                          [--cert PEM --key PEM] [--test-hooks] [--quiet]\n"
@@ -57,7 +57,7 @@ std::mutex g_stopMutex;
 std::condition_variable g_stopRequested;
 bool g_stop = false;
 
-BOOL WINAPI OnConsoleStop(DWORD)
+BOOL WINAPI onConsoleStop(DWORD)
 {
     {
         std::lock_guard lock(g_stopMutex);
@@ -70,8 +70,8 @@ BOOL WINAPI OnConsoleStop(DWORD)
 class StopRequest
 {
 public:
-    StopRequest() { SetConsoleCtrlHandler(OnConsoleStop, TRUE); }
-    void Wait()
+    StopRequest() { SetConsoleCtrlHandler(onConsoleStop, TRUE); }
+    void wait()
     {
         std::unique_lock lock(g_stopMutex);
         g_stopRequested.wait(lock, [] { return g_stop; });
@@ -89,7 +89,7 @@ public:
         sigaddset(&m_signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
     }
-    void Wait()
+    void wait()
     {
         int sig = 0;
         sigwait(&m_signals, &sig);
@@ -101,7 +101,7 @@ private:
 #endif
 
 // "ID:AGO" with AGO as "22h40m", "50h" or "90m": the cash box and the minutes; false when it does not read so.
-bool ReadClockSwitch(const std::string& text, uint32_t& ofdId, int64_t& minutes)
+bool readClockSwitch(const std::string& text, uint32_t& ofdId, int64_t& minutes)
 {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0)
@@ -167,14 +167,14 @@ int main(int argc, char** argv)
         else if (a == "--shift-opened" || a == "--offline-since") {
             ClockSwitch c;
             c.shift = a == "--shift-opened";
-            if (!ReadClockSwitch(next(), c.ofdId, c.minutes)) {
+            if (!readClockSwitch(next(), c.ofdId, c.minutes)) {
                 std::fprintf(stderr, "%s takes ID:AGO, for example 100213:22h40m\n", a.c_str());
                 return 2;
             }
             clocks.push_back(c);
         }
         else {
-            Usage();
+            printUsage();
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -211,21 +211,21 @@ int main(int argc, char** argv)
         seed = ss.str();
     }
     std::string error;
-    if (!service.LoadSeed(seed, error)) {
+    if (!service.loadSeed(seed, error)) {
         std::fprintf(stderr, "demo data: %s\n", error.c_str());
         return 1;
     }
     if (!stateFile.empty()) {
-        service.SetStateFile(stateFile);
-        if (!service.LoadStateFile(error)) {
+        service.setStateFile(stateFile);
+        if (!service.loadStateFile(error)) {
             std::fprintf(stderr, "state file %s: %s\n", stateFile.c_str(), error.c_str());
             return 1;
         }
     }
-    service.Render = RenderDocumentPng;
+    service.Render = renderDocumentPng;
     for (const ClockSwitch& c : clocks) {
-        const DateTime at = MinutesBeforeNow(c.minutes);
-        if (!service.SetCashBoxClock(c.ofdId, c.shift ? std::optional<DateTime>(at) : std::nullopt,
+        const DateTime at = minutesBeforeNow(c.minutes);
+        if (!service.setCashBoxClock(c.ofdId, c.shift ? std::optional<DateTime>(at) : std::nullopt,
                                      c.shift ? std::nullopt : std::optional<DateTime>(at))) {
             std::fprintf(stderr, "no cash box with ID %u\n", c.ofdId);
             return 1;
@@ -236,14 +236,14 @@ int main(int argc, char** argv)
     StopRequest stop;
 
     DevServer server(service, opt);
-    if (server.Start(error) < 0) {
+    if (server.start(error) < 0) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::printf("zimvaro-devservice listening on %s%s\n", server.BaseURL().c_str(),
+    std::printf("zimvaro-devservice listening on %s%s\n", server.baseUrl().c_str(),
                 opt.testHooks ? " (test hooks on)" : "");
     std::fflush(stdout);
-    stop.Wait();
-    server.Stop();
+    stop.wait();
+    server.stop();
     return 0;
 }

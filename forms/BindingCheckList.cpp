@@ -64,8 +64,8 @@ BindingCheckList::Entries BindingCheckList::makeEntries(const rapidjson::Value& 
     for (const auto& e : kkms.GetArray()) {
         const TKKMObject k = TKKMObject::FromJSON(e);
         ListEntry entry;
-        entry.text = DisplayName(k);
-        entry.detail = CashBoxDetail(k, QStringLiteral("·"));
+        entry.text = cashBoxDisplayName(k);
+        entry.detail = cashBoxDetail(k, QStringLiteral("·"));
         entry.tag = static_cast<qlonglong>(k.ID);
         entry.check = checked.count(static_cast<int64_t>(k.ID)) ? Qt::Checked : Qt::Unchecked;
         entries.push_back(std::move(entry));
@@ -115,4 +115,4 @@ std::vector<int64_t> BindingCheckList::checkedIds() const
     return ids;
 }
 
-void BindingCheckList::filter(const QString& text) { SearchList(this, text); }
+void BindingCheckList::filter(const QString& text) { searchList(this, text); }

@@ -42,7 +42,7 @@ public:
     void keepCheckedOnTop();
     // IDs of the checked entries in list order, each once (those the search hides included).
     std::vector<int64_t> checkedIds() const;
-    // The list's search (see SearchList): entries whose name or detail line contains `text`; empty shows all.
+    // The list's search (see searchList): entries whose name or detail line contains `text`; empty shows all.
     void filter(const QString& text);
 
 private:

@@ -66,7 +66,7 @@ struct CupsLibrary
 };
 
 // Loaded once, by the first print job's thread, and left loaded for the program's life.
-const CupsLibrary& Cups()
+const CupsLibrary& cups()
 {
     static const CupsLibrary cups = [] {
         CupsLibrary c;
@@ -102,10 +102,10 @@ constexpr qsizetype WriteChunk = 64 * 1024;
 // The server's words for the last failure on this thread, or `fallback` when it said nothing.
 QString lastError(const QString& fallback)
 {
-    if (Cups().cupsLastError() == IPP_STATUS_OK)
+    if (cups().cupsLastError() == IPP_STATUS_OK)
         return fallback;
-    const QString text = QString::fromUtf8(Cups().cupsLastErrorString()).trimmed();
-    return text.isEmpty() ? QString::fromUtf8(Cups().ippErrorString(Cups().cupsLastError())) : text;
+    const QString text = QString::fromUtf8(cups().cupsLastErrorString()).trimmed();
+    return text.isEmpty() ? QString::fromUtf8(cups().ippErrorString(cups().cupsLastError())) : text;
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
@@ -114,17 +114,17 @@ bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
 QStringList keywords(ipp_t* answer, const char* name)
 {
     QStringList list;
-    if (ipp_attribute_t* a = Cups().ippFindAttribute(answer, name, IPP_TAG_KEYWORD))
-        for (int i = 0; i < Cups().ippGetCount(a); ++i)
-            if (const QString k = QString::fromUtf8(Cups().ippGetString(a, i, nullptr)); k != "none" && !list.contains(k))
+    if (ipp_attribute_t* a = cups().ippFindAttribute(answer, name, IPP_TAG_KEYWORD))
+        for (int i = 0; i < cups().ippGetCount(a); ++i)
+            if (const QString k = QString::fromUtf8(cups().ippGetString(a, i, nullptr)); k != "none" && !list.contains(k))
                 list << k;
     return list;
 }
 
 QString text(ipp_t* answer, const char* name)
 {
-    ipp_attribute_t* a = Cups().ippFindAttribute(answer, name, IPP_TAG_TEXT);
-    return a ? QString::fromUtf8(Cups().ippGetString(a, 0, nullptr)).trimmed() : QString();
+    ipp_attribute_t* a = cups().ippFindAttribute(answer, name, IPP_TAG_TEXT);
+    return a ? QString::fromUtf8(cups().ippGetString(a, 0, nullptr)).trimmed() : QString();
 }
 
 // For a job the server still has, in state `state` (its attributes in `job`): the server's reasons when the job
@@ -139,16 +139,16 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
     if (const QString m = text(job, "job-printer-state-message"); !m.isEmpty())
         messages << m;
     if (printerUri) {
-        ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
-        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
         static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* printer = Cups().cupsDoRequest(http, request, "/");
-        ipp_attribute_t* s = printer && !failed(Cups().cupsLastError())
-                                 ? Cups().ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM)
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* printer = cups().cupsDoRequest(http, request, "/");
+        ipp_attribute_t* s = printer && !failed(cups().cupsLastError())
+                                 ? cups().ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM)
                                  : nullptr;
-        if (s && Cups().ippGetInteger(s, 0) == IPP_PSTATE_STOPPED) {
+        if (s && cups().ippGetInteger(s, 0) == IPP_PSTATE_STOPPED) {
             stopped = true;
             if (const QString m = text(printer, "printer-state-message"); !m.isEmpty() && !messages.contains(m))
                 messages << m;
@@ -156,7 +156,7 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
                 if (!reasons.contains(k))
                     reasons << k;
         }
-        Cups().ippDelete(printer);
+        cups().ippDelete(printer);
     }
     if (!stopped)
         return std::nullopt;
@@ -164,7 +164,7 @@ std::optional<QString> stoppedReasons(http_t* http, const char* printerUri, ipp_
     if (!reasons.isEmpty())
         why = why.isEmpty() ? reasons.join(", ") : why + " (" + reasons.join(", ") + ")";
     if (why.isEmpty())
-        why = QString::fromUtf8(Cups().ippEnumString("job-state", state));
+        why = QString::fromUtf8(cups().ippEnumString("job-state", state));
     return why;
 }
 
@@ -179,38 +179,38 @@ struct CupsPrintJob::Connection
     ~Connection()
     {
         if (info)
-            Cups().cupsFreeDestInfo(info);
+            cups().cupsFreeDestInfo(info);
         if (dest)
-            Cups().cupsFreeDests(1, dest);
+            cups().cupsFreeDests(1, dest);
         if (http)
-            Cups().httpClose(http);
+            cups().httpClose(http);
     }
 };
 
 CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connection>())
 {
-    if (!Cups().error.isEmpty()) {
-        m_reason = Cups().error;
+    if (!cups().error.isEmpty()) {
+        m_reason = cups().error;
         return;
     }
-    m_c->http = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, ConnectTimeoutMs,
+    m_c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, ConnectTimeoutMs,
                              nullptr);
     if (!m_c->http) {
-        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(Cups().cupsServer()));
+        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(cups().cupsServer()));
         return;
     }
     // No callback: a request that gets no answer within the time-out fails instead of waiting on.
-    Cups().httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
+    cups().httpSetTimeout(m_c->http, RequestTimeoutS, nullptr, nullptr);
     // The system's list names a saved set of options of a queue as "queue/instance".
     const QByteArray name = queue.section('/', 0, 0).toUtf8();
     const QByteArray instance = queue.section('/', 1).toUtf8();
-    m_c->dest = Cups().cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    m_c->dest = cups().cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!m_c->dest) {
         m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
         return;
     }
     // The job's requests need the queue's description too.
-    m_c->info = Cups().cupsCopyDestInfo(m_c->http, m_c->dest);
+    m_c->info = cups().cupsCopyDestInfo(m_c->http, m_c->dest);
     if (!m_c->info)
         m_reason = lastError(QStringLiteral("принтер «%1» не отвечает").arg(queue));
 }
@@ -226,16 +226,16 @@ QPageLayout CupsPrintJob::pageLayout() const
     const QPageLayout fallback(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     if (!ready())
         return fallback;
-    // The user's own choice (lpoptions) first, then the queue's default paper. Cups().cupsGetDestMediaDefault()
+    // The user's own choice (lpoptions) first, then the queue's default paper. cups().cupsGetDestMediaDefault()
     // alone would take US Letter for a queue whose user chose nothing, and CUPS would then shrink the
     // Letter page onto the queue's A4.
-    const char* media = Cups().cupsGetOption("media", m_c->dest->num_options, m_c->dest->options);
+    const char* media = cups().cupsGetOption("media", m_c->dest->num_options, m_c->dest->options);
     if (!media)
-        if (ipp_attribute_t* preset = Cups().cupsFindDestDefault(m_c->http, m_c->dest, m_c->info, "media"))
-            media = Cups().ippGetString(preset, 0, nullptr);
+        if (ipp_attribute_t* preset = cups().cupsFindDestDefault(m_c->http, m_c->dest, m_c->info, "media"))
+            media = cups().ippGetString(preset, 0, nullptr);
     cups_size_t size{};
-    const bool named = media && Cups().cupsGetDestMediaByName(m_c->http, m_c->dest, m_c->info, media, 0, &size);
-    if (!named && !Cups().cupsGetDestMediaDefault(m_c->http, m_c->dest, m_c->info, 0, &size))
+    const bool named = media && cups().cupsGetDestMediaByName(m_c->http, m_c->dest, m_c->info, media, 0, &size);
+    if (!named && !cups().cupsGetDestMediaDefault(m_c->http, m_c->dest, m_c->info, 0, &size))
         return fallback;
     if (size.width <= 0 || size.length <= 0)
         return fallback;
@@ -260,86 +260,86 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
     http_t* http = m_c->http;
     const QByteArray name = title.toUtf8();
     int job = 0;
-    if (failed(Cups().cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
+    if (failed(cups().cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
         m_reason = lastError(QStringLiteral("задание не создано"));
         return false;
     }
     // A job whose document did not get through is cancelled, not left waiting for it.
     auto refuse = [&](const QString& fallback) {
         m_reason = lastError(fallback);
-        Cups().cupsCancelDestJob(http, m_c->dest, job);
+        cups().cupsCancelDestJob(http, m_c->dest, job);
         return false;
     };
-    if (Cups().cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+    if (cups().cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
         HTTP_STATUS_CONTINUE)
         return refuse(QStringLiteral("документ не принят"));
     for (qsizetype at = 0; at < pdf.size(); at += WriteChunk) {
         const qsizetype n = std::min(WriteChunk, pdf.size() - at);
-        if (Cups().cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
+        if (cups().cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
             // The server stopped reading: its answer says why.
-            Cups().cupsFinishDestDocument(http, m_c->dest, m_c->info);
+            cups().cupsFinishDestDocument(http, m_c->dest, m_c->info);
             return refuse(QStringLiteral("документ не передан"));
         }
     }
-    if (failed(Cups().cupsFinishDestDocument(http, m_c->dest, m_c->info)))
+    if (failed(cups().cupsFinishDestDocument(http, m_c->dest, m_c->info)))
         return refuse(QStringLiteral("документ не принят"));
 
     // Taken. A queue whose filters cannot handle the document cancels or aborts the job within moments;
     // until the job has ended or `settle` is over, its state is asked again and again.
-    const char* uri = Cups().cupsGetOption("printer-uri-supported", m_c->dest->num_options, m_c->dest->options);
+    const char* uri = cups().cupsGetOption("printer-uri-supported", m_c->dest->num_options, m_c->dest->options);
     const auto deadline = std::chrono::steady_clock::now() + settle;
     for (;;) {
-        ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         if (uri)
-            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+            cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         else
-            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-        Cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+            cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+        cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups().cupsUser());
         static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
-        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* answer = Cups().cupsDoRequest(http, request, "/");
-        if (!answer || failed(Cups().cupsLastError())) {
+        cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* answer = cups().cupsDoRequest(http, request, "/");
+        if (!answer || failed(cups().cupsLastError())) {
             // The job was taken; a server that no longer answers about it is no refusal.
-            Cups().ippDelete(answer);
+            cups().ippDelete(answer);
             return true;
         }
-        ipp_attribute_t* stateAttr = Cups().ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-        const auto state = static_cast<ipp_jstate_t>(stateAttr ? Cups().ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING);
+        ipp_attribute_t* stateAttr = cups().ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+        const auto state = static_cast<ipp_jstate_t>(stateAttr ? cups().ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING);
         if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
             // The printer's last words on this job, else the job's reasons, else its state.
             QString why;
-            if (ipp_attribute_t* m = Cups().ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT))
-                why = QString::fromUtf8(Cups().ippGetString(m, 0, nullptr)).trimmed();
+            if (ipp_attribute_t* m = cups().ippFindAttribute(answer, "job-printer-state-message", IPP_TAG_TEXT))
+                why = QString::fromUtf8(cups().ippGetString(m, 0, nullptr)).trimmed();
             if (why.isEmpty()) {
                 QStringList reasons;
-                if (ipp_attribute_t* r = Cups().ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD))
-                    for (int i = 0; i < Cups().ippGetCount(r); ++i)
-                        if (const QString k = QString::fromUtf8(Cups().ippGetString(r, i, nullptr)); k != "none")
+                if (ipp_attribute_t* r = cups().ippFindAttribute(answer, "job-state-reasons", IPP_TAG_KEYWORD))
+                    for (int i = 0; i < cups().ippGetCount(r); ++i)
+                        if (const QString k = QString::fromUtf8(cups().ippGetString(r, i, nullptr)); k != "none")
                             reasons << k;
                 why = reasons.join(", ");
             }
             if (why.isEmpty())
-                why = QString::fromUtf8(Cups().ippEnumString("job-state", state));
+                why = QString::fromUtf8(cups().ippEnumString("job-state", state));
             m_reason = why;
-            Cups().ippDelete(answer);
+            cups().ippDelete(answer);
             return false;
         }
         if (state == IPP_JSTATE_COMPLETED) {
-            Cups().ippDelete(answer);
+            cups().ippDelete(answer);
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             // Printing, or waiting its turn, it counts as taken; waiting for a stopped queue it has not printed.
             const std::optional<QString> why = stoppedReasons(http, uri, answer, state);
-            Cups().ippDelete(answer);
+            cups().ippDelete(answer);
             if (!why)
                 return true;
             m_reason = *why;
             m_stopped = true;
             return false;
         }
-        Cups().ippDelete(answer);
+        cups().ippDelete(answer);
         std::this_thread::sleep_for(PollInterval);
     }
 }

@@ -102,7 +102,7 @@ QByteArray printPdf(const QImage& image, const QPageLayout& layout, const QStrin
     return painted ? pdf : QByteArray();
 }
 
-int NearestResolution(const QList<int>& offered, int wanted)
+int nearestResolution(const QList<int>& offered, int wanted)
 {
     int best = 0;
     for (int dpi : offered) {
@@ -147,7 +147,7 @@ PrintOutcome printOnSystemPrinter(const QString& name, const QImage& image, cons
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setDocName(title);
         // A receipt printer offering 203 dpi prints at 203 dpi, not at a resolution it cannot do.
-        printer.setResolution(NearestResolution(info.supportedResolutions(), PrintResolutionDpi));
+        printer.setResolution(nearestResolution(info.supportedResolutions(), PrintResolutionDpi));
         const bool printed = paintPrintPages(printer, image) && printer.printerState() != QPrinter::Error &&
                              printer.printerState() != QPrinter::Aborted;
         return {printed, {}};
@@ -157,7 +157,7 @@ PrintOutcome printOnSystemPrinter(const QString& name, const QImage& image, cons
 #endif
 
 // Print jobs wait for their fate here, never on the UI thread; the pool waits for them when the program ends.
-QThreadPool& PrintPool()
+QThreadPool& printPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(qApp);
@@ -179,25 +179,25 @@ DocumentImageWindow::PrinterSource DocumentImageWindow::systemPrinters()
 }
 
 DocumentImageWindow::DocumentImageWindow(QWidget* parent)
-    : QDialog(parent), Printers(systemPrinters()), m_ui(std::make_unique<Ui::DocumentImageWindow>())
+    : QDialog(parent), m_ui(std::make_unique<Ui::DocumentImageWindow>()), m_printers(systemPrinters())
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(360, 600);
 
-    Image = new QLabel;
-    Image->setObjectName("Image");
-    Image->setScaledContents(true);
-    Image->setAutoFillBackground(true);
-    QPalette pal = Image->palette();
+    m_image = new QLabel;
+    m_image->setObjectName("Image");
+    m_image->setScaledContents(true);
+    m_image->setAutoFillBackground(true);
+    QPalette pal = m_image->palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 255, 255));
-    Image->setPalette(pal);
-    m_ui->VertScrollBox1->setWidget(Image);
+    m_image->setPalette(pal);
+    m_ui->VertScrollBox1->setWidget(m_image);
     m_ui->VertScrollBox1->viewport()->installEventFilter(this);
 
     setupChoiceList(m_ui->cbPrinterId, PrinterPromptText);
-    connect(m_ui->cbPrinterId, &QComboBox::currentIndexChanged, this, &DocumentImageWindow::cbPrinterIdChange);
-    connect(m_ui->btnPrintDocument, &QPushButton::clicked, this, &DocumentImageWindow::btnPrintDocumentClick);
+    connect(m_ui->cbPrinterId, &QComboBox::currentIndexChanged, this, &DocumentImageWindow::updatePrintButton);
+    connect(m_ui->btnPrintDocument, &QPushButton::clicked, this, &DocumentImageWindow::printDocument);
     setMainButton(this, m_ui->btnPrintDocument);
     applyFormFont(this);
 }
@@ -210,7 +210,7 @@ DocumentImageWindow* DocumentImageWindow::showDocument(QWidget* parent, const QS
     auto* f = new DocumentImageWindow(parent ? parent->window() : nullptr);
     f->setAttribute(Qt::WA_DeleteOnClose);
     f->setWindowTitle(caption);
-    f->SimpleReprintRequest = std::move(request);
+    f->m_request = std::move(request);
     f->open();
     return f;
 }
@@ -224,11 +224,11 @@ void DocumentImageWindow::showEvent(QShowEvent* e)
     fillPrinters();
     // A blank white strip until the picture arrives.
     m_bitmap = QImage();
-    Image->clear();
-    Image->resize(std::max(0, m_ui->VertScrollBox1->viewport()->width() - 1), 1);
+    m_image->clear();
+    m_image->resize(std::max(0, m_ui->VertScrollBox1->viewport()->width() - 1), 1);
     // The service renders at the width and scale this window shows, whatever the opener put there.
-    SimpleReprintRequest.image_width = RequestedImageWidth;
-    SimpleReprintRequest.image_scale = RequestedImageScale;
+    m_request.image_width = RequestedImageWidth;
+    m_request.image_scale = RequestedImageScale;
     requestImage();
 }
 
@@ -238,24 +238,24 @@ void DocumentImageWindow::fillPrinters()
     {
         const QSignalBlocker quiet(cb);
         cb->clear();
-        if (Printers.names)
-            cb->addItems(Printers.names());
+        if (m_printers.names)
+            cb->addItems(m_printers.names());
         const Session* session = Session::of(this);
         const QString saved = session ? QString::fromStdString(session->settings().printerName()) : QString();
         cb->setCurrentIndex(saved.isEmpty() ? -1 : cb->findText(saved, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
-    cbPrinterIdChange();
+    updatePrintButton();
 }
 
 void DocumentImageWindow::requestImage()
 {
     ServiceRequest req;
     req.command = "GetDocumentImage";
-    req.setBody(SimpleReprintRequest);
+    req.setBody(m_request);
     // The answer is the picture itself, not JSON: no classification, and no message when an original fails.
     // A copy is asked for by hand, by numbers the user may have typed: its refusal (no such document, no right
     // to copies, no connection) is said in the service's words rather than left as a blank window.
-    const bool copy = !SimpleReprintRequest.is_original;
+    const bool copy = !m_request.is_original;
     runServiceRequest(this, this, std::move(req), [this, copy](const HttpResponse& r) {
         if (!isVisible())
             return;
@@ -273,34 +273,34 @@ void DocumentImageWindow::loadImage(const std::string& body)
     if (!decoded.loadFromData(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size()))))
         return;
     m_bitmap = std::move(decoded);
-    Image->setPixmap(QPixmap::fromImage(m_bitmap));
-    VertScrollBox1Resize();
+    m_image->setPixmap(QPixmap::fromImage(m_bitmap));
+    fitImageToWidth();
 }
 
-void DocumentImageWindow::VertScrollBox1Resize()
+void DocumentImageWindow::fitImageToWidth()
 {
     const int width = std::max(0, m_ui->VertScrollBox1->viewport()->width() - 1);
-    int height = Image->height();
+    int height = m_image->height();
     if (!m_bitmap.isNull())
         height = static_cast<int>(static_cast<qint64>(width) * m_bitmap.height() / m_bitmap.width());
-    if (Image->size() != QSize(width, height))
-        Image->resize(width, height);
+    if (m_image->size() != QSize(width, height))
+        m_image->resize(width, height);
 }
 
 bool DocumentImageWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_ui->VertScrollBox1->viewport() && e->type() == QEvent::Resize)
-        VertScrollBox1Resize();
+        fitImageToWidth();
     return QDialog::eventFilter(watched, e);
 }
 
-void DocumentImageWindow::cbPrinterIdChange()
+void DocumentImageWindow::updatePrintButton()
 {
     // The combo's prompt shows by itself while nothing is chosen.
     m_ui->btnPrintDocument->setEnabled(m_ui->cbPrinterId->currentIndex() >= 0 && !m_printing);
 }
 
-void DocumentImageWindow::btnPrintDocumentClick()
+void DocumentImageWindow::printDocument()
 {
     const int index = m_ui->cbPrinterId->currentIndex();
     if (index < 0 || m_printing)
@@ -310,19 +310,19 @@ void DocumentImageWindow::btnPrintDocumentClick()
         showDialog(this, PrintTitle, NoImageToPrintText, {}, DialogKind::Ok);
         return;
     }
-    if (!Printers.print) {
+    if (!m_printers.print) {
         printFinished(name, {});
         return;
     }
     m_printing = true;
-    cbPrinterIdChange();
+    updatePrintButton();
     // The worker gets copies only; the answer is dropped if the window is gone by then.
     QPointer<DocumentImageWindow> self(this);
     auto deliver = [self, name](const PrintOutcome& outcome) {
         if (self)
             self->printFinished(name, outcome);
     };
-    PrintPool().start([print = Printers.print, name, image = m_bitmap, title = windowTitle(), deliver] {
+    printPool().start([print = m_printers.print, name, image = m_bitmap, title = windowTitle(), deliver] {
         PrintOutcome outcome;
         try {
             outcome = print(name, image, title);
@@ -337,7 +337,7 @@ void DocumentImageWindow::btnPrintDocumentClick()
 void DocumentImageWindow::printFinished(const QString& name, const PrintOutcome& outcome)
 {
     m_printing = false;
-    cbPrinterIdChange();
+    updatePrintButton();
     if (!outcome.printed) {
         // The saved printer stays what it was.
         if (outcome.stopped)

@@ -44,7 +44,7 @@ QByteArray printPdf(const QImage& image, const QPageLayout& layout, const QStrin
 
 // Of the resolutions a printer offers (dots per inch), the one nearest to `wanted`, the higher of two equally
 // near; `wanted` itself when the printer names none.
-int NearestResolution(const QList<int>& offered, int wanted);
+int nearestResolution(const QList<int>& offered, int wanted);
 
 // The resolution the service renders the receipt roll at: 576 dots are 72 mm.
 inline constexpr int PictureDpi = 203;
@@ -72,8 +72,9 @@ public:
     // window frees itself when it closes.
     static DocumentImageWindow* showDocument(QWidget* parent, const QString& caption, TSimpleReprintRequest request);
 
-    // Filled by the opener before showing; the image fields are set by the window.
-    TSimpleReprintRequest SimpleReprintRequest;
+    // The document asked for: given by the opener before showing; the image fields are set by the window.
+    const TSimpleReprintRequest& reprintRequest() const { return m_request; }
+    void setReprintRequest(const TSimpleReprintRequest& request) { m_request = request; }
 
     // The printers of the system. Tests put their own in place before the window is shown.
     struct PrinterSource
@@ -84,21 +85,25 @@ public:
         // worker thread; it may take a few seconds to learn the job's fate.
         std::function<PrintOutcome(const QString& name, const QImage& image, const QString& title)> print;
     };
-    PrinterSource Printers;
+    const PrinterSource& printers() const { return m_printers; }
+    void setPrinters(PrinterSource printers) { m_printers = std::move(printers); }
     static PrinterSource systemPrinters();
 
     // The picture as received; null until an image has arrived.
     const QImage& bitmap() const { return m_bitmap; }
 
-    void cbPrinterIdChange();
-    void VertScrollBox1Resize();
-    void btnPrintDocumentClick();
+    // Prints the picture on the chosen printer ("Печать"): one job at a time, on a worker thread.
+    void printDocument();
 
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // "Печать" is enabled while a printer is chosen and no job is on its way.
+    void updatePrintButton();
+    // The picture as wide as the visible area, its height in proportion.
+    void fitImageToWidth();
     void fillPrinters();
     void requestImage();
     void loadImage(const std::string& body);
@@ -106,7 +111,9 @@ private:
     void printFinished(const QString& name, const PrintOutcome& outcome);
 
     std::unique_ptr<Ui::DocumentImageWindow> m_ui;
-    QLabel* Image = nullptr;
+    TSimpleReprintRequest m_request;
+    PrinterSource m_printers;
+    QLabel* m_image = nullptr; // objectName "Image"
     QImage m_bitmap;
     bool m_shown = false;
     bool m_printing = false; // a job is on its way: one press, one job

@@ -18,7 +18,7 @@
 
 namespace {
 
-void CheckAmount(Currency c)
+void checkAmount(Currency c)
 {
     const std::string s = c.ToString();
     const std::optional<Currency> back = Currency::Parse(s);
@@ -58,22 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::optional<Currency> parsed = Currency::Parse(text);
     if (parsed)
-        CheckAmount(*parsed);
+        checkAmount(*parsed);
 
     // The same bytes as a raw count of ten-thousandths.
     if (size >= 8) {
         int64_t raw;
         std::memcpy(&raw, data, sizeof raw);
-        CheckAmount(Currency::FromRaw(raw));
+        checkAmount(Currency::FromRaw(raw));
         double d;
         std::memcpy(&d, data, sizeof d);
         if (const std::optional<Currency> c = Currency::FromDouble(d))
-            CheckAmount(*c);
+            checkAmount(*c);
         TMoney m;
         std::memcpy(&m.bills, data, sizeof m.bills);
         if (size >= 12)
             std::memcpy(&m.coins, data + 8, sizeof m.coins);
-        CheckAmount(MoneyToCurrency(m, size % 2 == 1));
+        checkAmount(MoneyToCurrency(m, size % 2 == 1));
     }
 
     // A currency field read from a JSON number.
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!d.HasParseError() && d.IsArray() && d.Size() == 1 && d[0].IsNumber()) {
         Currency c = Currency::FromRaw(42);
         zj::ReadValue(d[0], c);
-        CheckAmount(c);
+        checkAmount(c);
         // Within a billion the double of the text is close enough to round to the exact amount.
         if (parsed && std::llabs(parsed->raw / Currency::Scale) < 1000000000)
             FUZZ_CHECK(c.raw == parsed->raw);

@@ -18,7 +18,7 @@
 
 namespace {
 
-void CheckValue(DateTime v)
+void checkValue(DateTime v)
 {
     FUZZ_CHECK(IsWritableDateTime(v));
     const std::string local = DateTimeToISO(v, false);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     DateTime v;
     if (TryISOToDateTime(text, v))
-        CheckValue(v);
+        checkValue(v);
     else
         FUZZ_CHECK(v.IsZero());
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DateTime f;
         zj::ReadValue(d[0], f);
         if (!f.IsZero())
-            CheckValue(f);
+            checkValue(f);
     }
 
     // The bytes as a day count.
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double d;
         std::memcpy(&d, data, sizeof d);
         if (IsWritableDateTime(DateTime{d}))
-            CheckValue(DateTime{d});
+            checkValue(DateTime{d});
     }
     return 0;
 }

@@ -21,7 +21,7 @@
 namespace {
 
 template <class T>
-void RoundTrip(std::string_view text)
+void roundTrip(std::string_view text)
 {
     T a;
     if (!zj::FromJSON(text, a))
@@ -43,7 +43,7 @@ void RoundTrip(std::string_view text)
 }
 
 // The cash box also through its own entry points, as the pages use it.
-void CashBox(std::string_view text)
+void cashBox(std::string_view text)
 {
     const TKKMObject k = TKKMObject::FromJSON(text);
     (void)k.IsAssigned();
@@ -71,9 +71,9 @@ using Readers = std::tuple<TVATCertificate, TPrinterEntity, TSimpleTicketAdInfo,
                            std::vector<TKKMObject>, std::vector<TKKMOperator>, std::vector<TOfdRecord>>;
 
 template <size_t... Is>
-void Dispatch(size_t which, std::string_view text, std::index_sequence<Is...>)
+void dispatch(size_t which, std::string_view text, std::index_sequence<Is...>)
 {
-    (void)((which == Is ? (RoundTrip<std::tuple_element_t<Is, Readers>>(text), true) : false) || ...);
+    (void)((which == Is ? (roundTrip<std::tuple_element_t<Is, Readers>>(text), true) : false) || ...);
 }
 
 } // namespace
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t which = data[0] % (count + 1);
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (which == count)
-        CashBox(text);
+        cashBox(text);
     else
-        Dispatch(which, text, std::make_index_sequence<count>{});
+        dispatch(which, text, std::make_index_sequence<count>{});
     return 0;
 }

@@ -23,13 +23,13 @@ namespace {
 
 std::string g_path;
 
-std::string ReadFile(const std::string& path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+void writeFile(const std::string& path, const uint8_t* data, size_t size)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     FUZZ_CHECK(f);
@@ -37,7 +37,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
     std::fclose(f);
 }
 
-bool Same(const Settings& a, const Settings& b)
+bool same(const Settings& a, const Settings& b)
 {
     const TicketFields& x = a.defaultTicketFields();
     const TicketFields& y = b.defaultTicketFields();
@@ -67,18 +67,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteFile(g_path, data, size);
+    writeFile(g_path, data, size);
 
     Settings loaded(g_path);
     loaded.setPinCode("4321");
     loaded.load();
     // Loading an existing file leaves it as it was.
-    const std::string after = ReadFile(g_path);
+    const std::string after = readFile(g_path);
     FUZZ_CHECK(after == std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(loaded.pinCode() == "4321");
 
     loaded.save();
-    const std::string saved = ReadFile(g_path);
+    const std::string saved = readFile(g_path);
     rapidjson::Document d;
     d.Parse(saved.data(), saved.size());
     FUZZ_CHECK(!d.HasParseError() && d.IsObject());
@@ -91,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.save();
     Settings third(g_path);
     third.load();
-    FUZZ_CHECK(Same(again, third));
+    FUZZ_CHECK(same(again, third));
     return 0;
 }

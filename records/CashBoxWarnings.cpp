@@ -7,7 +7,7 @@
 namespace {
 
 // Whole minutes from `since` to `now`; -1 for no date, a date before the day count's start, or one after `now`.
-int64_t MinutesSince(DateTime since, DateTime now)
+int64_t minutesSince(DateTime since, DateTime now)
 {
     if (!(since.value > 0) || !std::isfinite(since.value) || !std::isfinite(now.value))
         return -1;
@@ -18,7 +18,7 @@ int64_t MinutesSince(DateTime since, DateTime now)
     return static_cast<int64_t>(ms) / 60000;
 }
 
-void Add(std::vector<CashBoxWarning>& out, CashBoxWarning::Kind kind, int64_t minutes, int warningHours,
+void addWarning(std::vector<CashBoxWarning>& out, CashBoxWarning::Kind kind, int64_t minutes, int warningHours,
          int limitHours)
 {
     if (minutes < 0 || (minutes < int64_t(warningHours) * 60 && minutes < int64_t(limitHours) * 60))
@@ -32,9 +32,9 @@ std::vector<CashBoxWarning> cashBoxWarnings(DateTime now, DateTime shiftOpened, 
                                             const CashBoxLimits& limits)
 {
     std::vector<CashBoxWarning> out;
-    Add(out, CashBoxWarning::Kind::Shift, MinutesSince(shiftOpened, now), limits.shiftWarningHours,
+    addWarning(out, CashBoxWarning::Kind::Shift, minutesSince(shiftOpened, now), limits.shiftWarningHours,
         limits.shiftLimitHours);
-    Add(out, CashBoxWarning::Kind::Offline, MinutesSince(offlineSince, now), limits.offlineWarningHours,
+    addWarning(out, CashBoxWarning::Kind::Offline, minutesSince(offlineSince, now), limits.offlineWarningHours,
         limits.offlineLimitHours);
     return out;
 }

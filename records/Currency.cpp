@@ -151,7 +151,7 @@ struct Wide
     uint64_t hi = 0, lo = 0;
 };
 
-Wide MultiplyWide(uint64_t a, uint64_t b)
+Wide multiplyWide(uint64_t a, uint64_t b)
 {
     const uint64_t aLo = a & 0xffffffffu, aHi = a >> 32, bLo = b & 0xffffffffu, bHi = b >> 32;
     const uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
@@ -160,7 +160,7 @@ Wide MultiplyWide(uint64_t a, uint64_t b)
 }
 
 // v / 2^shift rounded to nearest, ties to even; 0 < shift.
-Wide ShiftRightRounded(Wide v, int shift)
+Wide shiftRightRounded(Wide v, int shift)
 {
     if (shift >= 128)
         return {}; // v < 2^117 here, below half of 2^shift
@@ -184,7 +184,7 @@ Wide ShiftRightRounded(Wide v, int shift)
 }
 
 // v / d rounded to nearest, ties to even; 0 < d < 2^32, so that each step of the long division stays in 64 bits.
-Wide DivideRounded(Wide v, uint64_t d)
+Wide divideRounded(Wide v, uint64_t d)
 {
     const uint32_t limbs[4] = {uint32_t(v.hi >> 32), uint32_t(v.hi), uint32_t(v.lo >> 32), uint32_t(v.lo)};
     uint32_t q[4] = {};
@@ -211,8 +211,8 @@ std::optional<Currency> IncludedVat(Currency sum, Currency percent)
     // In ten-thousandths: sum × p / (1,000,000 + p), the product exact in 128 bits. The share is below 1, so the
     // result is no larger than the sum.
     const uint64_t magnitude = sum.raw < 0 ? 0 - static_cast<uint64_t>(sum.raw) : static_cast<uint64_t>(sum.raw);
-    const Wide product = MultiplyWide(magnitude, static_cast<uint64_t>(percent.raw));
-    const Wide q = DivideRounded(product, static_cast<uint64_t>(100 * Currency::Scale + percent.raw));
+    const Wide product = multiplyWide(magnitude, static_cast<uint64_t>(percent.raw));
+    const Wide q = divideRounded(product, static_cast<uint64_t>(100 * Currency::Scale + percent.raw));
     return Currency::FromRaw(sum.raw < 0 ? static_cast<int64_t>(0 - q.lo) : static_cast<int64_t>(q.lo));
 }
 
@@ -230,7 +230,7 @@ std::optional<Currency> multiplyMoney(Currency price, double quantity)
     const bool negative = (price.raw < 0) != (significand < 0);
     const uint64_t a = price.raw < 0 ? 0 - static_cast<uint64_t>(price.raw) : static_cast<uint64_t>(price.raw);
     const uint64_t b = significand < 0 ? 0 - static_cast<uint64_t>(significand) : static_cast<uint64_t>(significand);
-    const Wide product = MultiplyWide(a, b);
+    const Wide product = multiplyWide(a, b);
 
     // The magnitude may reach 2^63 only for a negative result.
     const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
@@ -241,7 +241,7 @@ std::optional<Currency> multiplyMoney(Currency price, double quantity)
             return std::nullopt;
         magnitude = product.lo << exponent;
     } else {
-        const Wide rounded = ShiftRightRounded(product, -exponent);
+        const Wide rounded = shiftRightRounded(product, -exponent);
         if (rounded.hi != 0 || rounded.lo > limit)
             return std::nullopt;
         magnitude = rounded.lo;

@@ -11,7 +11,7 @@ constexpr int64_t MsPerDay = 86400000;
 constexpr int64_t UnixEpochDays = 25569; // days from 1899-12-30 to 1970-01-01
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -21,7 +21,7 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-void CivilFromDays(int64_t z, int& y, int& m, int& d)
+void civilFromDays(int64_t z, int& y, int& m, int& d)
 {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -36,7 +36,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
 }
 
 // The thread-safe form of std::localtime: POSIX and the Windows C runtime spell it differently.
-bool LocalTime(std::time_t t, std::tm& out)
+bool localTime(std::time_t t, std::tm& out)
 {
 #ifdef _WIN32
     return localtime_s(&out, &t) == 0;
@@ -45,17 +45,17 @@ bool LocalTime(std::time_t t, std::tm& out)
 #endif
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int DaysInMonth(int y, int m)
+int daysInMonth(int y, int m)
 {
     static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : dm[m - 1];
+    return m == 2 && isLeap(y) ? 29 : dm[m - 1];
 }
 
 // Day number and milliseconds of the day, with the sign convention of the day count:
 // before the epoch the integer part is the (negative) day and the fraction is the time, taken positively.
-void Split(DateTime dt, int64_t& days, int64_t& msOfDay)
+void splitDays(DateTime dt, int64_t& days, int64_t& msOfDay)
 {
     const double v = dt.value;
     if (v >= 0) {
@@ -72,33 +72,33 @@ void Split(DateTime dt, int64_t& days, int64_t& msOfDay)
     }
 }
 
-DateTime Join(int64_t days, int64_t msOfDay)
+DateTime joinDays(int64_t days, int64_t msOfDay)
 {
     const double frac = static_cast<double>(msOfDay) / MsPerDay;
     return DateTime{days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac};
 }
 
 // Milliseconds since the Unix epoch, reading the parts as a zone-less clock.
-int64_t ToEpochMs(DateTime dt)
+int64_t toEpochMs(DateTime dt)
 {
     int64_t days, ms;
-    Split(dt, days, ms);
+    splitDays(dt, days, ms);
     return (days - UnixEpochDays) * MsPerDay + ms;
 }
 
-DateTime FromEpochMs(int64_t epochMs)
+DateTime fromEpochMs(int64_t epochMs)
 {
     int64_t days = epochMs / MsPerDay, ms = epochMs % MsPerDay;
     if (ms < 0) {
         ms += MsPerDay;
         days -= 1;
     }
-    return Join(days + UnixEpochDays, ms);
+    return joinDays(days + UnixEpochDays, ms);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-bool Digits(std::string_view s, size_t pos, size_t n, int& out)
+bool digits(std::string_view s, size_t pos, size_t n, int& out)
 {
     if (pos + n > s.size())
         return false;
@@ -117,21 +117,21 @@ bool TryEncodeDateTime(const DateTimeParts& p, DateTime& out)
 {
     out = DateTime{};
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-        p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
+        p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
         p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999)
         return false;
-    const int64_t days = DaysFromCivil(p.year, p.month, p.day) + UnixEpochDays;
+    const int64_t days = daysFromCivil(p.year, p.month, p.day) + UnixEpochDays;
     const int64_t ms = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + p.msec;
-    out = Join(days, ms);
+    out = joinDays(days, ms);
     return true;
 }
 
 DateTimeParts DecodeDateTime(DateTime dt)
 {
     int64_t days, ms;
-    Split(dt, days, ms);
+    splitDays(dt, days, ms);
     DateTimeParts p;
-    CivilFromDays(days - UnixEpochDays, p.year, p.month, p.day);
+    civilFromDays(days - UnixEpochDays, p.year, p.month, p.day);
     p.msec = static_cast<int>(ms % 1000);
     p.second = static_cast<int>(ms / 1000 % 60);
     p.minute = static_cast<int>(ms / 60000 % 60);
@@ -141,7 +141,7 @@ DateTimeParts DecodeDateTime(DateTime dt)
 
 DateTime LocalToUniversal(DateTime local)
 {
-    const int64_t wallMs = ToEpochMs(local);
+    const int64_t wallMs = toEpochMs(local);
     const int64_t ms = ((wallMs % 1000) + 1000) % 1000;
     const DateTimeParts p = DecodeDateTime(local);
     std::tm tm{};
@@ -155,16 +155,16 @@ DateTime LocalToUniversal(DateTime local)
     const std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1) && tm.tm_year != 69)
         return local;
-    return FromEpochMs(static_cast<int64_t>(t) * 1000 + ms);
+    return fromEpochMs(static_cast<int64_t>(t) * 1000 + ms);
 }
 
 DateTime UniversalToLocal(DateTime utc)
 {
-    const int64_t epochMs = ToEpochMs(utc);
-    const std::time_t t = static_cast<std::time_t>(FloorDiv(epochMs, 1000));
+    const int64_t epochMs = toEpochMs(utc);
+    const std::time_t t = static_cast<std::time_t>(floorDiv(epochMs, 1000));
     const int64_t ms = epochMs - static_cast<int64_t>(t) * 1000;
     std::tm tm{};
-    if (!LocalTime(t, tm))
+    if (!localTime(t, tm))
         return utc;
     DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
                      static_cast<int>(ms)};
@@ -176,7 +176,7 @@ DateTime NowLocal()
 {
     using namespace std::chrono;
     const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return UniversalToLocal(FromEpochMs(ms));
+    return UniversalToLocal(fromEpochMs(ms));
 }
 
 bool IsWritableDateTime(DateTime dt)
@@ -210,13 +210,13 @@ bool TryISOToDateTime(std::string_view s, DateTime& out)
         return false;
     DateTimeParts p;
     p.hour = p.minute = p.second = p.msec = 0;
-    if (!Digits(s, 0, 4, p.year) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, p.month) || s[7] != '-' ||
-        !Digits(s, 8, 2, p.day))
+    if (!digits(s, 0, 4, p.year) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, p.month) || s[7] != '-' ||
+        !digits(s, 8, 2, p.day))
         return false;
     size_t i = 10;
     if (i < s.size() && s[i] == 'T') {
-        if (!Digits(s, i + 1, 2, p.hour) || i + 3 >= s.size() || s[i + 3] != ':' || !Digits(s, i + 4, 2, p.minute) ||
-            i + 6 >= s.size() || s[i + 6] != ':' || !Digits(s, i + 7, 2, p.second))
+        if (!digits(s, i + 1, 2, p.hour) || i + 3 >= s.size() || s[i + 3] != ':' || !digits(s, i + 4, 2, p.minute) ||
+            i + 6 >= s.size() || s[i + 6] != ':' || !digits(s, i + 7, 2, p.second))
             return false;
         i += 9;
         if (i < s.size() && s[i] == '.') {
@@ -242,7 +242,7 @@ bool TryISOToDateTime(std::string_view s, DateTime& out)
             ++i;
         } else if (s[i] == '+' || s[i] == '-') {
             int hh, mm;
-            if (!Digits(s, i + 1, 2, hh) || i + 3 >= s.size() || s[i + 3] != ':' || !Digits(s, i + 4, 2, mm) ||
+            if (!digits(s, i + 1, 2, hh) || i + 3 >= s.size() || s[i + 3] != ':' || !digits(s, i + 4, 2, mm) ||
                 hh > 23 || mm > 59)
                 return false;
             offsetMinutes = (hh * 60 + mm) * (s[i] == '-' ? -1 : 1);
@@ -256,7 +256,7 @@ bool TryISOToDateTime(std::string_view s, DateTime& out)
     if (!TryEncodeDateTime(p, v))
         return false;
     if (zone == zOffset)
-        v = FromEpochMs(ToEpochMs(v) - offsetMinutes * 60000LL);
+        v = fromEpochMs(toEpochMs(v) - offsetMinutes * 60000LL);
     v = zone == zLocal ? v : UniversalToLocal(v);
     // A zone shift can carry the first or last day of the years 0001..9999 beyond them, where no text form is.
     if (!IsWritableDateTime(v))

@@ -51,7 +51,7 @@ public:
         if (ec == std::errc::result_out_of_range) {
             // Below the smallest double it is zero, as RapidJSON reads it; beyond the largest the text is
             // refused, as RapidJSON refuses it.
-            if (!IsTiny(t))
+            if (!isTiny(t))
                 return false;
             return d_.Double(minus ? -0.0 : 0.0);
         }
@@ -62,7 +62,7 @@ public:
 
 private:
     // True when the number's first significant digit lies below the decimal point, counting the exponent.
-    static bool IsTiny(std::string_view t)
+    static bool isTiny(std::string_view t)
     {
         const size_t e = t.find_first_of("eE");
         const std::string_view mantissa = t.substr(0, e);

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string ParamText(const HttpClient::Param& p)
+std::string paramText(const HttpClient::Param& p)
 {
     if (auto s = std::get_if<std::string>(&p))
         return *s;
@@ -68,7 +68,8 @@ void HttpClient::setDefaultLimits(const HttpClientLimits& limits)
     g_limits = limits;
 }
 
-HttpClient::HttpClient(std::string address, HttpRequestMethod requestMethod) : method(requestMethod), url(std::move(address))
+HttpClient::HttpClient(std::string address, HttpRequestMethod requestMethod)
+    : m_method(requestMethod), m_url(std::move(address))
 {
     const HttpClientLimits limits = defaultLimits();
     m_maxBodySize = limits.maxBodySize;
@@ -81,20 +82,20 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::setParam(const std::string& name, Param value)
 {
-    for (auto& p : requestParams)
+    for (auto& p : m_requestParams)
         if (p.first == name) {
             p.second = std::move(value);
             return;
         }
-    requestParams.emplace_back(name, std::move(value));
+    m_requestParams.emplace_back(name, std::move(value));
 }
 
 std::string HttpClient::preparedBody() const
 {
     rapidjson::Document d;
-    normaliseBody(requestBody, d);
+    normaliseBody(m_requestBody, d);
     auto& a = d.GetAllocator();
-    for (const auto& [name, value] : requestParams) {
+    for (const auto& [name, value] : m_requestParams) {
         rapidjson::Value v;
         if (auto s = std::get_if<std::string>(&value))
             v.SetString(s->data(), static_cast<rapidjson::SizeType>(s->size()), a);
@@ -119,14 +120,14 @@ HttpResponseHeaders HttpClient::send(std::ostream* destStream, const std::string
                                                const ReceiveDataCallback& cb)
 {
     if (!address.empty())
-        url = address;
+        m_url = address;
     return perform(destStream, 0, cb);
 }
 
 HttpResponse HttpClient::send(const std::string& address, const ReceiveDataCallback& cb)
 {
     if (!address.empty())
-        url = address;
+        m_url = address;
     std::ostringstream body;
     HttpResponse r;
     static_cast<HttpResponseHeaders&>(r) = perform(&body, m_maxBodySize, cb);
@@ -225,27 +226,27 @@ HttpResponseHeaders HttpClient::perform(std::ostream* dest, int64_t maxBody, con
     HttpResponseHeaders result;
     try {
         TransportRequest req;
-        req.get = method == HttpRequestMethod::Get;
-        req.url = url;
+        req.get = m_method == HttpRequestMethod::Get;
+        req.url = m_url;
         if (req.get) {
             rapidjson::Document d;
-            normaliseBody(requestBody, d);
-            for (const auto& [k, v] : requestParams)
-                req.query.emplace_back(k, ParamText(v));
+            normaliseBody(m_requestBody, d);
+            for (const auto& [k, v] : m_requestParams)
+                req.query.emplace_back(k, paramText(v));
             for (auto m = d.MemberBegin(); m != d.MemberEnd(); ++m)
                 req.query.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()),
                                        jsonScalarText(m->value));
         } else {
             req.body = preparedBody();
         }
-        for (const auto& [k, v] : requestHeaders)
+        for (const auto& [k, v] : m_requestHeaders)
             req.headers.push_back(k + ": " + v);
         req.resolve = m_resolve;
         req.proxyHost = m_proxy.host;
         req.proxyPort = m_proxy.port;
         req.proxyUsername = m_proxy.username;
         req.proxyPassword = m_proxy.password;
-        req.trustedCertSuffix = trustedCertSuffix;
+        req.trustedCertSuffix = m_trustedCertSuffix;
         req.connectionTimeout = m_connectionTimeout;
         req.responseTimeout = m_responseTimeout;
         req.totalTimeout = m_totalTimeout;

@@ -54,15 +54,23 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    HttpRequestMethod method;
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> requestHeaders;
-    std::vector<std::pair<std::string, Param>> requestParams; // insertion order; see setParam
-    std::string requestBody;
+    HttpRequestMethod method() const { return m_method; }
+    // Where the request goes; a send() given an address changes it.
+    const std::string& url() const { return m_url; }
+    const std::vector<std::pair<std::string, std::string>>& requestHeaders() const { return m_requestHeaders; }
+    void addRequestHeader(std::string name, std::string value)
+    {
+        m_requestHeaders.emplace_back(std::move(name), std::move(value));
+    }
+    // In insertion order; see setParam.
+    const std::vector<std::pair<std::string, Param>>& requestParams() const { return m_requestParams; }
+    const std::string& requestBody() const { return m_requestBody; }
+    void setRequestBody(std::string body) { m_requestBody = std::move(body); }
     // Accept a certificate that failed verification (an unknown issuer, or a name other than the url's host,
     // which may be an address) when one of its names ends with this, case-sensitively: its subjectAltName
     // DNS names, or its common name when it has none. Empty: every such certificate is refused.
-    std::string trustedCertSuffix;
+    const std::string& trustedCertSuffix() const { return m_trustedCertSuffix; }
+    void setTrustedCertSuffix(std::string suffix) { m_trustedCertSuffix = std::move(suffix); }
 
     // The proxy the request goes through; an empty host means none, whatever the environment says.
     const TProxyRecord& proxy() const { return m_proxy; }
@@ -107,6 +115,12 @@ public:
 private:
     HttpResponseHeaders perform(std::ostream* dest, int64_t maxBody, const ReceiveDataCallback& cb);
 
+    HttpRequestMethod m_method;
+    std::string m_url;
+    std::vector<std::pair<std::string, std::string>> m_requestHeaders;
+    std::vector<std::pair<std::string, Param>> m_requestParams;
+    std::string m_requestBody;
+    std::string m_trustedCertSuffix;
     TProxyRecord m_proxy;
     std::vector<std::string> m_resolve;
     int64_t m_maxBodySize = HttpClientLimits().maxBodySize;

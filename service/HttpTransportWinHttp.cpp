@@ -20,7 +20,7 @@
 
 namespace {
 
-std::wstring Wide(std::string_view utf8)
+std::wstring toWide(std::string_view utf8)
 {
     if (utf8.empty())
         return {};
@@ -30,7 +30,7 @@ std::wstring Wide(std::string_view utf8)
     return w;
 }
 
-std::string Utf8(std::wstring_view w)
+std::string toUtf8(std::wstring_view w)
 {
     if (w.empty())
         return {};
@@ -40,7 +40,7 @@ std::string Utf8(std::wstring_view w)
     return s;
 }
 
-std::string Trim(std::string_view s)
+std::string trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n'))
@@ -50,14 +50,14 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix)
+bool endsWith(const std::string& s, const std::string& suffix)
 {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The name of the failures met most, so that a text says what happened where the system has no message for
 // the code (Wine's WinHTTP, say); the system's message, where it has one, follows.
-const char* ErrorName(DWORD code)
+const char* errorName(DWORD code)
 {
     switch (code) {
     case ERROR_WINHTTP_TIMEOUT: return "timed out";
@@ -83,7 +83,7 @@ const char* ErrorName(DWORD code)
 }
 
 // The system's text for a WinHTTP or system error code.
-std::string ErrorText(DWORD code)
+std::string errorText(DWORD code)
 {
     wchar_t* text = nullptr;
     DWORD n = 0;
@@ -93,18 +93,18 @@ std::string ErrorText(DWORD code)
     if (n == 0)
         n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string s = n ? Trim(Utf8(std::wstring_view(text, n))) : std::string();
+    std::string s = n ? trimmed(toUtf8(std::wstring_view(text, n))) : std::string();
     if (text)
         LocalFree(text);
     char number[16];
     std::snprintf(number, sizeof number, code > 0xFFFF ? "0x%08lX" : "%lu", static_cast<unsigned long>(code));
-    const char* name = ErrorName(code);
+    const char* name = errorName(code);
     const std::string head = name ? std::string(name) + " (" + number + ")" : std::string("error ") + number;
     return s.empty() ? head : head + ": " + s;
 }
 
 // WinHTTP on Windows says ERROR_WINHTTP_TIMEOUT; Wine's passes the socket's own code through.
-bool IsTimeout(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
+bool isTimeout(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
 
 struct HandleCloser
 {
@@ -117,7 +117,7 @@ struct HandleCloser
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 // TLS 1.2 and 1.3 only: older versions are broken. A system that does not know 1.3 refuses the flag.
-void LimitProtocols(HINTERNET session)
+void limitProtocols(HINTERNET session)
 {
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
     if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
@@ -128,7 +128,7 @@ void LimitProtocols(HINTERNET session)
 
 // One session for the process, for every request without a proxy of the settings: straight to the server,
 // whatever proxy the system is set up with (its automatic configuration included). It keeps connections.
-HINTERNET DirectSession(std::string& error)
+HINTERNET directSession(std::string& error)
 {
     static std::once_flag once;
     static HINTERNET session = nullptr;
@@ -140,15 +140,15 @@ HINTERNET DirectSession(std::string& error)
             openError = GetLastError();
             return;
         }
-        LimitProtocols(session);
+        limitProtocols(session);
     });
     if (!session)
-        error = "WinHttpOpen failed: " + ErrorText(openError);
+        error = "WinHttpOpen failed: " + errorText(openError);
     return session;
 }
 
 // Percent-encoding of a query part as libcurl does it: unreserved characters stay, a space becomes '+'.
-std::string QueryEncode(const std::string& s)
+std::string queryEncode(const std::string& s)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -175,9 +175,9 @@ struct Url
     std::wstring pathAndQuery;
 };
 
-bool ParseUrl(const std::string& text, Url& url)
+bool parseUrl(const std::string& text, Url& url)
 {
-    std::wstring w = Wide(text.find("://") == std::string::npos ? "http://" + text : text);
+    std::wstring w = toWide(text.find("://") == std::string::npos ? "http://" + text : text);
     URL_COMPONENTS c{};
     c.dwStructSize = sizeof c;
     c.dwSchemeLength = c.dwHostNameLength = c.dwUrlPathLength = c.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -198,7 +198,7 @@ bool ParseUrl(const std::string& text, Url& url)
 }
 
 // The names a certificate is issued for: its subjectAltName DNS names, or its common name when it has none.
-std::vector<std::string> CertificateNames(PCCERT_CONTEXT cert)
+std::vector<std::string> certificateNames(PCCERT_CONTEXT cert)
 {
     std::vector<std::string> names;
     PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
@@ -209,7 +209,7 @@ std::vector<std::string> CertificateNames(PCCERT_CONTEXT cert)
                                    CRYPT_DECODE_ALLOC_FLAG, nullptr, &alt, &size)) {
         for (DWORD i = 0; i < alt->cAltEntry; ++i)
             if (alt->rgAltEntry[i].dwAltNameChoice == CERT_ALT_NAME_DNS_NAME)
-                names.push_back(Utf8(alt->rgAltEntry[i].pwszDNSName));
+                names.push_back(toUtf8(alt->rgAltEntry[i].pwszDNSName));
         LocalFree(alt);
     }
     if (!names.empty())
@@ -217,13 +217,13 @@ std::vector<std::string> CertificateNames(PCCERT_CONTEXT cert)
     wchar_t cn[512] = {};
     const DWORD n = CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn, 512);
     if (n > 1)
-        names.push_back(Utf8(cn));
+        names.push_back(toUtf8(cn));
     return names;
 }
 
 // The system's verdict on the server's certificate for `host` (its store, chain and name rules); empty when
 // it is accepted, otherwise the reason.
-std::string SystemVerdict(PCCERT_CONTEXT cert, const std::wstring& host)
+std::string systemVerdict(PCCERT_CONTEXT cert, const std::wstring& host)
 {
     CERT_CHAIN_PARA chainPara{};
     chainPara.cbSize = sizeof chainPara;
@@ -233,7 +233,7 @@ std::string SystemVerdict(PCCERT_CONTEXT cert, const std::wstring& host)
     chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = &usage;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &chainPara, 0, nullptr, &chain))
-        return ErrorText(GetLastError());
+        return errorText(GetLastError());
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
@@ -245,27 +245,27 @@ std::string SystemVerdict(PCCERT_CONTEXT cert, const std::wstring& host)
     status.cbSize = sizeof status;
     std::string verdict;
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
-        verdict = ErrorText(GetLastError());
+        verdict = errorText(GetLastError());
     else if (status.dwError != 0)
-        verdict = ErrorText(status.dwError);
+        verdict = errorText(status.dwError);
     CertFreeCertificateChain(chain);
     return verdict;
 }
 
 // WinHTTP's own check was relaxed for this request (a trusted suffix, or a test's resolve entry that makes
 // the address differ from the name): judge the certificate here, before the body goes out. Empty: accepted.
-std::string JudgeCertificate(HINTERNET request, const std::wstring& host, const std::string& trustedSuffix)
+std::string judgeCertificate(HINTERNET request, const std::wstring& host, const std::string& trustedSuffix)
 {
     PCCERT_CONTEXT cert = nullptr;
     DWORD size = sizeof cert;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || !cert)
-        return "SSL: no server certificate (" + ErrorText(GetLastError()) + ")";
-    std::string verdict = SystemVerdict(cert, host);
+        return "SSL: no server certificate (" + errorText(GetLastError()) + ")";
+    std::string verdict = systemVerdict(cert, host);
     if (!verdict.empty() && !trustedSuffix.empty()) {
         // Judge by the server's own certificate, whatever the URL names the server by (an address, say):
         // a name in the certificate has to end with the suffix.
-        for (const std::string& name : CertificateNames(cert))
-            if (EndsWith(name, trustedSuffix)) {
+        for (const std::string& name : certificateNames(cert))
+            if (endsWith(name, trustedSuffix)) {
                 verdict.clear();
                 break;
             }
@@ -275,7 +275,7 @@ std::string JudgeCertificate(HINTERNET request, const std::wstring& host, const 
 }
 
 // Headers of the final response, in wire order, and its reason phrase.
-void ReadHeaders(HINTERNET request, HttpResponseHeaders& result)
+void readHeaders(HINTERNET request, HttpResponseHeaders& result)
 {
     DWORD size = 0;
     WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
@@ -287,7 +287,7 @@ void ReadHeaders(HINTERNET request, HttpResponseHeaders& result)
                              WINHTTP_NO_HEADER_INDEX))
         return;
     raw.resize(size / sizeof(wchar_t));
-    const std::string text = Utf8(raw);
+    const std::string text = toUtf8(raw);
     result.headers.clear();
     size_t pos = 0;
     while (pos < text.size()) {
@@ -299,16 +299,16 @@ void ReadHeaders(HINTERNET request, HttpResponseHeaders& result)
         if (line.rfind("HTTP/", 0) == 0) {
             const size_t sp1 = line.find(' ');
             const size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
-            result.statusText = sp2 == std::string::npos ? std::string() : Trim(line.substr(sp2 + 1));
+            result.statusText = sp2 == std::string::npos ? std::string() : trimmed(line.substr(sp2 + 1));
             continue;
         }
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            result.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            result.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
 }
 
-DWORD QueryNumber(HINTERNET request, DWORD what)
+DWORD queryNumber(HINTERNET request, DWORD what)
 {
     DWORD value = 0, size = sizeof value;
     if (!WinHttpQueryHeaders(request, what | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX, &value, &size,
@@ -317,7 +317,7 @@ DWORD QueryNumber(HINTERNET request, DWORD what)
     return value;
 }
 
-int64_t ContentLength(HINTERNET request)
+int64_t contentLength(HINTERNET request)
 {
     wchar_t text[32] = {};
     DWORD size = sizeof text;
@@ -330,7 +330,7 @@ int64_t ContentLength(HINTERNET request)
 }
 
 // Answers a proxy's demand for credentials with the configured ones, in the strongest scheme it offers.
-bool SetProxyCredentials(HINTERNET request, const TransportRequest& req)
+bool setProxyCredentials(HINTERNET request, const TransportRequest& req)
 {
     DWORD schemes = 0, first = 0, target = 0;
     if (req.proxyUsername.empty() || !WinHttpQueryAuthSchemes(request, &schemes, &first, &target))
@@ -344,11 +344,11 @@ bool SetProxyCredentials(HINTERNET request, const TransportRequest& req)
         }
     if (!scheme)
         return false;
-    const std::wstring user = Wide(req.proxyUsername), password = Wide(req.proxyPassword);
+    const std::wstring user = toWide(req.proxyUsername), password = toWide(req.proxyPassword);
     return WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(), password.c_str(), nullptr);
 }
 
-HttpResponseHeaders Perform(const TransportRequest& req)
+HttpResponseHeaders perform(const TransportRequest& req)
 {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -369,16 +369,16 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         HINTERNET session = nullptr;
         if (!req.proxyHost.empty()) {
             const std::wstring proxyName =
-                Wide(req.proxyHost + ":" + std::to_string(req.proxyPort ? req.proxyPort : 1080));
+                toWide(req.proxyHost + ":" + std::to_string(req.proxyPort ? req.proxyPort : 1080));
             namedSession.reset(WinHttpOpen(L"ZimvaroConfig", WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyName.c_str(),
                                            WINHTTP_NO_PROXY_BYPASS, 0));
             if (!namedSession)
-                return fail("WinHttpOpen failed: " + ErrorText(GetLastError()));
-            LimitProtocols(namedSession.get());
+                return fail("WinHttpOpen failed: " + errorText(GetLastError()));
+            limitProtocols(namedSession.get());
             session = namedSession.get();
         } else {
             std::string error;
-            session = DirectSession(error);
+            session = directSession(error);
             if (!session)
                 return fail(error);
         }
@@ -387,35 +387,35 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         if (req.get && !req.query.empty()) {
             std::string query;
             for (const auto& [k, v] : req.query)
-                query += (query.empty() ? "" : "&") + QueryEncode(k) + "=" + QueryEncode(v);
+                query += (query.empty() ? "" : "&") + queryEncode(k) + "=" + queryEncode(v);
             const size_t hash = target.find('#');
             if (hash != std::string::npos)
                 target.erase(hash);
             target += (target.find('?') == std::string::npos ? "?" : "&") + query;
         }
         Url url;
-        if (!ParseUrl(target, url))
+        if (!parseUrl(target, url))
             return fail("URL using bad/illegal format or missing URL");
 
         // A test's resolve entry "host:port:address" sends the request for host:port to the address.
         std::wstring connectHost = url.host;
         bool resolved = false;
-        const std::string hostPort = Utf8(url.host) + ":" + std::to_string(url.port) + ":";
+        const std::string hostPort = toUtf8(url.host) + ":" + std::to_string(url.port) + ":";
         for (const std::string& r : req.resolve)
             if (r.rfind(hostPort, 0) == 0 && r.size() > hostPort.size()) {
-                connectHost = Wide(r.substr(hostPort.size()));
+                connectHost = toWide(r.substr(hostPort.size()));
                 resolved = true;
             }
 
         Handle connection(WinHttpConnect(session, connectHost.c_str(), url.port, 0));
         if (!connection)
-            return fail("WinHttpConnect failed: " + ErrorText(GetLastError()));
+            return fail("WinHttpConnect failed: " + errorText(GetLastError()));
         const DWORD openFlags = (url.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
                                 WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
         Handle request(WinHttpOpenRequest(connection.get(), req.get ? L"GET" : L"POST", url.pathAndQuery.c_str(),
                                           nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, openFlags));
         if (!request)
-            return fail("WinHttpOpenRequest failed: " + ErrorText(GetLastError()));
+            return fail("WinHttpOpenRequest failed: " + errorText(GetLastError()));
         HINTERNET h = request.get();
 
         // Connecting (name look-up, TCP, and the TLS handshake's sending) gets the connection time-out;
@@ -444,7 +444,7 @@ HttpResponseHeaders Perform(const TransportRequest& req)
         if (resolved)
             headers += L"Host: " + url.host + L":" + std::to_wstring(url.port) + L"\r\n";
         for (const std::string& line : req.headers)
-            headers += Wide(line) + L"\r\n";
+            headers += toWide(line) + L"\r\n";
 
         // WinHTTP calls back only as data arrives, where libcurl also calls about once a second while it
         // waits: a transfer stopped before it starts is at least never sent.
@@ -461,33 +461,33 @@ HttpResponseHeaders Perform(const TransportRequest& req)
             if (!WinHttpSendRequest(h, headers.c_str(), static_cast<DWORD>(-1L), optional, bodyLater ? 0 : bodySize,
                                     bodySize, 0)) {
                 const DWORD e = GetLastError();
-                if (IsTimeout(e))
+                if (isTimeout(e))
                     return fail("Connection timed out after " + std::to_string(elapsedMs()) + " milliseconds");
                 if (e == ERROR_WINHTTP_CANNOT_CONNECT)
-                    return fail("Failed to connect to " + Utf8(connectHost) + " port " + std::to_string(url.port) +
-                                ": " + ErrorText(e));
-                return fail(ErrorText(e));
+                    return fail("Failed to connect to " + toUtf8(connectHost) + " port " + std::to_string(url.port) +
+                                ": " + errorText(e));
+                return fail(errorText(e));
             }
             if (judgeHere) {
-                std::string verdict = JudgeCertificate(h, url.host, req.trustedCertSuffix);
+                std::string verdict = judgeCertificate(h, url.host, req.trustedCertSuffix);
                 if (!verdict.empty())
                     return fail(verdict);
             }
             for (DWORD written = 0; bodyLater && written < bodySize;) {
                 DWORD n = 0;
                 if (!WinHttpWriteData(h, req.body.data() + written, bodySize - written, &n))
-                    return fail("Send failure: " + ErrorText(GetLastError()));
+                    return fail("Send failure: " + errorText(GetLastError()));
                 written += n;
             }
             if (!WinHttpReceiveResponse(h, nullptr)) {
                 const DWORD e = GetLastError();
-                if (IsTimeout(e))
+                if (isTimeout(e))
                     return fail("Operation timed out: nothing received for " + std::to_string(req.responseTimeout) +
                                 " ms");
-                return fail(ErrorText(e));
+                return fail(errorText(e));
             }
-            if (QueryNumber(h, WINHTTP_QUERY_STATUS_CODE) == HTTP_STATUS_PROXY_AUTH_REQ && !proxyAuthTried &&
-                SetProxyCredentials(h, req)) {
+            if (queryNumber(h, WINHTTP_QUERY_STATUS_CODE) == HTTP_STATUS_PROXY_AUTH_REQ && !proxyAuthTried &&
+                setProxyCredentials(h, req)) {
                 proxyAuthTried = true;
                 // The refusal's body is read away before the request goes out again (Wine insists).
                 DWORD available = 0, n = 0;
@@ -500,26 +500,26 @@ HttpResponseHeaders Perform(const TransportRequest& req)
             break;
         }
 
-        const DWORD status = QueryNumber(h, WINHTTP_QUERY_STATUS_CODE);
-        ReadHeaders(h, result);
-        const int64_t total = ContentLength(h);
+        const DWORD status = queryNumber(h, WINHTTP_QUERY_STATUS_CODE);
+        readHeaders(h, result);
+        const int64_t total = contentLength(h);
         int64_t received = 0;
         std::string chunk;
         for (;;) {
             DWORD available = 0;
             if (!WinHttpQueryDataAvailable(h, &available)) {
                 const DWORD e = GetLastError();
-                if (IsTimeout(e))
+                if (isTimeout(e))
                     return fail("Operation timed out: nothing received for " + std::to_string(req.responseTimeout) +
                                 " ms");
-                return fail("Recv failure: " + ErrorText(e));
+                return fail("Recv failure: " + errorText(e));
             }
             if (available == 0)
                 break;
             chunk.resize(available);
             DWORD n = 0;
             if (!WinHttpReadData(h, chunk.data(), available, &n))
-                return fail("Recv failure: " + ErrorText(GetLastError()));
+                return fail("Recv failure: " + errorText(GetLastError()));
             if (n == 0)
                 break;
             received += n;
@@ -548,5 +548,5 @@ HttpResponseHeaders Perform(const TransportRequest& req)
 
 extern "C" TransportPerformFn zimvaro_transport_entry(int abiVersion)
 {
-    return abiVersion == TransportAbiVersion ? &Perform : nullptr;
+    return abiVersion == TransportAbiVersion ? &perform : nullptr;
 }

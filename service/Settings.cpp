@@ -58,7 +58,7 @@ struct LoadFailure
 {
 };
 
-const rapidjson::Value* Member(const rapidjson::Value& o, const char* key)
+const rapidjson::Value* presentMember(const rapidjson::Value& o, const char* key)
 {
     auto it = o.FindMember(key);
     if (it == o.MemberEnd() || it->value.IsNull())
@@ -66,9 +66,9 @@ const rapidjson::Value* Member(const rapidjson::Value& o, const char* key)
     return &it->value;
 }
 
-std::string Str(const rapidjson::Value& o, const char* key)
+std::string stringAt(const rapidjson::Value& o, const char* key)
 {
-    const rapidjson::Value* v = Member(o, key);
+    const rapidjson::Value* v = presentMember(o, key);
     if (!v)
         return {};
     if (!v->IsString())
@@ -76,9 +76,9 @@ std::string Str(const rapidjson::Value& o, const char* key)
     return std::string(v->GetString(), v->GetStringLength());
 }
 
-int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
+int64_t intAt(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
 {
-    const rapidjson::Value* v = Member(o, key);
+    const rapidjson::Value* v = presentMember(o, key);
     if (!v)
         return 0;
     if (!v->IsInt64() || v->GetInt64() < lo || v->GetInt64() > hi)
@@ -95,7 +95,7 @@ int64_t Int(const rapidjson::Value& o, const char* key, int64_t lo, int64_t hi)
 // The last version wrote such a file as UTF-8 behind a byte-order mark; a file with that mark is read as UTF-8.
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 
-bool Holds(const Settings::CodePage& codePage, const QString& text, QByteArray* bytes = nullptr)
+bool holds(const Settings::CodePage& codePage, const QString& text, QByteArray* bytes = nullptr)
 {
     QByteArray encoded = codePage.encode(text);
     if (codePage.decode(encoded) != text)
@@ -105,7 +105,7 @@ bool Holds(const Settings::CodePage& codePage, const QString& text, QByteArray* 
     return true;
 }
 
-void AppendEscape(QString& out, char16_t unit)
+void appendEscape(QString& out, char16_t unit)
 {
     static const char hex[] = "0123456789ABCDEF";
     out += QLatin1String("\\u");
@@ -114,7 +114,7 @@ void AppendEscape(QString& out, char16_t unit)
 }
 
 // `text` with every non-ASCII letter escaped that the code page cannot hold; with `all`, every non-ASCII letter.
-QString EscapeUnheld(const Settings::CodePage& codePage, const QString& text, bool all)
+QString escapeUnheld(const Settings::CodePage& codePage, const QString& text, bool all)
 {
     QString out;
     out.reserve(text.size());
@@ -126,29 +126,29 @@ QString EscapeUnheld(const Settings::CodePage& codePage, const QString& text, bo
         }
         const qsizetype n = (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
         const QString letter = text.mid(i, n);
-        if (!all && Holds(codePage, letter))
+        if (!all && holds(codePage, letter))
             out += letter;
         else
             for (QChar unit : letter)
-                AppendEscape(out, unit.unicode());
+                appendEscape(out, unit.unicode());
         i += n - 1;
     }
     return out;
 }
 
-QByteArray EncodeFileText(const Settings::CodePage& codePage, const QString& text)
+QByteArray encodeFileText(const Settings::CodePage& codePage, const QString& text)
 {
     QByteArray bytes;
-    if (Holds(codePage, text, &bytes))
+    if (holds(codePage, text, &bytes))
         return bytes;
     // Letters the code page holds one by one stay readable in the file. Should they not survive together (a
     // code page whose decoder joins neighbours), every non-ASCII letter is escaped: ASCII every code page holds.
-    if (Holds(codePage, EscapeUnheld(codePage, text, false), &bytes))
+    if (holds(codePage, escapeUnheld(codePage, text, false), &bytes))
         return bytes;
-    return EscapeUnheld(codePage, text, true).toLatin1();
+    return escapeUnheld(codePage, text, true).toLatin1();
 }
 
-QString DecodeFileText(const Settings::CodePage& codePage, const QByteArray& raw)
+QString decodeFileText(const Settings::CodePage& codePage, const QByteArray& raw)
 {
     if (raw.startsWith(Utf8Mark))
         return QString::fromUtf8(raw.constData() + Utf8Mark.size(), raw.size() - Utf8Mark.size());
@@ -164,11 +164,11 @@ const char* const LimitKeys[] = {"ShiftWarningHours", "ShiftLimitHours", "Offlin
 constexpr int MaxLimitHours = 8760; // a year
 
 // Optional keys: a value that is not a whole number of hours in range counts as absent and is not written back.
-void LoadLimitKeys(const rapidjson::Value& d, std::optional<int> (&hours)[4])
+void loadLimitKeys(const rapidjson::Value& d, std::optional<int> (&hours)[4])
 {
     for (size_t i = 0; i < std::size(LimitKeys); ++i) {
         hours[i].reset();
-        if (const rapidjson::Value* v = Member(d, LimitKeys[i]); v && v->IsInt() && v->GetInt() >= 1 &&
+        if (const rapidjson::Value* v = presentMember(d, LimitKeys[i]); v && v->IsInt() && v->GetInt() >= 1 &&
                                                                    v->GetInt() <= MaxLimitHours)
             hours[i] = v->GetInt();
     }
@@ -209,15 +209,15 @@ void Settings::load()
         if (!f.open(QIODevice::ReadOnly))
             return;
         const QByteArray raw = f.readAll();
-        const QByteArray utf8 = DecodeFileText(m_codePage, raw).toUtf8();
+        const QByteArray utf8 = decodeFileText(m_codePage, raw).toUtf8();
         rapidjson::Document d;
         zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         if (d.HasParseError() || !d.IsObject())
             return;
         constexpr int64_t i32min = std::numeric_limits<int32_t>::min(), i32max = std::numeric_limits<int32_t>::max();
-        m_host = Str(d, "host");
-        m_port = static_cast<int32_t>(Int(d, "port", i32min, i32max));
-        m_httpScheme = Str(d, "HTTPScheme");
+        m_host = stringAt(d, "host");
+        m_port = static_cast<int32_t>(intAt(d, "port", i32min, i32max));
+        m_httpScheme = stringAt(d, "HTTPScheme");
         if (d.HasMember("DefaultTicketFieldsValue")) {
             const rapidjson::Value& t = d["DefaultTicketFieldsValue"];
             if (t.IsNull()) {
@@ -227,20 +227,20 @@ void Settings::load()
                 throw LoadFailure{};
             } else {
                 TicketFields& tf = *m_defaultTicketFieldsValue;
-                tf.KKMId = static_cast<uint32_t>(Int(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
-                tf.OperationType = static_cast<int32_t>(Int(t, "OperationType", i32min, i32max));
-                tf.TaxationType = static_cast<int32_t>(Int(t, "TaxationType", i32min, i32max));
-                tf.SectionCode = Str(t, "SectionCode");
+                tf.KKMId = static_cast<uint32_t>(intAt(t, "KKMId", 0, std::numeric_limits<uint32_t>::max()));
+                tf.OperationType = static_cast<int32_t>(intAt(t, "OperationType", i32min, i32max));
+                tf.TaxationType = static_cast<int32_t>(intAt(t, "TaxationType", i32min, i32max));
+                tf.SectionCode = stringAt(t, "SectionCode");
             }
         }
-        m_printerName = Str(d, "PrinterName");
-        m_trustedCertSuffix = Str(d, "TrustedCertSuffix");
-        m_serviceDefaultPin = Str(d, "ServiceDefaultPin");
+        m_printerName = stringAt(d, "PrinterName");
+        m_trustedCertSuffix = stringAt(d, "TrustedCertSuffix");
+        m_serviceDefaultPin = stringAt(d, "ServiceDefaultPin");
         // Optional switch: a value that is not true or false counts as absent and is not written back.
         m_showCashierPages.reset();
-        if (const rapidjson::Value* v = Member(d, "ShowCashierPages"); v && v->IsBool())
+        if (const rapidjson::Value* v = presentMember(d, "ShowCashierPages"); v && v->IsBool())
             m_showCashierPages = v->GetBool();
-        LoadLimitKeys(d, m_limitHours);
+        loadLimitKeys(d, m_limitHours);
     } catch (...) {
         // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
     }
@@ -289,7 +289,7 @@ void Settings::save() const
         w.EndObject();
 
         const QByteArray bytes =
-            EncodeFileText(m_codePage, QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
+            encodeFileText(m_codePage, QString::fromUtf8(buf.GetString(), static_cast<qsizetype>(buf.GetSize())));
 
         // Write next to the real file (a symbolic link is followed), then replace it in one rename.
         QString path = QString::fromStdString(m_fileName);

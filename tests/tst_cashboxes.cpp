@@ -51,7 +51,7 @@ class TestCashBoxes : public QObject, protected WindowFixture
 
     void waitIdle(QWidget* form = nullptr)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form ? form : m_win.get()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(form ? form : m_win.get()), 5000);
     }
 
     void openCashBoxes()
@@ -60,35 +60,35 @@ class TestCashBoxes : public QObject, protected WindowFixture
         for (int i = 0; i < nav->count(); ++i)
             if (nav->item(i)->data(Qt::AccessibleTextRole).toString() == "Кассы")
                 QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(nav->item(i)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list()) > 0 || view() == CashBoxPage::tiCashBoxEmpty, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(entryCount(list()) > 0 || view() == CashBoxPage::tiCashBoxEmpty, 5000);
         waitIdle();
     }
 
     int row(const QString& name)
     {
-        return EntryRow(list(), name);
+        return entryRow(list(), name);
     }
 
     void openEntry(const QString& name)
     {
         const int r = row(name);
         QVERIFY(r >= 0);
-        list()->setCurrentIndex(EntryIndex(list(), r));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, EntryRect(list(), r).center());
+        list()->setCurrentIndex(entryIndex(list(), r));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, entryRect(list(), r).center());
         waitIdle();
     }
 
     // The add form, shown and with its OFD list loaded.
     AddCashBoxDialog* openAddForm()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddExistingCashBoxExecute");
+        QMetaObject::invokeMethod(find("tiCashBox"), "addExistingCashBox");
         auto* f = openForm<AddCashBoxDialog>();
         if (!f)
             return nullptr;
         auto* ofd = find<QComboBox>("cbOfdList", f);
         QElapsedTimer t;
         t.start();
-        while (!(ofd->count() == 3 && OverlayGone(f)) && t.elapsed() < 5000)
+        while (!(ofd->count() == 3 && overlayGone(f)) && t.elapsed() < 5000)
             QTest::qWait(20);
         return ofd->count() == 3 ? f : nullptr;
     }
@@ -106,7 +106,7 @@ class TestCashBoxes : public QObject, protected WindowFixture
     // A "GetKKMList" answer holding the given records, for the views that need unusual cash boxes.
     void serveCashBoxes(const QStringList& records)
     {
-        m_dev.server->SetFault("GetKKMList",
+        m_dev.server->setFault("GetKKMList",
                                {200, QString(R"({"response_code":0,"response_data":[%1]})").arg(records.join(','))
                                          .toStdString(),
                                 true, 0, -1});
@@ -156,30 +156,30 @@ private slots:
     void listAndSearch()
     {
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
-        QCOMPARE(EntryCount(list()), 5);
-        QCOMPARE(EntryText(list(), 0), QString("Касса 1 — торговый зал"));
-        QCOMPARE(EntryData(list(), 0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
-        const TKKMObject k = TKKMObject::FromJSON(EntryData(list(), 0, TagStringRole).toString().toStdString());
+        QCOMPARE(entryCount(list()), 5);
+        QCOMPARE(entryText(list(), 0), QString("Касса 1 — торговый зал"));
+        QCOMPARE(entryData(list(), 0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        const TKKMObject k = TKKMObject::FromJSON(entryData(list(), 0, TagStringRole).toString().toStdString());
         QCOMPARE(k.ID, 1);
-        QVERIFY(EntryData(list(), 0, TagStringRole).toString().indexOf('\n') < 0); // compact
+        QVERIFY(entryData(list(), 0, TagStringRole).toString().indexOf('\n') < 0); // compact
         // Listed under the factory number when it has no name; no detail without registration data.
-        QVERIFY(EntryText(list(), 3).startsWith("TMRKZ"));
-        QCOMPARE(EntryData(list(), 4, DetailRole).toString(), QString());
+        QVERIFY(entryText(list(), 3).startsWith("TMRKZ"));
+        QCOMPARE(entryData(list(), 4, DetailRole).toString(), QString());
         QVERIFY(find("cbCashBoxAddPageHeader")->isVisible());
 
         auto* search = find<QLineEdit>("sbCashBoxList");
         search->setText("  КОФЕЙНЯ ");
         QStringList visible;
-        for (int i = 0; i < EntryCount(list()); ++i)
-            if (!EntryHidden(list(), i))
-                visible << EntryText(list(), i);
+        for (int i = 0; i < entryCount(list()); ++i)
+            if (!entryHidden(list(), i))
+                visible << entryText(list(), i);
         QCOMPARE(visible, QStringList{"Кофейня на Жибек Жолы"});
         QVERIFY(find("btnCashBoxListSearchClear")->isVisible());
         search->setText("рнм"); // the detail line is not searched
         QVERIFY(find("NotFoundLayout", find("tiCashBox"))->isVisible());
         search->clear();
         QVERIFY(!find("NotFoundLayout", find("tiCashBox"))->isVisible());
-        QVERIFY(!EntryHidden(list(), 2));
+        QVERIFY(!entryHidden(list(), 2));
     }
 
     // What a cash box is warned of, at each boundary below, at and above it: a shift is warned of from 20 h and
@@ -244,20 +244,20 @@ private slots:
     // record decides what counts: a closed shift or a cash box back online warns of nothing, whatever its dates.
     void warningsInListAndDetails()
     {
-        QVERIFY(m_dev.service->SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), MinutesBeforeNow(50 * 60)));
-        QVERIFY(m_dev.service->SetCashBoxClock(200456, std::nullopt, MinutesBeforeNow(90 * 60)));
-        QVERIFY(m_dev.service->SetCashBoxClock(200456, std::nullopt, DateTime{}));
+        QVERIFY(m_dev.service->setCashBoxClock(200455, minutesBeforeNow(22 * 60 + 40), minutesBeforeNow(50 * 60)));
+        QVERIFY(m_dev.service->setCashBoxClock(200456, std::nullopt, minutesBeforeNow(90 * 60)));
+        QVERIFY(m_dev.service->setCashBoxClock(200456, std::nullopt, DateTime{}));
         openCashBoxes();
         const int first = row("Касса 1 — торговый зал"), coffee = row("Кофейня на Жибек Жолы");
         // The demo's first cash box has had its shift open since the day before yesterday.
-        QCOMPARE(EntryData(list(), first, WarningRole).toString(), QString("Смена открыта более 24 ч — закройте смену"));
-        QVERIFY(EntryData(list(), first, WarningPastLimitRole).toBool());
-        QCOMPARE(EntryData(list(), first, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
-        QCOMPARE(EntryData(list(), coffee, WarningRole).toString(), QString("Смена открыта 22 ч 40 мин · Автономно 50 ч"));
-        QVERIFY(!EntryData(list(), coffee, WarningPastLimitRole).toBool());
-        for (int i = 0; i < EntryCount(list()); ++i)
+        QCOMPARE(entryData(list(), first, WarningRole).toString(), QString("Смена открыта более 24 ч — закройте смену"));
+        QVERIFY(entryData(list(), first, WarningPastLimitRole).toBool());
+        QCOMPARE(entryData(list(), first, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
+        QCOMPARE(entryData(list(), coffee, WarningRole).toString(), QString("Смена открыта 22 ч 40 мин · Автономно 50 ч"));
+        QVERIFY(!entryData(list(), coffee, WarningPastLimitRole).toBool());
+        for (int i = 0; i < entryCount(list()); ++i)
             if (i != first && i != coffee)
-                QVERIFY2(EntryData(list(), i, WarningRole).toString().isEmpty(), qPrintable(EntryText(list(), i)));
+                QVERIFY2(entryData(list(), i, WarningRole).toString().isEmpty(), qPrintable(entryText(list(), i)));
 
         openEntry("Кофейня на Жибек Жолы");
         QLabel* warning = find<QLabel>("lbKKMShiftWarning");
@@ -275,7 +275,7 @@ private slots:
 
     void emptyList()
     {
-        m_dev.server->SetFault("GetKKMList", {200, R"({"response_code":0,"response_data":[]})", true, 0, -1});
+        m_dev.server->setFault("GetKKMList", {200, R"({"response_code":0,"response_data":[]})", true, 0, -1});
         openCashBoxes();
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxEmpty));
         QCOMPARE(text("lbCashBoxEmpty"),
@@ -286,10 +286,10 @@ private slots:
 
     void failedReloadKeepsTheList()
     {
-        m_dev.server->SetFault("GetKKMList", {500, "", true, 0, -1});
+        m_dev.server->setFault("GetKKMList", {500, "", true, 0, -1});
         openCashBoxes();
-        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QCOMPARE(EntryCount(list()), 5);
+        QCOMPARE(dialogTitle(m_win.get()), QString("Ошибка"));
+        QCOMPARE(entryCount(list()), 5);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
     }
 
@@ -465,13 +465,13 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(FormatMoney(value), text);
+        QCOMPARE(formatDetailsMoney(value), text);
     }
 
     void settingsRoundTrip()
     {
-        const QString name = EntryText(list(), 3); // no name of its own, ID 4
-        const TKKMObject before = TKKMObject::FromJSON(EntryData(list(), 3, TagStringRole).toString().toStdString());
+        const QString name = entryText(list(), 3); // no name of its own, ID 4
+        const TKKMObject before = TKKMObject::FromJSON(entryData(list(), 3, TagStringRole).toString().toStdString());
         openEntry(name);
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxSettings));
@@ -484,8 +484,8 @@ private slots:
         find<QPlainTextEdit>("memAdvertisingText")->setPlainText("Акция \"Зима\"\nСкидка 10%");
         QTest::mouseClick(find("btnSaveCashBoxSettings"), Qt::LeftButton);
         waitIdle();
-        QCOMPARE(DialogTitle(m_win.get()), QString("Сохранено"));
-        QCOMPARE(DialogText(m_win.get()), QString("Настройки кассы успешно сохранены"));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Сохранено"));
+        QCOMPARE(dialogText(m_win.get()), QString("Настройки кассы успешно сохранены"));
 
         auto body = lastBody("SaveKKM");
         const TKKMObject sent = TKKMObject::FromJSON(*body);
@@ -503,10 +503,10 @@ private slots:
         QCOMPARE(sent.shift_open_date, before.shift_open_date);
         QCOMPARE((*body)["pin"].GetString(), "****"); // the PIN went along (masked by the service's record)
 
-        PressDialogButton(m_win.get(), 0); // closing the dialog reloads the list
+        pressDialogButton(m_win.get(), 0); // closing the dialog reloads the list
         waitIdle();
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
-        QCOMPARE(EntryText(list(), 3), QString("Касса 4"));
+        QCOMPARE(entryText(list(), 3), QString("Касса 4"));
     }
 
     void anEmptyMemoSendsAnEmptyText()
@@ -524,39 +524,39 @@ private slots:
     {
         openEntry("Касса 2 — экспресс");
         QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Удалить кассу"));
-        QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данную кассу из списка касс?"));
-        PressDialogButton(m_win.get(), 0); // "Отмена"
+        QCOMPARE(dialogTitle(m_win.get()), QString("Удалить кассу"));
+        QCOMPARE(dialogText(m_win.get()), QString("Вы действительно хотите удалить данную кассу из списка касс?"));
+        pressDialogButton(m_win.get(), 0); // "Отмена"
         QTest::qWait(100);
         QVERIFY(m_dev.bodies("DeleteKKM").empty());
-        QVERIFY(OverlayGone(m_win.get()));
+        QVERIFY(overlayGone(m_win.get()));
 
         QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1); // "Удалить"
-        QTRY_COMPARE_WITH_TIMEOUT(EntryCount(list()), 4, 5000);
+        pressDialogButton(m_win.get(), 1); // "Удалить"
+        QTRY_COMPARE_WITH_TIMEOUT(entryCount(list()), 4, 5000);
         waitIdle();
         QCOMPARE(row("Касса 2 — экспресс"), -1);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxList));
-        QVERIFY(DialogTitle(m_win.get()).isEmpty());
+        QVERIFY(dialogTitle(m_win.get()).isEmpty());
     }
 
     void deleteRefusedAndUnformableURL()
     {
         openEntry("Касса 1 — торговый зал"); // open shift: the service refuses
         QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         waitIdle();
-        QTRY_COMPARE(DialogText(m_win.get()),
+        QTRY_COMPARE(dialogText(m_win.get()),
                      QString("В кассе открыта незакрытая смена. Закройте смену перед продолжением"));
-        PressDialogButton(m_win.get(), 0);
+        pressDialogButton(m_win.get(), 0);
         // Without a chosen scheme no URL can be formed: reported, nothing sent.
         find<QComboBox>("cbHTTPScheme")->setCurrentIndex(-1);
         const size_t sent = m_dev.bodies("DeleteKKM").size();
         QTest::mouseClick(find("btnDeleteCashBox"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         waitIdle();
-        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QVERIFY(DialogText(m_win.get()).contains("протокол"));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Ошибка"));
+        QVERIFY(dialogText(m_win.get()).contains("протокол"));
         QCOMPARE(m_dev.bodies("DeleteKKM").size(), sent);
     }
 
@@ -585,19 +585,19 @@ private slots:
         find<QLineEdit>("edKKMToken", f)->setText("4242");
 
         // A 404 leaves the form open without a message.
-        m_dev.server->SetFault("SaveKKM", {404, "", true, 0, 1});
+        m_dev.server->setFault("SaveKKM", {404, "", true, 0, 1});
         QTest::mouseClick(save, Qt::LeftButton);
         waitIdle(f);
         QVERIFY(f->isVisible());
-        QVERIFY(DialogTitle(f).isEmpty());
+        QVERIFY(dialogTitle(f).isEmpty());
 
         // The service's refusal is shown on the form.
         find<QLineEdit>("edKKMName", f)->setText("Касса у входа");
-        m_dev.server->SetFault("SaveKKM", {500, R"({"response_code":7})", true, 0, 1});
+        m_dev.server->setFault("SaveKKM", {500, R"({"response_code":7})", true, 0, 1});
         QTest::mouseClick(save, Qt::LeftButton);
         waitIdle(f);
-        QCOMPARE(DialogText(f), QString("Не удалось сохранить настройки кассы. Попробуйте снова"));
-        PressDialogButton(f, 0);
+        QCOMPARE(dialogText(f), QString("Не удалось сохранить настройки кассы. Попробуйте снова"));
+        pressDialogButton(f, 0);
 
         QPointer<AddCashBoxDialog> guard(f);
         QTest::mouseClick(save, Qt::LeftButton);
@@ -609,7 +609,7 @@ private slots:
         QCOMPARE((*body)["local_name"].GetString(), "Касса у входа");
         QVERIFY((*body)["custom_data"].IsNull()); // empty memo
         QCOMPARE((*body)["shift_open_date"].GetString(), "1899-12-30T00:00:00.000");
-        QTRY_COMPARE_WITH_TIMEOUT(EntryCount(list()), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entryCount(list()), 6, 5000);
         QVERIFY(row("Касса у входа") >= 0);
     }
 
@@ -627,13 +627,13 @@ private slots:
         auto body = lastBody("SaveKKM");
         QCOMPARE((*body)["ofd_id"].GetUint(), 0u);
         QCOMPARE((*body)["custom_data"]["AdvertisingText"].GetString(), "Строка 1\r\nСтрока 2");
-        QCOMPARE(DialogTitle(f), QString("Ошибка")); // the service refuses a cash box without an id
+        QCOMPARE(dialogTitle(f), QString("Ошибка")); // the service refuses a cash box without an id
         f->close();
     }
 
     void factoryNumber()
     {
-        QMetaObject::invokeMethod(find("tiCashBox"), "actAddNewCashBoxExecute");
+        QMetaObject::invokeMethod(find("tiCashBox"), "createNewCashBox");
         auto* sel = openForm<SelectOfdDialog>();
         QVERIFY(sel);
         auto* ofd = find<QComboBox>("cbOfdList", sel);
@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(q["ofd_uid"].GetString(), "3C9E5B1A0D7F4E2C8B6A9F1E2D3C4B5A");
         vf->close();
         sel->close();
-        QCOMPARE(EntryCount(list()), 5); // nothing was added
+        QCOMPARE(entryCount(list()), 5); // nothing was added
     }
 
     void eachViewIsAsTallAsItsContent_data()
@@ -684,7 +684,7 @@ private slots:
         QFETCH(int, entries);
         QFETCH(int, view);
         // Open the tallest views first: what they needed must not stay behind.
-        const QString express = EntryData(list(), row("Касса 2 — экспресс"), TagStringRole).toString();
+        const QString express = entryData(list(), row("Касса 2 — экспресс"), TagStringRole).toString();
         openEntry("Касса 2 — экспресс");
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
         if (view == CashBoxPage::tiCashBoxInfo)
@@ -693,7 +693,7 @@ private slots:
             if (entries < 5)
                 serveCashBoxes(entries == 1 ? QStringList{express} : QStringList{});
             openCashBoxes();
-            QCOMPARE(EntryCount(list()), entries);
+            QCOMPARE(entryCount(list()), entries);
         }
         QCOMPARE(this->view(), view);
 
@@ -770,9 +770,9 @@ private slots:
         openCashBoxes();
         const int r = row("Новая касса (не зарегистрирована)");
         QVERIFY(r >= 0);
-        QVERIFY(EntryData(list(), r, DetailRole).toString().isEmpty());
-        list()->scrollTo(EntryIndex(list(), r));
-        const QRect entry = EntryRect(list(), r);
+        QVERIFY(entryData(list(), r, DetailRole).toString().isEmpty());
+        list()->scrollTo(entryIndex(list(), r));
+        const QRect entry = entryRect(list(), r);
         const QImage shot = list()->viewport()->grab().toImage();
         // The card: the rows of a column right of the text that are not the colour of the gap below the card.
         const int x = entry.right() - 20;
@@ -810,7 +810,7 @@ private slots:
                             .arg(longName),
                         QString(R"({"ofd_id":2,"ID":2,"local_name":"%1"})").arg(unregistered)});
         openCashBoxes();
-        QCOMPARE(EntryCount(list()), 2);
+        QCOMPARE(entryCount(list()), 2);
         verifyHeaderFitsTitle();
         const int oneLine = find("layCashBoxTabHeader")->height();
         // A new title without a change of view.
@@ -891,8 +891,8 @@ private slots:
         QVERIFY(find("lbKKMTokenReq", f)->isVisible());
         QVERIFY(!find("lbKKMTokenReq", find("tiCashBoxSettings"))->isVisibleTo(find("tiCashBoxSettings")));
         QTest::mouseClick(find("Button3", f), Qt::LeftButton);
-        QCOMPARE(DialogTitle(f), QString("Токен"));
-        PressDialogButton(f, 0);
+        QCOMPARE(dialogTitle(f), QString("Токен"));
+        pressDialogButton(f, 0);
         // Only digits go into the token, in either window.
         find<QLineEdit>("edKKMToken", f)->clear();
         QTest::keyClicks(find<QLineEdit>("edKKMToken", f), "12a3");
@@ -908,7 +908,7 @@ private slots:
         QCOMPARE(token->text(), QString("45"));
         QVERIFY(find<QCheckBox>("cbUseSoftwareVPN", find("tiCashBoxSettings"))->isEnabled());
         QTest::mouseClick(find("btnHelpKKMToken"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Токен"));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Токен"));
         QVERIFY(find<QWidget>("PrinterGroup")->isHidden());
     }
 };

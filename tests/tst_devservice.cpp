@@ -36,8 +36,8 @@ class TestDevService : public QObject
 
     std::unique_ptr<Answer> post(const std::string& command, const std::string& body, const std::string& pin = "1111")
     {
-        auto c = std::make_unique<HttpClient>(m_server->BaseURL() + command, HttpRequestMethod::Post);
-        c->requestBody = body;
+        auto c = std::make_unique<HttpClient>(m_server->baseUrl() + command, HttpRequestMethod::Post);
+        c->setRequestBody(body);
         if (!pin.empty())
             c->setParam("pin", pin);
         const HttpResponse r = HttpClient::send(std::move(c));
@@ -323,11 +323,11 @@ private slots:
         QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 29); // nothing to close
 
         for (int width : {0, 400}) {
-            auto c = std::make_unique<HttpClient>(m_server->BaseURL() + "GetDocumentImage",
+            auto c = std::make_unique<HttpClient>(m_server->baseUrl() + "GetDocumentImage",
                                                      HttpRequestMethod::Post);
-            c->requestBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
+            c->setRequestBody("{\"pin\":\"1111\",\"kkm_ofd_id\":200455,\"fr_shift_number\":" +
                              std::to_string(tr.fr_shift_number) + ",\"shift_document_number\":1,\"image_width\":" +
-                             std::to_string(width) + ",\"is_original\":true}";
+                             std::to_string(width) + ",\"is_original\":true}");
             std::ostringstream png;
             QCOMPARE(HttpClient::send(std::move(c), &png).statusCode, 200);
             QImage img;
@@ -400,8 +400,8 @@ private slots:
         for (int i = 0; i < clients; ++i)
             threads.emplace_back([&, i] {
                 for (int n = 0; n < each; ++n) {
-                    HttpClient c(m_server->BaseURL() + "MoneyPlacement", HttpRequestMethod::Post);
-                    c.requestBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})";
+                    HttpClient c(m_server->baseUrl() + "MoneyPlacement", HttpRequestMethod::Post);
+                    c.setRequestBody(R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":1.25})");
                     const HttpResponse r = c.send();
                     if (r.statusCode != 200 || r.responseBody != R"({"response_code":0})")
                         ++failures;
@@ -427,11 +427,11 @@ private slots:
         QCOMPARE(a->body, std::string("{}")); // empty body, as our client reports it
         QCOMPARE(post("GetKKMList", "{}")->status, 200); // used up after one request
 
-        m_server->SetFault("GetOFDList", {200, "<html>proxy error</html>", true, 0, -1});
+        m_server->setFault("GetOFDList", {200, "<html>proxy error</html>", true, 0, -1});
         QCOMPARE(post("GetOFDList", "{}")->body, std::string("<html>proxy error</html>"));
-        m_server->SetFault("GetOFDList", {200, "{\"response_code\":0,\"response_data\":[{\"na", true, 0, -1});
+        m_server->setFault("GetOFDList", {200, "{\"response_code\":0,\"response_data\":[{\"na", true, 0, -1});
         QVERIFY(post("GetOFDList", "{}")->doc.HasParseError());
-        m_server->SetFault("GetVersionInfo", {200, {}, false, 400, 1});
+        m_server->setFault("GetVersionInfo", {200, {}, false, 400, 1});
         QElapsedTimer t;
         t.start();
         QCOMPARE(post("GetVersionInfo", "", "")->code, 0);
@@ -445,7 +445,7 @@ private slots:
         QVERIFY(rec->body.find("SaveOperator") != std::string::npos);
         QVERIFY(rec->body.find("7777") == std::string::npos); // PINs are masked
         QVERIFY(rec->body.find("1111") == std::string::npos);
-        QCOMPARE(m_server->Requests().size(), size_t(2));
+        QCOMPARE(m_server->requests().size(), size_t(2));
     }
 
     // The rate is printed on the receipt: a position's line and the ticket's "в т.ч." line.
@@ -457,7 +457,7 @@ private slots:
         TExtendedTicketResponse tr;
         zj::ReadValue(t->data(), tr);
         std::string lines;
-        for (const auto& [key, doc] : m_service->Documents())
+        for (const auto& [key, doc] : m_service->documents())
             if (std::get<2>(key) == tr.shift_document_number && std::get<0>(key) == 100213u)
                 for (const DocLine& l : doc.lines)
                     lines += l.left + "|" + l.right + "\n";
@@ -470,13 +470,13 @@ private slots:
     {
         // A closed shift is opened by the switch, as by a document.
         QCOMPARE(kkm(200455).shift_state, TShiftState::ssClosed);
-        const DateTime opened = MinutesBeforeNow(22 * 60 + 40);
-        QVERIFY(m_service->SetCashBoxClock(200455, opened, std::nullopt));
+        const DateTime opened = minutesBeforeNow(22 * 60 + 40);
+        QVERIFY(m_service->setCashBoxClock(200455, opened, std::nullopt));
         TKKMObject k = kkm(200455);
         QCOMPARE(k.shift_state, TShiftState::ssOpened);
         QVERIFY(std::fabs(k.shift_open_date.value - opened.value) < 1e-7);
         QVERIFY(!k.is_offline);
-        QVERIFY(!m_service->SetCashBoxClock(4242, opened, std::nullopt));
+        QVERIFY(!m_service->setCashBoxClock(4242, opened, std::nullopt));
 
         httplib::Client cli("127.0.0.1", m_server->port());
         auto r = cli.Post("/_test/cashbox", R"({"ofd_id":100213,"offline_minutes_ago":3000})", "application/json");
@@ -500,7 +500,7 @@ private slots:
     {
         QTemporaryDir dir;
         const std::string cert = dir.filePath("c.pem").toStdString(), key = dir.filePath("k.pem").toStdString();
-        QVERIFY(MakeSelfSignedCert("dev.zimvaro.local", cert, key));
+        QVERIFY(makeSelfSignedCert("dev.zimvaro.local", cert, key));
         DevServer::Options o;
         o.port = 0;
         o.log = false;
@@ -508,12 +508,12 @@ private slots:
         o.keyFile = key;
         DevServer tls(*m_service, o);
         std::string error;
-        const int port = tls.Start(error);
+        const int port = tls.start(error);
         QVERIFY2(port > 0, error.c_str());
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
         c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = ".zimvaro.local";
+        c.setTrustedCertSuffix(".zimvaro.local");
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
         QVERIFY(r.responseBody.find("versionName") != std::string::npos);
@@ -525,7 +525,7 @@ private slots:
     {
         QTemporaryDir dir;
         const std::string path = dir.filePath("state.json").toStdString();
-        m_service->SetStateFile(path);
+        m_service->setStateFile(path);
         QCOMPARE(post("TradeOperation", ticket(200455, "450.5", "2", "1000", "0"))->code, 0);
         QCOMPARE(post("MoneyPlacement", R"({"kkm_ofd_id":100213,"operation":0,"sum":5})")->code, 0);
         QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 0);
@@ -546,12 +546,12 @@ private slots:
         seed << f.rdbuf();
         DevService again;
         std::string error;
-        QVERIFY(again.LoadSeed(seed.str(), error));
-        again.SetStateFile(path);
-        QVERIFY2(again.LoadStateFile(error), error.c_str());
-        const std::string reloaded = again.Handle("GetKKMList", R"({"pin":"1111"})").body;
+        QVERIFY(again.loadSeed(seed.str(), error));
+        again.setStateFile(path);
+        QVERIFY2(again.loadStateFile(error), error.c_str());
+        const std::string reloaded = again.handle("GetKKMList", R"({"pin":"1111"})").body;
         QCOMPARE(reloaded, listed);
-        QCOMPARE(again.StateJSON(), m_service->StateJSON());
+        QCOMPARE(again.stateJson(), m_service->stateJson());
         // And what each command did is in it.
         rapidjson::Document d;
         d.Parse(reloaded.c_str());
@@ -576,7 +576,7 @@ private slots:
         o.testHooks = true;
         DevServer exposed(*m_service, o);
         std::string error;
-        QCOMPARE(exposed.Start(error), -1);
+        QCOMPARE(exposed.start(error), -1);
         QVERIFY(!error.empty());
     }
 };

@@ -55,7 +55,7 @@ struct FakePrinters
 
 // A picture the width the service renders receipts at, `rows` high: white inside a black frame 4 pixels
 // thick, so that the ink on a printed page shows where the picture begins and ends.
-QByteArray FramedPicture(int rows)
+QByteArray framedPicture(int rows)
 {
     QImage image(576, rows, QImage::Format_Grayscale8);
     image.fill(Qt::black);
@@ -82,21 +82,21 @@ class TestDocumentWindow : public QObject
     TSimpleReprintRequest m_document; // an X report the development service made at start
     size_t m_asked = 0;               // image requests the windows of this test have sent
 
-    std::unique_ptr<DocumentImageWindow> OpenWindow(FakePrinters& printers, TSimpleReprintRequest request)
+    std::unique_ptr<DocumentImageWindow> openWindow(FakePrinters& printers, TSimpleReprintRequest request)
     {
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->Printers = printers.source();
-        w->SimpleReprintRequest = request;
+        w->setPrinters(printers.source());
+        w->setReprintRequest(request);
         w->setWindowTitle("Чек");
         w->show();
         ++m_asked;
         return w;
     }
 
-    static QComboBox* Combo(QWidget* w) { return w->findChild<QComboBox*>("cbPrinterId"); }
-    static QPushButton* PrintButton(QWidget* w) { return w->findChild<QPushButton*>("btnPrintDocument"); }
-    static QLabel* Image(QWidget* w) { return w->findChild<QLabel*>("Image"); }
+    static QComboBox* printerCombo(QWidget* w) { return w->findChild<QComboBox*>("cbPrinterId"); }
+    static QPushButton* printButton(QWidget* w) { return w->findChild<QPushButton*>("btnPrintDocument"); }
+    static QLabel* imageLabel(QWidget* w) { return w->findChild<QLabel*>("Image"); }
 
 private slots:
     void initTestCase()
@@ -112,7 +112,7 @@ private slots:
         m_session->settings().setPort(m_dev.port());
 
         HttpClient c(m_session->settings().url() + "ZXReport", HttpRequestMethod::Post);
-        c.requestBody = R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})";
+        c.setRequestBody(R"({"pin":"1111","kkm_ofd_id":200455,"report_type":1})");
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
         rapidjson::Document d;
@@ -140,8 +140,8 @@ private slots:
         // Every request of this test has reached the service before the next test counts its own.
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), m_asked);
         m_asked = 0;
-        m_dev.server->ClearFaults();
-        m_dev.server->ClearRequests();
+        m_dev.server->clearFaults();
+        m_dev.server->clearRequests();
         m_session->settings().setPrinterName("");
     }
 
@@ -215,7 +215,7 @@ private slots:
     {
         QFETCH(QList<int>, offered);
         QFETCH(int, chosen);
-        QCOMPARE(NearestResolution(offered, 1200), chosen);
+        QCOMPARE(::nearestResolution(offered, 1200), chosen);
     }
 
     void printerPreselection_data()
@@ -233,19 +233,19 @@ private slots:
         QFETCH(int, selected);
         m_session->settings().setPrinterName(saved.toStdString());
         FakePrinters printers{{"Kitchen", "Receipt-80", "Office"}, m_dir.path()};
-        auto w = OpenWindow(printers, m_document);
-        QComboBox* cb = Combo(w.get());
+        auto w = openWindow(printers, m_document);
+        QComboBox* cb = printerCombo(w.get());
         QVERIFY(cb);
         QCOMPARE(cb->count(), 3);
         QCOMPARE(cb->itemText(2), QString("Office")); // in the order the system lists them
         QCOMPARE(cb->currentIndex(), selected);
-        QCOMPARE(PrintButton(w.get())->isEnabled(), selected >= 0);
+        QCOMPARE(printButton(w.get())->isEnabled(), selected >= 0);
         QCOMPARE(cb->placeholderText(), QString("Выберите принтер чеков"));
         QCOMPARE(w->size(), QSize(360, 600));
         QCOMPARE(w->windowTitle(), QString("Чек"));
         // Choosing one enables printing.
         cb->setCurrentIndex(0);
-        QVERIFY(PrintButton(w.get())->isEnabled());
+        QVERIFY(printButton(w.get())->isEnabled());
     }
 
     void requestCarriesTheWindowsImageFields()
@@ -254,7 +254,7 @@ private slots:
         request.image_width = 100;
         request.image_scale = 5;
         FakePrinters printers;
-        auto w = OpenWindow(printers, request);
+        auto w = openWindow(printers, request);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
         rapidjson::Document body;
         body.Parse(m_dev.bodies("GetDocumentImage").front().c_str());
@@ -272,9 +272,9 @@ private slots:
     void imageFollowsTheScrollBoxWidth()
     {
         FakePrinters printers;
-        auto w = OpenWindow(printers, m_document);
+        auto w = openWindow(printers, m_document);
         auto* box = w->findChild<QScrollArea*>("VertScrollBox1");
-        QVERIFY(box && Image(w.get()));
+        QVERIFY(box && imageLabel(w.get()));
         QTRY_VERIFY(!w->bitmap().isNull());
         const QSize bitmap = w->bitmap().size();
         QVERIFY(bitmap.height() > bitmap.width());
@@ -284,8 +284,8 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(box->viewport()->width(), 345);
-        QTRY_COMPARE(Image(w.get())->width(), 344);
-        QCOMPARE(Image(w.get())->height(), 344 * bitmap.height() / bitmap.width());
+        QTRY_COMPARE(imageLabel(w.get())->width(), 344);
+        QCOMPARE(imageLabel(w.get())->height(), 344 * bitmap.height() / bitmap.width());
     }
 
     void failedRequestLeavesABlankStrip_data()
@@ -302,19 +302,19 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_dev.server->SetFault("GetDocumentImage", {status, body.toStdString(), true, 0, -1});
+        m_dev.server->setFault("GetDocumentImage", {status, body.toStdString(), true, 0, -1});
         FakePrinters printers;
-        auto w = OpenWindow(printers, m_document);
+        auto w = openWindow(printers, m_document);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
         QTest::qWait(200);
         QVERIFY(w->bitmap().isNull());
-        QCOMPARE(Image(w.get())->height(), 1);
-        QCOMPARE(DialogTitle(w.get()), QString()); // no message
+        QCOMPARE(imageLabel(w.get())->height(), 1);
+        QCOMPARE(dialogTitle(w.get()), QString()); // no message
     }
 
     void closingWhileTheImageIsOnItsWay()
     {
-        m_dev.server->SetFault("GetDocumentImage", {200, "", false, 500, -1});
+        m_dev.server->setFault("GetDocumentImage", {200, "", false, 500, -1});
         QWidget owner;
         owner.resize(800, 700);
         owner.show();
@@ -322,9 +322,9 @@ private slots:
         QPointer<DocumentImageWindow> freed = DocumentImageWindow::showDocument(&owner, "Чек", m_document);
         QVERIFY(freed);
         ++m_asked;
-        freed->Printers = {};
+        freed->setPrinters({});
         FakePrinters printers;
-        auto kept = OpenWindow(printers, m_document); // closed, but not freed
+        auto kept = openWindow(printers, m_document); // closed, but not freed
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(2));
         freed->close();
         kept->close();
@@ -335,15 +335,15 @@ private slots:
 
     void printingBeforeTheImageArrived()
     {
-        m_dev.server->SetFault("GetDocumentImage", {500, "", true, 0, -1});
+        m_dev.server->setFault("GetDocumentImage", {500, "", true, 0, -1});
         m_session->settings().setPrinterName("Office");
         FakePrinters printers{{"Receipt-80"}, m_dir.path()};
-        auto w = OpenWindow(printers, m_document);
+        auto w = openWindow(printers, m_document);
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
-        Combo(w.get())->setCurrentIndex(0);
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QCOMPARE(DialogTitle(w.get()), QString("Печать"));
-        QCOMPARE(DialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
+        printerCombo(w.get())->setCurrentIndex(0);
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
+        QCOMPARE(dialogTitle(w.get()), QString("Печать"));
+        QCOMPARE(dialogText(w.get()), QString("Изображение документа ещё не получено, печатать нечего."));
         QCOMPARE(printers.printed.load(), 0);
         QVERIFY(!QFile::exists(m_dir.path() + "/Receipt-80.pdf"));
         QCOMPARE(m_session->settings().printerName(), std::string("Office"));
@@ -353,16 +353,16 @@ private slots:
     {
         QTemporaryDir out;
         FakePrinters printers{{"Kitchen", "Receipt-80"}, out.path()};
-        auto w = OpenWindow(printers, m_document);
+        auto w = openWindow(printers, m_document);
         QTRY_VERIFY(!w->bitmap().isNull());
-        Combo(w.get())->setCurrentIndex(1);
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        printerCombo(w.get())->setCurrentIndex(1);
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
         // Until the job's fate is known the button rests, and a second press sends no second job.
-        QVERIFY(!PrintButton(w.get())->isEnabled());
-        w->btnPrintDocumentClick();
-        QTRY_VERIFY(PrintButton(w.get())->isEnabled());
+        QVERIFY(!printButton(w.get())->isEnabled());
+        w->printDocument();
+        QTRY_VERIFY(printButton(w.get())->isEnabled());
         QCOMPARE(printers.printed.load(), 1);
-        QCOMPARE(DialogTitle(w.get()), QString());
+        QCOMPARE(dialogTitle(w.get()), QString());
         QCOMPARE(PdfReading::pageCount(out.path() + "/Receipt-80.pdf"), 1);
         QCOMPARE(m_session->settings().printerName(), std::string("Receipt-80"));
         QFile conf(QString::fromStdString(m_session->settings().filePath()));
@@ -382,31 +382,31 @@ private slots:
         QFETCH(QString, folder);
         m_session->settings().setPrinterName("Office");
         FakePrinters printers{{"Receipt-80"}, folder};
-        auto w = OpenWindow(printers, m_document);
+        auto w = openWindow(printers, m_document);
         QTRY_VERIFY(!w->bitmap().isNull());
-        Combo(w.get())->setCurrentIndex(0);
+        printerCombo(w.get())->setCurrentIndex(0);
         if (folder.isEmpty())
             printers.names.clear();
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QTRY_COMPARE(DialogTitle(w.get()), QString("Ошибка"));
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE(dialogTitle(w.get()), QString("Ошибка"));
         QCOMPARE(printers.printed.load(), 1);
-        QCOMPARE(DialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
+        QCOMPARE(dialogText(w.get()), QString("Не удалось распечатать документ на принтере «Receipt-80»."));
         QCOMPARE(m_session->settings().printerName(), std::string("Office"));
-        QVERIFY(PrintButton(w.get())->isEnabled()); // to try again
+        QVERIFY(printButton(w.get())->isEnabled()); // to try again
     }
 
     // The window as it is opened, on the printers of this test's print server.
-    std::unique_ptr<DocumentImageWindow> OpenOnPrintServer(const QString& printer)
+    std::unique_ptr<DocumentImageWindow> openOnPrintServer(const QString& printer)
     {
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->SimpleReprintRequest = m_document;
+        w->setReprintRequest(m_document);
         w->setWindowTitle("Чек");
         w->show();
         ++m_asked;
-        const int index = Combo(w.get())->findText(printer);
+        const int index = printerCombo(w.get())->findText(printer);
         if (index >= 0)
-            Combo(w.get())->setCurrentIndex(index);
+            printerCombo(w.get())->setCurrentIndex(index);
         return w;
     }
 
@@ -423,16 +423,16 @@ private slots:
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         m_session->settings().setPrinterName(printer.toStdString());
-        auto w = OpenOnPrintServer(QString());
-        QComboBox* cb = Combo(w.get());
+        auto w = openOnPrintServer(QString());
+        QComboBox* cb = printerCombo(w.get());
         QCOMPARE(cb->count(), 7);
         QCOMPARE(cb->currentText(), printer);
         QTRY_VERIFY(!w->bitmap().isNull());
         m_session->settings().setPrinterName("");
         const qsizetype before = m_printServer.jobs(printer).size();
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->settings().printerName(), printer.toStdString(), 20000);
-        QCOMPARE(DialogTitle(w.get()), QString());
+        QCOMPARE(dialogTitle(w.get()), QString());
         QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"" + printer.toUtf8() + "\""));
@@ -460,13 +460,13 @@ private slots:
         QFETCH(int, pages);
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
-        const QByteArray png = FramedPicture(rows);
-        m_dev.server->SetFault("GetDocumentImage", {200, png.toStdString(), true, 0, -1});
-        auto w = OpenOnPrintServer(PrintServerFixture::DriverQueue);
+        const QByteArray png = framedPicture(rows);
+        m_dev.server->setFault("GetDocumentImage", {200, png.toStdString(), true, 0, -1});
+        auto w = openOnPrintServer(PrintServerFixture::DriverQueue);
         QTRY_VERIFY(!w->bitmap().isNull());
         QCOMPARE(w->bitmap().size(), QSize(576, rows));
         const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
         const QString pdf = m_printServer.jobs(PrintServerFixture::DriverQueue).back();
         QCOMPARE(PdfReading::pageCount(pdf), pages);
@@ -497,26 +497,27 @@ private slots:
     {
         if (!m_noPrintServer.isEmpty())
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
-        auto original = OpenOnPrintServer(PrintServerFixture::DriverQueue);
+        auto original = openOnPrintServer(PrintServerFixture::DriverQueue);
         QTRY_VERIFY(!original->bitmap().isNull());
         const QSize originalSize = original->bitmap().size();
         original.reset();
 
         auto w = std::make_unique<DocumentImageWindow>();
         m_session->attachTo(w.get());
-        w->SimpleReprintRequest = m_document;
-        w->SimpleReprintRequest.is_original = false;
+        TSimpleReprintRequest copy = m_document;
+        copy.is_original = false;
+        w->setReprintRequest(copy);
         w->setWindowTitle(QString("Копия документа №%1 (смена %2)")
                               .arg(m_document.shift_document_number)
                               .arg(m_document.fr_shift_number));
         w->show();
         ++m_asked;
-        Combo(w.get())->setCurrentIndex(Combo(w.get())->findText(PrintServerFixture::DriverQueue));
+        printerCombo(w.get())->setCurrentIndex(printerCombo(w.get())->findText(PrintServerFixture::DriverQueue));
         QTRY_VERIFY(!w->bitmap().isNull());
         QCOMPARE(w->bitmap().width(), originalSize.width());
         QVERIFY(w->bitmap().height() > originalSize.height()); // the mark's line on top
         const qsizetype before = m_printServer.jobs(PrintServerFixture::DriverQueue).size();
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_printServer.jobs(PrintServerFixture::DriverQueue).size(), before + 1, 30000);
         const QString pdf = m_printServer.jobs(PrintServerFixture::DriverQueue).back();
         QCOMPARE(PdfReading::pageCount(pdf), 1);
@@ -525,7 +526,7 @@ private slots:
         QVERIFY(!paper.isNull());
         const double width = PdfReading::ink(paper).width() * MmPerInch / dpi;
         QVERIFY2(width <= 73 && width > 60, qPrintable(QString("%1 mm wide").arg(width)));
-        QCOMPARE(DialogTitle(w.get()), QString());
+        QCOMPARE(dialogTitle(w.get()), QString());
     }
 
     // A job the print system does not print: the window says so in the system's words and keeps the printer.
@@ -547,12 +548,12 @@ private slots:
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         m_session->settings().setPrinterName(PrintServerFixture::DriverQueue.toStdString());
         m_session->settings().save();
-        auto w = OpenOnPrintServer(printer);
-        QCOMPARE(Combo(w.get())->currentText(), printer);
+        auto w = openOnPrintServer(printer);
+        QCOMPARE(printerCombo(w.get())->currentText(), printer);
         QTRY_VERIFY(!w->bitmap().isNull());
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
-        const QString text = DialogText(w.get());
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(w.get()), QString("Ошибка"), 20000);
+        const QString text = dialogText(w.get());
         const QString opening = "Не удалось распечатать документ на принтере «" + printer + "».\nСистема печати ответила: ";
         QVERIFY2(text.startsWith(opening), qPrintable(text));
         QVERIFY2(text.mid(opening.size()).contains(words), qPrintable(text));
@@ -560,7 +561,7 @@ private slots:
         QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
-        QVERIFY(PrintButton(w.get())->isEnabled());
+        QVERIFY(printButton(w.get())->isEnabled());
         QCOMPARE(m_printServer.jobs(printer), QStringList());
     }
 
@@ -584,13 +585,13 @@ private slots:
             QSKIP(qPrintable("no print server of our own: " + m_noPrintServer));
         m_session->settings().setPrinterName(PrintServerFixture::DriverQueue.toStdString());
         m_session->settings().save();
-        auto w = OpenOnPrintServer(printer);
-        QCOMPARE(Combo(w.get())->currentText(), printer);
+        auto w = openOnPrintServer(printer);
+        QCOMPARE(printerCombo(w.get())->currentText(), printer);
         QTRY_VERIFY(!w->bitmap().isNull());
         const QStringList waiting = m_printServer.waitingJobs(printer);
-        QTest::mouseClick(PrintButton(w.get()), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w.get()), QString("Ошибка"), 20000);
-        const QString text = DialogText(w.get());
+        QTest::mouseClick(printButton(w.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(w.get()), QString("Ошибка"), 20000);
+        const QString text = dialogText(w.get());
         const QString opening = "Принтер «" + printer +
                                 "» остановлен: документ не напечатан и ждёт в очереди.\nСистема печати ответила: ";
         QVERIFY2(text.startsWith(opening), qPrintable(text));
@@ -599,7 +600,7 @@ private slots:
         QFile conf(QString::fromStdString(m_session->settings().filePath()));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(conf.readAll().contains("\"PrinterName\": \"Office-A4\""));
-        QVERIFY(PrintButton(w.get())->isEnabled());
+        QVERIFY(printButton(w.get())->isEnabled());
         QCOMPARE(m_printServer.jobs(printer), QStringList());
         QCOMPARE(m_printServer.waitingJobs(printer).size(), waiting.size() + 1);
     }

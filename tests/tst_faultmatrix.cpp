@@ -58,7 +58,7 @@ const FaultInfo Faults[] = {
 
 // Short limits for this test: a silent service is given up on within about a second (the silence is checked
 // about once a second), and a body above a quarter of a megabyte is refused.
-HttpClientLimits TestLimits()
+HttpClientLimits testLimits()
 {
     HttpClientLimits l;
     l.connectionTimeout = 2000;
@@ -92,19 +92,19 @@ struct Bench
     void hold(const std::string& command)
     {
         heldFrom = dev.bodies(command).size();
-        dev.server->SetFault(command, {200, {}, false, 600, -1});
+        dev.server->setFault(command, {200, {}, false, 600, -1});
     }
 
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
     {
-        return FindControl<T>(in ? in : (form ? form.get() : win.get()), name);
+        return findControl<T>(in ? in : (form ? form.get() : win.get()), name);
     }
 
     bool openWindow(bool cashierPages = false)
     {
         dir = std::make_unique<QTemporaryDir>();
-        auto connected = ConnectedSession(*dir, static_cast<quint16>(dev.port()), cashierPages);
+        auto connected = connectedSession(*dir, static_cast<quint16>(dev.port()), cashierPages);
         if (!connected)
             return false;
         win = std::make_unique<MainWindow>(std::move(connected));
@@ -116,7 +116,7 @@ struct Bench
     bool settingsOnly()
     {
         dir = std::make_unique<QTemporaryDir>();
-        session = ConnectedSession(*dir, static_cast<quint16>(dev.port()));
+        session = connectedSession(*dir, static_cast<quint16>(dev.port()));
         return session != nullptr;
     }
 
@@ -124,16 +124,16 @@ struct Bench
     {
         QElapsedTimer t;
         t.start();
-        while (!OverlayGone(w) && t.elapsed() < 8000)
+        while (!overlayGone(w) && t.elapsed() < 8000)
             QTest::qWait(10);
-        return OverlayGone(w);
+        return overlayGone(w);
     }
 
     // Clicks the navigation item and waits for the page's first answer.
     bool enter(const QString& item, const std::string& command)
     {
         const size_t before = dev.bodies(command).size();
-        ClickNavItem(win.get(), item);
+        clickNavItem(win.get(), item);
         QElapsedTimer t;
         t.start();
         while (dev.bodies(command).size() == before && t.elapsed() < 8000)
@@ -146,18 +146,18 @@ struct Bench
     static QString texts(QListView* l)
     {
         QStringList out;
-        for (int i = 0; i < EntryCount(l); ++i)
-            out << EntryText(l, i) + (EntryHidden(l, i) ? "(hidden)" : "");
+        for (int i = 0; i < entryCount(l); ++i)
+            out << entryText(l, i) + (entryHidden(l, i) ? "(hidden)" : "");
         return out.join('|');
     }
 
     bool clickEntry(QListView* l, const QString& text)
     {
-        for (int i = 0; i < EntryCount(l); ++i)
-            if (EntryText(l, i) == text) {
-                l->setCurrentIndex(EntryIndex(l, i));
-                l->scrollTo(EntryIndex(l, i));
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, EntryRect(l, i).center());
+        for (int i = 0; i < entryCount(l); ++i)
+            if (entryText(l, i) == text) {
+                l->setCurrentIndex(entryIndex(l, i));
+                l->scrollTo(entryIndex(l, i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, entryRect(l, i).center());
                 return true;
             }
         qWarning("no entry %s", qPrintable(text));
@@ -194,18 +194,18 @@ struct CommandRow
     std::function<QString(Bench&)> state;
 };
 
-QWidget* MainHost(Bench& b) { return b.win.get(); }
-QWidget* FormHost(Bench& b) { return b.form.get(); }
+QWidget* mainHost(Bench& b) { return b.win.get(); }
+QWidget* formHost(Bench& b) { return b.form.get(); }
 
 // The cash-box page, its list loaded.
-bool OpenCashBoxes(Bench& b)
+bool openCashBoxes(Bench& b)
 {
     if (!b.openWindow() || !b.enter("Кассы", "GetKKMList"))
         return false;
-    return EntryCount(b.find<QListView>("lbxCashBoxList")) == 5;
+    return entryCount(b.find<QListView>("lbxCashBoxList")) == 5;
 }
 
-QString CashBoxPageState(Bench& b)
+QString cashBoxPageState(Bench& b)
 {
     return QString("%1 view %2 search «%3» list %4")
         .arg(b.page())
@@ -214,7 +214,7 @@ QString CashBoxPageState(Bench& b)
 }
 
 // The ticket page with a draft ready to send: a cash box, a sale, one position, cash and a buyer.
-bool PrepareTicket(Bench& b)
+bool prepareTicket(Bench& b)
 {
     if (!b.openWindow(true) || !b.enter("Пробить чек", "GetKKMList"))
         return false;
@@ -235,7 +235,7 @@ bool PrepareTicket(Bench& b)
     return b.find<QPushButton>("btnCompleteTIcket")->isEnabled();
 }
 
-QString TicketState(Bench& b)
+QString ticketState(Bench& b)
 {
     auto* page = b.win->findChild<TicketPage*>();
     return QString("%1 cash box %2 operation %3 positions %4 «%5» cash «%6» buyer «%7» to pay %8 receipts %9")
@@ -248,7 +248,7 @@ QString TicketState(Bench& b)
         .arg(b.win->findChildren<DocumentImageWindow*>().size());
 }
 
-const std::vector<CommandRow>& Commands()
+const std::vector<CommandRow>& commandRows()
 {
     static const std::vector<CommandRow> rows = {
         {"GetOperatorList", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
@@ -259,7 +259,7 @@ const std::vector<CommandRow>& Commands()
              return true;
          },
          [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton); },
-         MainHost,
+         mainHost,
          [](Bench& b) {
              return QString("%1 pin «%2» host «%3» operator %4 navigation %5 stored pin %6")
                  .arg(b.page(), b.find<QLineEdit>("edAccessPin")->text(), b.find<QLineEdit>("edZimvaroHost")->text())
@@ -270,22 +270,22 @@ const std::vector<CommandRow>& Commands()
         {"GetVersionInfo", RoadVariant::MainWindow, false,
          R"({"response_code":0,"response_data":{"current":{"versionName":5}}})", UnreadableAnswerText,
          [](Bench& b) { return b.openWindow(); },
-         [](Bench& b) { ClickNavItem(b.win.get(), "О приложении"); }, MainHost,
+         [](Bench& b) { clickNavItem(b.win.get(), "О приложении"); }, mainHost,
          [](Bench& b) {
              return QString("%1 version «%2»").arg(b.page(), b.find<QLabel>("lbZimvaroVer")->text());
          }},
         {"GetKKMList", RoadVariant::MainWindow, false, R"({"response_code":0,"response_data":{"ID":1}})",
          UnreadableAnswerText,
          [](Bench& b) {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return false;
              b.find<QLineEdit>("sbCashBoxList")->setText("Касса");
              return true;
          },
-         [](Bench& b) { ClickNavItem(b.win.get(), "Кассы"); }, MainHost, CashBoxPageState},
+         [](Bench& b) { clickNavItem(b.win.get(), "Кассы"); }, mainHost, cashBoxPageState},
         {"SaveKKM", RoadVariant::MainWindow, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
-             if (!OpenCashBoxes(b) || !b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") ||
+             if (!openCashBoxes(b) || !b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") ||
                  !b.idle(b.win.get()))
                  return false;
              QTest::mouseClick(b.find<QPushButton>("btnCashBoxSettings"), Qt::LeftButton);
@@ -293,15 +293,15 @@ const std::vector<CommandRow>& Commands()
              return b.find<QPushButton>("btnSaveCashBoxSettings")->isEnabled();
          },
          [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnSaveCashBoxSettings"), Qt::LeftButton); },
-         MainHost,
+         mainHost,
          [](Bench& b) {
-             return CashBoxPageState(b) + QString(" name «%1» token «%2»")
+             return cashBoxPageState(b) + QString(" name «%1» token «%2»")
                                               .arg(b.find<QLineEdit>("edKKMName")->text(),
                                                    b.find<QLineEdit>("edKKMToken")->text());
          }},
         {"DeleteKKM", RoadVariant::MainWindow, false, WrongCodeBody, UnreadableAnswerText,
          [](Bench& b) {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return false;
              b.find<QLineEdit>("sbCashBoxList")->setText("экспресс");
              return b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 2 — экспресс") && b.idle(b.win.get());
@@ -310,18 +310,18 @@ const std::vector<CommandRow>& Commands()
              QTest::mouseClick(b.find<QPushButton>("btnDeleteCashBox"), Qt::LeftButton);
              b.confirm(b.win.get());
          },
-         MainHost, CashBoxPageState},
+         mainHost, cashBoxPageState},
         // The details of a cash box name its OFD with a second command.
         {"GetOFDList", RoadVariant::MainWindow, false, R"({"response_code":0,"response_data":{"name":7}})",
          UnreadableAnswerText,
          [](Bench& b) {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return false;
              b.find<QLineEdit>("sbCashBoxList")->setText("зал");
              return true;
          },
-         [](Bench& b) { b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 1 — торговый зал"); }, MainHost,
-         [](Bench& b) { return CashBoxPageState(b) + " OFD «" + b.find<QLabel>("lbKKMOfdName")->text() + "»"; }},
+         [](Bench& b) { b.clickEntry(b.find<QListView>("lbxCashBoxList"), "Касса 1 — торговый зал"); }, mainHost,
+         [](Bench& b) { return cashBoxPageState(b) + " OFD «" + b.find<QLabel>("lbKKMOfdName")->text() + "»"; }},
         {"GetVendorId", RoadVariant::SeparateForm, false, WrongDataBody, UnreadableAnswerText,
          [](Bench& b) {
              if (!b.settingsOnly())
@@ -338,7 +338,7 @@ const std::vector<CommandRow>& Commands()
                  QTest::qWait(10);
              return !b.find<QLabel>("lbVendorID")->text().isEmpty() && b.idle(f);
          },
-         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnGetVendorID"), Qt::LeftButton); }, FormHost,
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnGetVendorID"), Qt::LeftButton); }, formHost,
          [](Bench& b) {
              return QString("shown %1 vendor «%2» year «%3» OFD «%4»")
                  .arg(b.form->isVisible())
@@ -362,7 +362,7 @@ const std::vector<CommandRow>& Commands()
              b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
              b.find<QLineEdit>("edOperatorPin", f)->setText("5821");
              b.find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
-             return EntryCount(b.find<QListView>("lbxCheckCashBoxForOperator", f)) == 5;
+             return entryCount(b.find<QListView>("lbxCheckCashBoxForOperator", f)) == 5;
          },
          [](Bench& b) {
              auto* f = b.win->findChild<AddOperatorDialog*>();
@@ -391,7 +391,7 @@ const std::vector<CommandRow>& Commands()
              QTest::mouseClick(b.find<QPushButton>("btnDeleteOperator"), Qt::LeftButton);
              b.confirm(b.win.get());
          },
-         MainHost,
+         mainHost,
          [](Bench& b) {
              return QString("%1 sub-page %2 search «%3» list %4")
                  .arg(b.page())
@@ -400,9 +400,9 @@ const std::vector<CommandRow>& Commands()
                       Bench::texts(b.find<QListView>("lbxOperatorList")));
          }},
         {"TradeOperation", RoadVariant::MainWindow, false, WrongDataBody, UnreadableAnswerText,
-         [](Bench& b) { return PrepareTicket(b); },
-         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton); }, MainHost,
-         TicketState},
+         [](Bench& b) { return prepareTicket(b); },
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton); }, mainHost,
+         ticketState},
         {"MoneyPlacement", RoadVariant::MainWindow, false, WrongCodeBody, QString(),
          [](Bench& b) {
              if (!b.openWindow(true) || !b.enter("Внесение / Изъятие", "GetKKMList"))
@@ -413,7 +413,7 @@ const std::vector<CommandRow>& Commands()
              b.find<QLineEdit>("edMoneyPlacementSum")->setText("1000.50"); // the cash box holds 1500
              return b.find<QPushButton>("btnMoneyPlacement")->isEnabled();
          },
-         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnMoneyPlacement"), Qt::LeftButton); }, MainHost,
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnMoneyPlacement"), Qt::LeftButton); }, mainHost,
          [](Bench& b) {
              return QString("%1 cash box %2 withdrawal %3 deposit %4 sum «%5»")
                  .arg(b.page())
@@ -431,7 +431,7 @@ const std::vector<CommandRow>& Commands()
              b.find<QRadioButton>("rbReportTypeX")->setChecked(true);
              return b.find<QPushButton>("btnBuildReport")->isEnabled();
          },
-         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnBuildReport"), Qt::LeftButton); }, MainHost,
+         [](Bench& b) { QTest::mouseClick(b.find<QPushButton>("btnBuildReport"), Qt::LeftButton); }, mainHost,
          [](Bench& b) {
              return QString("%1 cash box %2 X %3 document windows %4")
                  .arg(b.page())
@@ -449,17 +449,19 @@ const std::vector<CommandRow>& Commands()
              b.session->attachTo(f);
              b.printers.names = [] { return QStringList{"Receipt-80"}; };
              b.printers.print = [](const QString&, const QImage&, const QString&) { return PrintOutcome{}; };
-             f->Printers = b.printers;
-             f->SimpleReprintRequest.pin = "1111";
-             f->SimpleReprintRequest.kkm_ofd_id = 200455;
-             f->SimpleReprintRequest.fr_shift_number = 1;
-             f->SimpleReprintRequest.shift_document_number = 1;
-             f->SimpleReprintRequest.is_original = true; // a copy's failures are told, an original's are not
+             f->setPrinters(b.printers);
+             TSimpleReprintRequest document;
+             document.pin = "1111";
+             document.kkm_ofd_id = 200455;
+             document.fr_shift_number = 1;
+             document.shift_document_number = 1;
+             document.is_original = true; // a copy's failures are told, an original's are not
+             f->setReprintRequest(document);
              f->setWindowTitle("Чек");
              b.session->settings().setPrinterName("Receipt-80");
              return true;
          },
-         [](Bench& b) { b.form->show(); }, FormHost,
+         [](Bench& b) { b.form->show(); }, formHost,
          [](Bench& b) {
              auto* f = static_cast<DocumentImageWindow*>(b.form.get());
              return QString("shown %1 picture %2 printer %3 print %4")
@@ -472,9 +474,9 @@ const std::vector<CommandRow>& Commands()
     return rows;
 }
 
-const CommandRow* FindCommand(const QString& command)
+const CommandRow* findCommand(const QString& command)
 {
-    for (const CommandRow& r : Commands())
+    for (const CommandRow& r : commandRows())
         if (command == r.command)
             return &r;
     return nullptr;
@@ -488,14 +490,14 @@ struct Expected
 };
 
 // A ticket, a money placement and a report are checked against their cash box when their answer is lost.
-bool CheckedAfterLoss(const CommandRow& row)
+bool checkedAfterLoss(const CommandRow& row)
 {
     const QString c = row.command;
     return c == "TradeOperation" || c == "MoneyPlacement" || c == "ZXReport";
 }
 
 // What such a command shows when its answer was lost (or could not be read) but the cash box shows it done.
-Expected Confirmed(const CommandRow& row)
+Expected confirmedAnswer(const CommandRow& row)
 {
     const QString c = row.command;
     if (c == "TradeOperation")
@@ -505,15 +507,15 @@ Expected Confirmed(const CommandRow& row)
     return {"Отчет сформирован", ConfirmedByCashBoxText, false};
 }
 
-Expected ExpectedDialog(const CommandRow& row, Fault fault)
+Expected expectedDialog(const CommandRow& row, Fault fault)
 {
     if (row.quiet)
         return {};
-    if (CheckedAfterLoss(row)) {
+    if (checkedAfterLoss(row)) {
         switch (fault) {
         case Fault::Closed:   // carried out, then the connection dropped
         case Fault::NoAnswer: // carried out after the program gave up waiting
-        case Fault::Huge: return Confirmed(row);
+        case Fault::Huge: return confirmedAnswer(row);
         case Fault::Truncated: // these answers stood in for the service, which did nothing
         case Fault::NotJson: return {NotRegisteredTitle, NotRegisteredText};
         case Fault::WrongTypes:
@@ -551,12 +553,12 @@ Expected ExpectedDialog(const CommandRow& row, Fault fault)
 }
 
 // Switches the fault on for the next `command`; false when the service could not be made to fail so.
-bool Arm(Bench& b, const CommandRow& row, Fault fault)
+bool arm(Bench& b, const CommandRow& row, Fault fault)
 {
     DevFault f;
     f.times = 1;
     switch (fault) {
-    case Fault::Down: b.dev.server->Stop(); return true;
+    case Fault::Down: b.dev.server->stop(); return true;
     case Fault::Closed: f.kind = "close"; break;
     case Fault::NoAnswer: f.delayMs = NoAnswerDelayMs; break;
     case Fault::EmptyStatus500:
@@ -587,7 +589,7 @@ bool Arm(Bench& b, const CommandRow& row, Fault fault)
         f.size = HugeBody;
         break;
     }
-    b.dev.server->SetFault(row.command, f);
+    b.dev.server->setFault(row.command, f);
     return true;
 }
 
@@ -602,7 +604,7 @@ struct ClosingRow
 };
 
 template <class T>
-T* WaitForForm()
+T* waitForForm()
 {
     QElapsedTimer t;
     t.start();
@@ -615,20 +617,20 @@ T* WaitForForm()
     return nullptr;
 }
 
-const std::vector<ClosingRow>& ClosingRows()
+const std::vector<ClosingRow>& closingRows()
 {
     static const std::vector<ClosingRow> rows = {
         {"main window, cash-box list reloading", "GetKKMList",
          [](Bench& b) -> QWidget* {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return nullptr;
              b.hold("GetKKMList");
-             ClickNavItem(b.win.get(), "Кассы");
+             clickNavItem(b.win.get(), "Кассы");
              return b.win.get();
          }},
         {"main window, a ticket on its way", "TradeOperation",
          [](Bench& b) -> QWidget* {
-             if (!PrepareTicket(b))
+             if (!prepareTicket(b))
                  return nullptr;
              b.hold("TradeOperation");
              QTest::mouseClick(b.find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton);
@@ -649,23 +651,23 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.hold("GetKKMList");
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             return WaitForForm<AddOperatorDialog>() ? b.win.get() : nullptr;
+             return waitForForm<AddOperatorDialog>() ? b.win.get() : nullptr;
          }},
         {"add cash box form, OFD list", "GetOFDList",
          [](Bench& b) -> QWidget* {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return nullptr;
              b.hold("GetOFDList");
-             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddExistingCashBoxExecute");
-             return WaitForForm<AddCashBoxDialog>();
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "addExistingCashBox");
+             return waitForForm<AddCashBoxDialog>();
          }},
         {"OFD choice form, OFD list", "GetOFDList",
          [](Bench& b) -> QWidget* {
-             if (!OpenCashBoxes(b))
+             if (!openCashBoxes(b))
                  return nullptr;
              b.hold("GetOFDList");
-             QMetaObject::invokeMethod(b.find("tiCashBox"), "actAddNewCashBoxExecute");
-             return WaitForForm<SelectOfdDialog>();
+             QMetaObject::invokeMethod(b.find("tiCashBox"), "createNewCashBox");
+             return waitForForm<SelectOfdDialog>();
          }},
         {"factory number form", "GetVendorId",
          [](Bench& b) -> QWidget* {
@@ -684,14 +686,14 @@ const std::vector<ClosingRow>& ClosingRows()
                  return nullptr;
              b.hold("GetKKMList");
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             return WaitForForm<AddOperatorDialog>();
+             return waitForForm<AddOperatorDialog>();
          }},
         {"add-operator form, saving", "SaveOperator",
          [](Bench& b) -> QWidget* {
              if (!b.openWindow() || !b.enter("Операторы ККМ", "GetOperatorList"))
                  return nullptr;
              QTest::mouseClick(b.find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
-             auto* f = WaitForForm<AddOperatorDialog>();
+             auto* f = waitForForm<AddOperatorDialog>();
              if (!f || !b.idle(f))
                  return nullptr;
              b.find<QLineEdit>("edOperatorName", f)->setText("Кассир Данияр");
@@ -734,7 +736,7 @@ private slots:
         // see a command that the service carries out 6 s late.
         OperationGuard::setCheckDelays({0, 1000, 2000, 2000, 3000});
         initZimvaroUi();
-        HttpClient::setDefaultLimits(TestLimits());
+        HttpClient::setDefaultLimits(testLimits());
     }
     void cleanupTestCase() { HttpClient::setDefaultLimits({}); }
 
@@ -770,9 +772,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(int, switchStatus);
         QFETCH(QString, failure);
-        const std::string base = m_bench->dev.server->BaseURL();
+        const std::string base = m_bench->dev.server->baseUrl();
         HttpClient hook(base + "_test/fault", HttpRequestMethod::Post);
-        hook.requestBody = fault.toStdString();
+        hook.setRequestBody(fault.toStdString());
         QCOMPARE(hook.send().statusCode, switchStatus);
         HttpClient client(base + "GetKKMList", HttpRequestMethod::Post);
         client.setParam("pin", std::string("1111"));
@@ -790,7 +792,7 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<Fault>("fault");
-        for (const CommandRow& row : Commands())
+        for (const CommandRow& row : commandRows())
             for (const FaultInfo& f : Faults)
                 QTest::newRow(qPrintable(QString("%1 / %2").arg(row.command, f.name))) << QString(row.command)
                                                                                        << f.fault;
@@ -800,22 +802,22 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(Fault, fault);
-        const CommandRow* row = FindCommand(command);
+        const CommandRow* row = findCommand(command);
         QVERIFY(row);
         Bench& b = *m_bench;
         QVERIFY2(row->prepare(b), "the command could not be made ready to send");
         QWidget* host = row->host(b);
         QVERIFY(host);
-        QVERIFY(OverlayGone(host));
-        QCOMPARE(DialogTitle(host), QString());
+        QVERIFY(overlayGone(host));
+        QCOMPARE(dialogTitle(host), QString());
         const size_t sent = b.dev.bodies(row->command).size();
-        QVERIFY(Arm(b, *row, fault));
+        QVERIFY(arm(b, *row, fault));
 
         row->trigger(b);
         const QString before = row->state(b);
         if (host->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly)) {
-            QVERIFY2(!OverlayGone(host), "the command did not go out");
-            QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(host), 15000);
+            QVERIFY2(!overlayGone(host), "the command did not go out");
+            QTRY_VERIFY_WITH_TIMEOUT(overlayGone(host), 15000);
         } else {
             // A window without a wait overlay: the answer is given time to arrive (or to stay away).
             if (fault != Fault::Down)
@@ -824,13 +826,13 @@ private slots:
         }
         if (fault != Fault::Down)
             QCOMPARE(b.dev.bodies(row->command).size(), sent + 1);
-        const Expected expected = ExpectedDialog(*row, fault);
+        const Expected expected = expectedDialog(*row, fault);
         if (expected.title.isEmpty()) {
             QTest::qWait(50);
-            QCOMPARE(DialogTitle(host), QString());
+            QCOMPARE(dialogTitle(host), QString());
         } else {
-            QTRY_COMPARE(DialogTitle(host), expected.title);
-            QCOMPARE(DialogText(host), expected.text);
+            QTRY_COMPARE(dialogTitle(host), expected.title);
+            QCOMPARE(dialogText(host), expected.text);
         }
         if (expected.kept)
             QCOMPARE(row->state(b), before);
@@ -839,15 +841,15 @@ private slots:
     void closingWithARequestInFlight_data()
     {
         QTest::addColumn<int>("index");
-        for (size_t i = 0; i < ClosingRows().size(); ++i)
-            QTest::newRow(ClosingRows()[i].name) << int(i);
+        for (size_t i = 0; i < closingRows().size(); ++i)
+            QTest::newRow(closingRows()[i].name) << int(i);
     }
 
     // Closed before the answer: the answer is dropped, nothing pops up, nothing is touched after it is freed.
     void closingWithARequestInFlight()
     {
         QFETCH(int, index);
-        const ClosingRow& row = ClosingRows()[size_t(index)];
+        const ClosingRow& row = closingRows()[size_t(index)];
         Bench& b = *m_bench;
         QPointer<QWidget> window = row.open(b);
         QVERIFY2(window, "the window could not be opened");
@@ -864,8 +866,8 @@ private slots:
             if (w != b.win.get())
                 QVERIFY2(!w->isVisible(), qPrintable("shown after the close: " + w->objectName()));
         if (b.win) {
-            QVERIFY(OverlayGone(b.win.get()));
-            QCOMPARE(DialogTitle(b.win.get()), QString());
+            QVERIFY(overlayGone(b.win.get()));
+            QCOMPARE(dialogTitle(b.win.get()), QString());
         }
     }
 };

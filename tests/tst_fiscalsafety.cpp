@@ -84,8 +84,8 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         if (command == "ZXReport") {
-            QTRY_COMPARE(DialogTitle(win()), QString("Закрыть смену"));
-            PressDialogButton(win(), 1);
+            QTRY_COMPARE(dialogTitle(win()), QString("Закрыть смену"));
+            pressDialogButton(win(), 1);
         }
     }
     QList<DocumentImageWindow*> documents() { return m_win->findChildren<DocumentImageWindow*>(); }
@@ -93,7 +93,7 @@ class TestFiscalSafety : public QObject, protected WindowFixture
     // The number of the cash box's last document, as the service holds it now.
     uint32_t lastDocument()
     {
-        const DevReply r = m_dev.service->Handle("GetKKMList", R"({"pin":"1111"})");
+        const DevReply r = m_dev.service->handle("GetKKMList", R"({"pin":"1111"})");
         rapidjson::Document d;
         d.Parse(r.body.c_str());
         for (const auto& entry : d["response_data"].GetArray())
@@ -106,7 +106,7 @@ class TestFiscalSafety : public QObject, protected WindowFixture
                                          rapidjson::Document::AllocatorType& a)>;
     std::string listWith(const EntryEdit& edit)
     {
-        const DevReply r = m_dev.service->Handle("GetKKMList", R"({"pin":"1111"})");
+        const DevReply r = m_dev.service->handle("GetKKMList", R"({"pin":"1111"})");
         rapidjson::Document d;
         d.Parse(r.body.c_str());
         rapidjson::Value& list = d["response_data"];
@@ -197,17 +197,17 @@ private slots:
             f.alsoCommand = "ZXReport";
             f.alsoBody = XReportBody;
         }
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
-        QTRY_VERIFY(!DialogTitle(win()).isEmpty() && OverlayGone(win()));
+        QTRY_VERIFY(!dialogTitle(win()).isEmpty() && overlayGone(win()));
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
         // The check was announced while it ran.
         QCOMPARE(win()->findChild<QLabel*>("WaitLayoutLabel")->text(), QString("Проверяем, прошла ли операция…"));
 
         if (path == "registered") {
-            QVERIFY(DialogText(win()).contains(ConfirmedByCashBoxText));
+            QVERIFY(dialogText(win()).contains(ConfirmedByCashBoxText));
             if (command == "MoneyPlacement") {
-                QCOMPARE(DialogTitle(win()), QString("Успешно!"));
+                QCOMPARE(dialogTitle(win()), QString("Успешно!"));
                 QVERIFY(documents().isEmpty());
                 return;
             }
@@ -215,10 +215,10 @@ private slots:
             QTRY_COMPARE(documents().size(), 1);
             DocumentImageWindow* doc = documents().first();
             QCOMPARE(doc->windowTitle(), QString(command == "TradeOperation" ? "Чек" : "Z-отчет (закрытие смены)"));
-            QCOMPARE(doc->SimpleReprintRequest.kkm_ofd_id, CashBox);
-            QCOMPARE(doc->SimpleReprintRequest.fr_shift_number, 57);
-            QCOMPARE(doc->SimpleReprintRequest.shift_document_number, 15);
-            QVERIFY(doc->SimpleReprintRequest.is_original);
+            QCOMPARE(doc->reprintRequest().kkm_ofd_id, CashBox);
+            QCOMPARE(doc->reprintRequest().fr_shift_number, 57);
+            QCOMPARE(doc->reprintRequest().shift_document_number, 15);
+            QVERIFY(doc->reprintRequest().is_original);
             if (command == "TradeOperation") {
                 QCOMPARE(find<QLabel>("lbChangeSum")->text(), QString("500.00"));
                 doc->close();
@@ -227,10 +227,10 @@ private slots:
             return;
         }
         if (path == "not registered") {
-            QCOMPARE(DialogTitle(win()), NotRegisteredTitle);
-            QCOMPARE(DialogText(win()), NotRegisteredText);
+            QCOMPARE(dialogTitle(win()), NotRegisteredTitle);
+            QCOMPARE(dialogText(win()), NotRegisteredText);
             QVERIFY(documents().isEmpty());
-            PressDialogButton(win(), 0);
+            pressDialogButton(win(), 0);
             // Free to send again, and this time it goes through once.
             if (command == "TradeOperation")
                 QCOMPARE(positions(), 1);
@@ -239,30 +239,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
             press(button, command);
             QTRY_COMPARE(m_dev.bodies(command.toStdString()).size(), size_t(2));
-            QTRY_VERIFY(OverlayGone(win()) && (command == "MoneyPlacement" ? DialogTitle(win()) == "Успешно!"
+            QTRY_VERIFY(overlayGone(win()) && (command == "MoneyPlacement" ? dialogTitle(win()) == "Успешно!"
                                                                           : documents().size() == 1));
             return;
         }
         // Two documents appeared: which is ours cannot be told. The last one is shown, and the next press of the
         // same command checks the cash box before anything is sent.
-        QCOMPARE(DialogTitle(win()), UnknownResultTitle);
+        QCOMPARE(dialogTitle(win()), UnknownResultTitle);
         QTRY_COMPARE(documents().size(), 1);
         QCOMPARE(documents().first()->windowTitle(), QString("Последний документ кассы №16 (смена 57)"));
-        QVERIFY(!documents().first()->SimpleReprintRequest.is_original);
+        QVERIFY(!documents().first()->reprintRequest().is_original);
         documents().first()->close();
         QTRY_VERIFY(documents().isEmpty());
-        PressDialogButton(win(), 0);
+        pressDialogButton(win(), 0);
         if (command == "TradeOperation")
             QCOMPARE(positions(), 1); // the draft stays
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         const size_t reads = m_dev.bodies("GetKKMList").size();
         QTest::mouseClick(button, Qt::LeftButton);
         if (command == "ZXReport")
-            PressDialogButton(win(), 1);
-        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
-        QVERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+            pressDialogButton(win(), 1);
+        QTRY_COMPARE(dialogTitle(win()), UnknownResultTitle);
+        QVERIFY(dialogText(win()).contains("Отправить операцию ещё раз?"));
         QCOMPARE(m_dev.bodies("GetKKMList").size(), reads + 1);
-        PressDialogButton(win(), 0); // "Отмена": nothing goes out
+        pressDialogButton(win(), 0); // "Отмена": nothing goes out
         QTest::qWait(100);
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
         QVERIFY(button->isEnabled());
@@ -272,14 +272,14 @@ private slots:
     void noReadNoSend()
     {
         QPushButton* button = prepare("TradeOperation");
-        m_dev.server->SetFault("GetKKMList", [] {
+        m_dev.server->setFault("GetKKMList", [] {
             DevFault f;
             f.kind = "close";
             f.times = 1;
             return f;
         }());
         press(button, "TradeOperation");
-        QTRY_COMPARE(DialogTitle(win()), QString("Ошибка соединения"));
+        QTRY_COMPARE(dialogTitle(win()), QString("Ошибка соединения"));
         QVERIFY(m_dev.bodies("TradeOperation").empty());
         QCOMPARE(positions(), 1);
     }
@@ -306,10 +306,10 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, title);
         QPushButton* button = prepare(command);
-        m_dev.server->SetFault(command.toStdString(), DevFault(200, body.toStdString(), true, 0, 1));
+        m_dev.server->setFault(command.toStdString(), DevFault(200, body.toStdString(), true, 0, 1));
         press(button, command);
-        QTRY_COMPARE(DialogTitle(win()), title);
-        QVERIFY(DialogText(win()).contains("«Копия документа»"));
+        QTRY_COMPARE(dialogTitle(win()), title);
+        QVERIFY(dialogText(win()).contains("«Копия документа»"));
         QVERIFY(documents().isEmpty());
         if (command == "TradeOperation") {
             QCOMPARE(positions(), 0);
@@ -322,11 +322,11 @@ private slots:
     void answerUsesWhatWasSent()
     {
         QPushButton* button = prepare("TradeOperation");
-        m_dev.server->SetFault("TradeOperation", DevFault(200, {}, false, 800, 1));
+        m_dev.server->setFault("TradeOperation", DevFault(200, {}, false, 800, 1));
         press(button, "TradeOperation");
         QTRY_COMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
-        ClickVeil(win()->findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(win()));
+        clickVeil(win()->findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(win()));
         for (const char* name : {"btnAddItem", "btnClearTicket", "cbTicketCashBoxList", "cbOperationType",
                                  "cbTaxationType", "btnCompleteTIcket"})
             QVERIFY2(!find(name)->isEnabled(), name);
@@ -336,7 +336,7 @@ private slots:
         boxes->setCurrentIndex(boxes->findData(qulonglong(200455), TagRole));
         find<QComboBox>("cbOperationType")->setCurrentIndex(0);
         QTRY_COMPARE(documents().size(), 1);
-        QCOMPARE(documents().first()->SimpleReprintRequest.kkm_ofd_id, CashBox);
+        QCOMPARE(documents().first()->reprintRequest().kkm_ofd_id, CashBox);
         QCOMPARE(m_win->session().settings().defaultTicketFields().KKMId, CashBox);
         QCOMPARE(m_win->session().settings().defaultTicketFields().OperationType, 2);
         QVERIFY(find("btnAddItem")->isEnabled());
@@ -364,26 +364,26 @@ private slots:
         f.times = 1;
         f.kind = "close-late";
         f.lateMs = 1200;
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
-        QTRY_COMPARE(DialogTitle(win()), NotRegisteredTitle);
-        QCOMPARE(DialogText(win()), NotRegisteredText);
+        QTRY_COMPARE(dialogTitle(win()), NotRegisteredTitle);
+        QCOMPARE(dialogText(win()), NotRegisteredText);
         QCOMPARE(lastDocument(), 14u); // the check is over, the command not yet carried out
-        PressDialogButton(win(), 0);
+        pressDialogButton(win(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(lastDocument(), 15u, 5000);
 
         changeBody(changed);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         press(button, command);
         if (command == "MoneyPlacement") {
-            QTRY_COMPARE(DialogTitle(win()), QString("Успешно!"));
+            QTRY_COMPARE(dialogTitle(win()), QString("Успешно!"));
             // What was registered is told: the deposit of 250.25, not the sum typed since.
-            QCOMPARE(DialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
+            QCOMPARE(dialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
         } else {
             QTRY_COMPARE(documents().size(), 1);
-            QVERIFY(DialogText(win()).startsWith(ConfirmedByCashBoxText));
-            QCOMPARE(documents().first()->SimpleReprintRequest.fr_shift_number, 57);
-            QCOMPARE(documents().first()->SimpleReprintRequest.shift_document_number, 15);
+            QVERIFY(dialogText(win()).startsWith(ConfirmedByCashBoxText));
+            QCOMPARE(documents().first()->reprintRequest().fr_shift_number, 57);
+            QCOMPARE(documents().first()->reprintRequest().shift_document_number, 15);
             if (command == "TradeOperation") {
                 documents().first()->close();
                 QTRY_COMPARE(positions(), 0);
@@ -416,10 +416,10 @@ private slots:
             list.PushBack(copy, a);
         });
         if (!afterLoss) {
-            m_dev.server->SetFault("GetKKMList", answerWith(doubled, 1));
+            m_dev.server->setFault("GetKKMList", answerWith(doubled, 1));
             press(button, command);
-            QTRY_COMPARE(DialogText(win()), QString("Касса указана в списке сервиса несколько раз. Операция не отправлена."));
-            QCOMPARE(DialogTitle(win()), QString("Ошибка"));
+            QTRY_COMPARE(dialogText(win()), QString("Касса указана в списке сервиса несколько раз. Операция не отправлена."));
+            QCOMPARE(dialogTitle(win()), QString("Ошибка"));
             QVERIFY(m_dev.bodies(command.toStdString()).empty());
             if (command == "TradeOperation")
                 QCOMPARE(positions(), 1);
@@ -431,11 +431,11 @@ private slots:
         f.times = 1;
         f.kind = "close";
         f.delayMs = 400;
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
         QTRY_COMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
-        m_dev.server->SetFault("GetKKMList", answerWith(doubled, -1));
-        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        m_dev.server->setFault("GetKKMList", answerWith(doubled, -1));
+        QTRY_COMPARE(dialogTitle(win()), UnknownResultTitle);
         QCOMPARE(lastDocument(), 15u);
         QVERIFY(documents().isEmpty());
     }
@@ -467,21 +467,21 @@ private slots:
             if (fault == "short sums")
                 entry["non_nullable_sums"].PopBack();
         });
-        m_dev.server->SetFault("GetKKMList", answerWith(list, -1));
+        m_dev.server->setFault("GetKKMList", answerWith(list, -1));
         DevFault f;
         f.times = 1;
         f.kind = "close"; // carried out, the answer lost
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(win()), UnknownResultTitle, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(win()), UnknownResultTitle, 5000);
         QVERIFY(documents().isEmpty()); // no number to show a document by
-        PressDialogButton(win(), 0);
+        pressDialogButton(win(), 0);
         // The next press checks first and asks: it never sends on such counters by itself.
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         QTest::mouseClick(button, Qt::LeftButton);
         if (command == "ZXReport")
-            PressDialogButton(win(), 1);
-        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+            pressDialogButton(win(), 1);
+        QTRY_VERIFY(dialogText(win()).contains("Отправить операцию ещё раз?"));
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
     }
 
@@ -508,16 +508,16 @@ private slots:
             f.alsoCommand = command.toStdString();
             f.alsoBody = R"({"pin":"1111","kkm_ofd_id":100213,"operation":0,"sum":250.25})";
         }
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
-        QTRY_VERIFY(!DialogTitle(win()).isEmpty() && OverlayGone(win()));
+        QTRY_VERIFY(!dialogTitle(win()).isEmpty() && overlayGone(win()));
         if (carriedOut) {
-            QCOMPARE(DialogTitle(win()), QString("Успешно!"));
-            QCOMPARE(DialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
+            QCOMPARE(dialogTitle(win()), QString("Успешно!"));
+            QCOMPARE(dialogText(win()), "Внесение средств выполнено успешно.\n" + ConfirmedByCashBoxText);
             return;
         }
-        QCOMPARE(DialogTitle(win()), NotRegisteredTitle);
-        QCOMPARE(DialogText(win()), NotRegisteredText);
+        QCOMPARE(dialogTitle(win()), NotRegisteredTitle);
+        QCOMPARE(dialogText(win()), NotRegisteredText);
         if (command == "TradeOperation")
             QCOMPARE(positions(), 1);
     }
@@ -561,12 +561,12 @@ private slots:
             const auto type = other == "card" ? TPaymentTypeEnum::PAYMENT_CARD : TPaymentTypeEnum::PAYMENT_CASH;
             f.alsoBody = otherTillSale({{type, Currency::FromUnits(1500)}});
         }
-        m_dev.server->SetFault("TradeOperation", f);
+        m_dev.server->setFault("TradeOperation", f);
         press(button, "TradeOperation");
-        QTRY_VERIFY(!DialogTitle(win()).isEmpty() && OverlayGone(win()));
-        QCOMPARE(DialogTitle(win()), title);
+        QTRY_VERIFY(!dialogTitle(win()).isEmpty() && overlayGone(win()));
+        QCOMPARE(dialogTitle(win()), title);
         if (!text.isEmpty())
-            QCOMPARE(DialogText(win()), text);
+            QCOMPARE(dialogText(win()), text);
         QCOMPARE(lastDocument(), 15u);
         QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
     }
@@ -590,19 +590,19 @@ private slots:
         f.kind = "close";
         f.alsoCommand = "ZXReport";
         f.alsoBody = XReportBody;
-        m_dev.server->SetFault(command.toStdString(), f);
+        m_dev.server->setFault(command.toStdString(), f);
         press(button, command);
-        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        QTRY_COMPARE(dialogTitle(win()), UnknownResultTitle);
         QTRY_COMPARE(documents().size(), 1);
         documents().first()->close();
-        PressDialogButton(win(), 0);
+        pressDialogButton(win(), 0);
         // Another page and back: the guard's state outlives the page's view (the cash box is picked again).
-        ClickNavItem(win(), "О приложении");
+        clickNavItem(win(), "О приложении");
         prepare(command);
         changeBody(changed);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QTRY_VERIFY(dialogText(win()).contains("Отправить операцию ещё раз?"));
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));
     }
 
@@ -616,29 +616,29 @@ private slots:
         f.kind = "close";
         f.alsoCommand = "ZXReport";
         f.alsoBody = XReportBody;
-        m_dev.server->SetFault("TradeOperation", f);
+        m_dev.server->setFault("TradeOperation", f);
         press(button, "TradeOperation");
-        QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+        QTRY_COMPARE(dialogTitle(win()), UnknownResultTitle);
         QTRY_COMPARE(documents().size(), 1);
         documents().first()->close();
-        PressDialogButton(win(), 0);
+        pressDialogButton(win(), 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QTRY_VERIFY(dialogText(win()).contains("Отправить операцию ещё раз?"));
         const std::string doubled = listWith([](rapidjson::Value& list, rapidjson::Value& entry, auto& a) {
             rapidjson::Value copy(entry, a);
             list.PushBack(copy, a);
         });
-        m_dev.server->SetFault("GetKKMList", answerWith(doubled, 1));
-        PressDialogButton(win(), 1); // "Отправить снова"
-        QTRY_COMPARE(DialogText(win()), CashBoxListedTwiceText);
-        PressDialogButton(win(), 0);
+        m_dev.server->setFault("GetKKMList", answerWith(doubled, 1));
+        pressDialogButton(win(), 1); // "Отправить снова"
+        QTRY_COMPARE(dialogText(win()), CashBoxListedTwiceText);
+        pressDialogButton(win(), 0);
         QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
 
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
+        QTRY_VERIFY(dialogText(win()).contains("Отправить операцию ещё раз?"));
         QTest::qWait(200);
         QCOMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
     }
@@ -672,7 +672,7 @@ private slots:
             f.kind = "close-unhandled";
         }
         if (state != "nothing") {
-            m_dev.server->SetFault("TradeOperation", f);
+            m_dev.server->setFault("TradeOperation", f);
             press(button, "TradeOperation");
             QTRY_COMPARE(m_dev.bodies("TradeOperation").size(), size_t(1));
         }
@@ -681,13 +681,13 @@ private slots:
             DevFault slow;
             slow.times = 1;
             slow.delayMs = 3000;
-            m_dev.server->SetFault("GetKKMList", slow);
+            m_dev.server->setFault("GetKKMList", slow);
             QTRY_COMPARE(win()->findChild<QLabel*>("WaitLayoutLabel")->text(), CheckingOperationText);
         }
         if (state == "unknown")
-            QTRY_COMPARE(DialogTitle(win()), UnknownResultTitle);
+            QTRY_COMPARE(dialogTitle(win()), UnknownResultTitle);
         if (state == "not yet")
-            QTRY_COMPARE(DialogTitle(win()), NotRegisteredTitle);
+            QTRY_COMPARE(dialogTitle(win()), NotRegisteredTitle);
         for (DocumentImageWindow* d : documents())
             d->close();
 
@@ -697,13 +697,13 @@ private slots:
             return;
         }
         QVERIFY(win()->isVisible());
-        QTRY_COMPARE(DialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
-        QCOMPARE(DialogTitle(win()), UnknownResultTitle);
-        PressDialogButton(win(), 0); // "Отмена"
+        QTRY_COMPARE(dialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
+        QCOMPARE(dialogTitle(win()), UnknownResultTitle);
+        pressDialogButton(win(), 0); // "Отмена"
         QVERIFY(win()->isVisible());
         win()->close();
-        QTRY_COMPARE(DialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
-        PressDialogButton(win(), 1); // "Закрыть"
+        QTRY_COMPARE(dialogText(win()), QString("Результат последней операции неизвестен. Закрыть программу?"));
+        pressDialogButton(win(), 1); // "Закрыть"
         QTRY_VERIFY(!win()->isVisible());
     }
 
@@ -714,23 +714,23 @@ private slots:
         enter("Отчеты по кассе");
         pick("cbReportCashBoxList");
         find<QRadioButton>("rbReportTypeX")->setChecked(true);
-        m_dev.server->SetFault("ZXReport", DevFault(200, {}, false, 1500, 1));
+        m_dev.server->setFault("ZXReport", DevFault(200, {}, false, 1500, 1));
         QTest::mouseClick(find<QPushButton>("btnBuildReport"), Qt::LeftButton);
         QTRY_COMPARE(m_dev.bodies("ZXReport").size(), size_t(1));
-        ClickVeil(win()->findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(win()));
+        clickVeil(win()->findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(win()));
 
         const size_t lists = m_dev.bodies("GetOperatorList").size();
-        ClickNavItem(win(), "Операторы ККМ");
+        clickNavItem(win(), "Операторы ККМ");
         QTRY_VERIFY(m_dev.bodies("GetOperatorList").size() > lists);
-        QTRY_VERIFY(OverlayGone(win()));
+        QTRY_VERIFY(overlayGone(win()));
         auto* list = find<QListView>("lbxOperatorList");
         int row = -1;
-        QTRY_VERIFY((row = EntryRow(list, "Кассир Ерлан")) >= 0);
-        list->setCurrentIndex(EntryIndex(list, row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryRect(list, row).center());
+        QTRY_VERIFY((row = entryRow(list, "Кассир Ерлан")) >= 0);
+        list->setCurrentIndex(entryIndex(list, row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entryRect(list, row).center());
         QTest::mouseClick(find<QPushButton>("btnOperatorSettings"), Qt::LeftButton);
-        QTRY_VERIFY(OverlayGone(win()) && find("btnSaveOperator")->isVisible());
+        QTRY_VERIFY(overlayGone(win()) && find("btnSaveOperator")->isVisible());
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
         QTRY_COMPARE(m_dev.bodies("SaveOperator").size(), size_t(1));
         QCOMPARE(m_dev.bodies("ZXReport").size(), size_t(1));

@@ -31,7 +31,7 @@ struct Received
     std::multimap<std::string, std::string> params;
 };
 
-std::vector<std::string> MemberNames(const std::string& json)
+std::vector<std::string> memberNames(const std::string& json)
 {
     rapidjson::Document d;
     d.Parse(json.c_str());
@@ -44,12 +44,12 @@ std::vector<std::string> MemberNames(const std::string& json)
 
 #ifdef _WIN32
 using SocketHandle = SOCKET;
-bool IsSocket(SocketHandle s) { return s != INVALID_SOCKET; }
-void CloseSocket(SocketHandle s) { closesocket(s); }
+bool isSocket(SocketHandle s) { return s != INVALID_SOCKET; }
+void closeSocket(SocketHandle s) { closesocket(s); }
 #else
 using SocketHandle = int;
-bool IsSocket(SocketHandle s) { return s >= 0; }
-void CloseSocket(SocketHandle s) { ::close(s); }
+bool isSocket(SocketHandle s) { return s >= 0; }
+void closeSocket(SocketHandle s) { ::close(s); }
 #endif
 
 } // namespace
@@ -140,7 +140,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, pin);
         auto c = std::make_unique<HttpClient>(m_http.url("/echo"), HttpRequestMethod::Post);
-        c->requestBody = body.toStdString();
+        c->setRequestBody(body.toStdString());
         c->setParam("pin", pin.toStdString());
         const HttpResponse r = HttpClient::send(std::move(c));
         QCOMPARE(r.statusCode, 200);
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(m_got.method, std::string("POST"));
         QCOMPARE(m_got.contentType, std::string("application/json"));
         QStringList got;
-        for (const auto& k : MemberNames(m_got.body))
+        for (const auto& k : memberNames(m_got.body))
             got << QString::fromStdString(k);
         QCOMPARE(got, keys);
         rapidjson::Document d;
@@ -181,7 +181,7 @@ private slots:
     void getSendsQueryOnly()
     {
         HttpClient c(m_http.url("/echo"), HttpRequestMethod::Get);
-        c.requestBody = R"({"uid":"a b&c","n":5,"z":null})";
+        c.setRequestBody(R"({"uid":"a b&c","n":5,"z":null})");
         c.setParam("pin", std::string("12 34"));
         const HttpResponse r = c.send();
         QCOMPARE(r.statusCode, 200);
@@ -210,7 +210,7 @@ private slots:
         int freePort = 0;
         {
             const SocketHandle fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            QVERIFY(IsSocket(fd));
+            QVERIFY(isSocket(fd));
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -218,7 +218,7 @@ private slots:
             QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
             QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0);
             freePort = ntohs(a.sin_port);
-            CloseSocket(fd);
+            closeSocket(fd);
         }
         HttpClient c("http://127.0.0.1:" + std::to_string(freePort) + "/GetKKMList", HttpRequestMethod::Post);
         QElapsedTimer t;
@@ -327,7 +327,7 @@ private slots:
         QFETCH(int, status);
         const std::string cert = m_dir.filePath("cert.pem").toStdString(), key = m_dir.filePath("key.pem").toStdString();
         if (!QFile::exists(QString::fromStdString(cert)))
-            QVERIFY(MakeSelfSignedCert("dev.zimvaro.local", cert, key));
+            QVERIFY(makeSelfSignedCert("dev.zimvaro.local", cert, key));
         TestHttpServer https(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
         https.server().Post("/GetVersionInfo", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"response_code":0})", "application/json");
@@ -336,7 +336,7 @@ private slots:
         HttpClient c("https://dev.zimvaro.local:" + std::to_string(port) + "/GetVersionInfo",
                         HttpRequestMethod::Post);
         c.setResolve({"dev.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = suffix.toStdString();
+        c.setTrustedCertSuffix(suffix.toStdString());
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 0)
@@ -381,7 +381,7 @@ private slots:
             dns.push_back(n.toStdString());
         const std::string cert = m_dir.filePath("names.pem").toStdString(),
                           key = m_dir.filePath("nameskey.pem").toStdString();
-        QVERIFY(MakeSelfSignedCert(commonName.toStdString(), dns, cert, key));
+        QVERIFY(makeSelfSignedCert(commonName.toStdString(), dns, cert, key));
         TestHttpServer https(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
         https.server().Post("/GetVersionInfo", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"response_code":0})", "application/json");
@@ -390,7 +390,7 @@ private slots:
         HttpClient c("https://" + urlHost.toStdString() + ":" + port + "/GetVersionInfo", HttpRequestMethod::Post);
         if (urlHost != "127.0.0.1")
             c.setResolve({urlHost.toStdString() + ":" + port + ":127.0.0.1"});
-        c.trustedCertSuffix = suffix.toStdString();
+        c.setTrustedCertSuffix(suffix.toStdString());
         const HttpResponse r = c.send();
         QVERIFY2(r.statusCode == status, r.statusText.c_str());
         if (status == 200)
@@ -402,7 +402,7 @@ private slots:
     void oldTlsIsRefused()
     {
         const std::string cert = m_dir.filePath("old.pem").toStdString(), key = m_dir.filePath("oldkey.pem").toStdString();
-        QVERIFY(MakeSelfSignedCert("old.zimvaro.local", cert, key));
+        QVERIFY(makeSelfSignedCert("old.zimvaro.local", cert, key));
         auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
         SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_VERSION);
         SSL_CTX_set_max_proto_version(server->ssl_context(), TLS1_1_VERSION);
@@ -411,7 +411,7 @@ private slots:
         const int port = https.start();
         HttpClient c("https://old.zimvaro.local:" + std::to_string(port) + "/x", HttpRequestMethod::Post);
         c.setResolve({"old.zimvaro.local:" + std::to_string(port) + ":127.0.0.1"});
-        c.trustedCertSuffix = ".zimvaro.local";
+        c.setTrustedCertSuffix(".zimvaro.local");
         QCOMPARE(c.send().statusCode, 0);
     }
 };

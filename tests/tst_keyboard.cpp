@@ -79,7 +79,7 @@ class TestKeyboard : public QObject
             visited << f;
             seen << f->objectName() + (f->visibleRegion().isEmpty() ? " (out of sight)" : "");
             QTest::keyClick(f, Qt::Key_Tab);
-            SettlePostedEvents();
+            settlePostedEvents();
         }
         const qsizetype at = seen.indexOf(first);
         return at < 0 ? seen : seen.mid(at) + seen.mid(0, at);
@@ -88,7 +88,7 @@ class TestKeyboard : public QObject
     void writeSettings()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(UseCashierSettings(m_dir->path(), m_dev.port()));
+        QVERIFY(useCashierSettings(m_dir->path(), m_dev.port()));
     }
     void openMainWindow()
     {
@@ -99,8 +99,8 @@ class TestKeyboard : public QObject
     }
     void idle(QWidget* form)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form), 8000);
-        SettlePostedEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(form), 8000);
+        settlePostedEvents();
     }
     QWidget* page() { return m_win->findChild<QStackedWidget*>("tcMain")->currentWidget(); }
     template <class T>
@@ -295,9 +295,9 @@ private slots:
         openMainWindow();
         m_win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
         QTest::mouseClick(m_win->findChild<QPushButton*>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
-        PressDialogButton(m_win.get(), 0);
-        ClickNavItem(m_win.get(), nav);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        pressDialogButton(m_win.get(), 0);
+        clickNavItem(m_win.get(), nav);
         idle(m_win.get());
         // The entry list, the button to its settings and the views of the page.
         const bool cashBoxes = nav == "Кассы";
@@ -306,8 +306,8 @@ private slots:
         auto* views = m_win->findChild<QStackedWidget*>(cashBoxes ? "tcCashBox" : "tsOperators");
         if (depth >= 1) {
             auto* list = m_win->findChild<QListView*>(listName);
-            QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 8000);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryRect(list, 0).center());
+            QTRY_VERIFY_WITH_TIMEOUT(entryCount(list) > 0, 8000);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entryRect(list, 0).center());
             QTRY_COMPARE_WITH_TIMEOUT(views->currentIndex(),
                                       cashBoxes ? int(CashBoxPage::tiCashBoxInfo) : int(OperatorPage::tiOperatorInfo),
                                       8000);
@@ -374,7 +374,9 @@ private slots:
         else if (window == "DocumentImageWindow") {
             auto w = std::make_unique<DocumentImageWindow>(&host);
             // An original: a copy that cannot be had says so in a dialog, which would take the focus.
-            w->SimpleReprintRequest.is_original = true;
+            TSimpleReprintRequest original = w->reprintRequest();
+            original.is_original = true;
+            w->setReprintRequest(original);
             form = std::move(w);
         }
         else if (window == "AddCashBoxDialog")
@@ -393,7 +395,7 @@ private slots:
         auto fill = [&](const char* choices, int count, std::initializer_list<std::pair<const char*, QString>> edits) {
             auto* combo = form->findChild<QComboBox*>(choices);
             auto* list = form->findChild<QListView*>(choices);
-            QTRY_COMPARE_WITH_TIMEOUT(combo ? combo->count() : EntryCount(list), count, 8000);
+            QTRY_COMPARE_WITH_TIMEOUT(combo ? combo->count() : entryCount(list), count, 8000);
             idle(form.get());
             for (auto [name, text] : edits)
                 form->findChild<QLineEdit*>(name)->setText(text);
@@ -422,15 +424,15 @@ private slots:
         type("1111");
         QVERIFY(tabTo("btnCheckConnectionToZimvaro"));
         key(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
         key(Qt::Key_Return);
-        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+        QTRY_VERIFY(dialogTitle(m_win.get()).isEmpty());
 
         // The cash box: opened from the list, renamed in its settings, saved.
         openByKeys("Кассы");
         QCOMPARE(page()->objectName(), QString("tiCashBox"));
         auto* list = m_win->findChild<QListView*>("lbxCashBoxList");
-        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(entryCount(list) > 0, 8000);
         idle(m_win.get());
         QVERIFY(tabTo("lbxCashBoxList"));
         if (!list->currentIndex().isValid())
@@ -450,11 +452,11 @@ private slots:
         const size_t saves = m_dev.bodies("SaveKKM").size();
         QVERIFY(tabTo("btnSaveCashBoxSettings"));
         key(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Сохранено"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Сохранено"), 8000);
         QCOMPARE(m_dev.bodies("SaveKKM").size(), saves + 1);
         QVERIFY(QString::fromStdString(m_dev.bodies("SaveKKM").back()).contains("Касса у окна"));
         key(Qt::Key_Return);
-        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+        QTRY_VERIFY(dialogTitle(m_win.get()).isEmpty());
 
         // The ticket: a cash box chosen, one position entered in the editor, a dialog dismissed, paid, sent.
         idle(m_win.get());
@@ -493,9 +495,9 @@ private slots:
 
         QVERIFY(tabTo("btnClearTicket"));
         key(Qt::Key_Space);
-        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Очистка чека"));
+        QTRY_COMPARE(dialogTitle(m_win.get()), QString("Очистка чека"));
         key(Qt::Key_Escape);
-        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+        QTRY_VERIFY(dialogTitle(m_win.get()).isEmpty());
         QCOMPARE(ticket->positionCount(), 1);
 
         QVERIFY(tabTo("edCash"));

@@ -23,10 +23,10 @@ class TestMainWindow : public QObject
     template <class T>
     T* find(const char* name)
     {
-        return FindControl<T>(m_win.get(), name);
+        return findControl<T>(m_win.get(), name);
     }
-    QStringList nav() { return ItemTexts(find<QListWidget>("lbxNavBar")); }
-    QStringList footer() { return ItemTexts(find<QListWidget>("lbxNavBarFooter")); }
+    QStringList nav() { return itemTexts(find<QListWidget>("lbxNavBar")); }
+    QStringList footer() { return itemTexts(find<QListWidget>("lbxNavBarFooter")); }
     // The identifiers the items of both lists carry, main list first.
     QList<NavItem> navIds()
     {
@@ -63,8 +63,8 @@ class TestMainWindow : public QObject
         auto* b = find<QPushButton>("btnCheckConnectionToZimvaro");
         QVERIFY(b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!DialogTitle(m_win.get()).isEmpty(), 8000);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogTitle(m_win.get()).isEmpty(), 8000);
+        QTRY_VERIFY(overlayGone(m_win.get()));
     }
 
     void clickNav(QListWidget* list, const QString& text)
@@ -84,10 +84,10 @@ private slots:
         QVERIFY(m_dev.start());
     }
     void cleanupTestCase() { m_dev.stop(); }
-    void init() { m_dev.server->ClearRequests(); }
+    void init() { m_dev.server->clearRequests(); }
     void cleanup()
     {
-        m_dev.server->ClearFaults();
+        m_dev.server->clearFaults();
         m_win.reset();
     }
 
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(find<QLabel>("lbZimvaroConfigVer")->text(), QString("1.0.4"));
         QCOMPARE(find<QLabel>("lbZimvaroVer")->text(), QString("Отсутствует подключение"));
         QTest::qWait(100);
-        QVERIFY(m_dev.server->Requests().empty());
+        QVERIFY(m_dev.server->requests().empty());
         QCOMPARE(find<QListWidget>("lbxNavBar")->selectedItems().size(), 0);
     }
 
@@ -138,8 +138,8 @@ private slots:
         QFETCH(QList<NavItem>, ids);
         open();
         connectWith(pin);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Соединение установлено"));
-        QCOMPARE(DialogText(m_win.get()), QString("Соединение с сервером успешно установлено"));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Соединение установлено"));
+        QCOMPARE(dialogText(m_win.get()), QString("Соединение с сервером успешно установлено"));
         QCOMPARE(nav(), items);
         QCOMPARE(footer(), QStringList{"О приложении"});
         QCOMPARE(navIds(), ids);
@@ -152,7 +152,7 @@ private slots:
         QFile f(Settings::FileName);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains(pin.trimmed().toUtf8()));
-        PressDialogButton(m_win.get(), 0);
+        pressDialogButton(m_win.get(), 0);
         // The about page now asks the service for its version.
         clickNav(find<QListWidget>("lbxNavBarFooter"), "О приложении");
         QTRY_COMPARE(find<QLabel>("lbZimvaroVer")->text(), QString("3.2.1-dev"));
@@ -192,7 +192,7 @@ private slots:
         open(true, settings);
         if (!pin.isEmpty()) {
             connectWith(pin);
-            PressDialogButton(m_win.get(), 0);
+            pressDialogButton(m_win.get(), 0);
         }
         QCOMPARE(navIds(), ids);
         // Once connected, the offered pages are made ahead of their first opening, asking the service nothing;
@@ -212,13 +212,13 @@ private slots:
         // Each page offered opens; the money placement page is the real one.
         for (const QString& text : nav()) {
             clickNav(find<QListWidget>("lbxNavBar"), text);
-            QTRY_VERIFY(OverlayGone(m_win.get()));
+            QTRY_VERIFY(overlayGone(m_win.get()));
             if (text == "Внесение / Изъятие") {
                 QCOMPARE(find<QStackedWidget>("tcMain")->currentWidget()->objectName(), QString("tiMoneyPlacement"));
                 QVERIFY(find<QWidget>("btnMoneyPlacement"));
             }
-            if (DialogTitle(m_win.get()) != QString())
-                PressDialogButton(m_win.get(), 0);
+            if (dialogTitle(m_win.get()) != QString())
+                pressDialogButton(m_win.get(), 0);
         }
     }
 
@@ -248,10 +248,10 @@ private slots:
         QFETCH(QString, text);
         open();
         if (status != 0)
-            m_dev.server->SetFault("GetOperatorList", {status, body.toStdString(), replace, 0, -1});
+            m_dev.server->setFault("GetOperatorList", {status, body.toStdString(), replace, 0, -1});
         connectWith(pin);
-        QCOMPARE(DialogTitle(m_win.get()), title);
-        QCOMPARE(DialogText(m_win.get()), text);
+        QCOMPARE(dialogTitle(m_win.get()), title);
+        QCOMPARE(dialogText(m_win.get()), text);
         QCOMPARE(m_win->session().connectedOperator().id, 0u);
         QVERIFY(m_win->session().settings().pinCode().empty());
         QCOMPARE(nav(), QStringList{"Подключение"});
@@ -263,9 +263,9 @@ private slots:
         m_win->session().settings().setPort(1); // nothing listens there
         find<QLineEdit>("edZimvaroPort")->setText("1");
         connectWith("1111");
-        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка соединения"));
-        QCOMPARE(DialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
-        QVERIFY(OverlayGone(m_win.get()));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Ошибка соединения"));
+        QCOMPARE(dialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
+        QVERIFY(overlayGone(m_win.get()));
     }
 
     void connectionFieldsSaveSettings()
@@ -336,19 +336,19 @@ private slots:
         open();
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
         // Out of the box: the PIN the build was configured with.
-        QCOMPARE(DialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции. "
+        QCOMPARE(dialogText(m_win.get()), QString("Введите ПИН-код для подтверждения выполнения текущей операции. "
                                                   "По умолчанию " ZIMVARO_DEFAULT_SERVICE_PIN));
         m_win->session().settings().setServiceDefaultPin("4321");
         QTest::mouseClick(find<QWidget>("btnHelpAccessPin"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("ПИН-код"));
-        QCOMPARE(DialogText(m_win.get()),
+        QCOMPARE(dialogTitle(m_win.get()), QString("ПИН-код"));
+        QCOMPARE(dialogText(m_win.get()),
                  QString("Введите ПИН-код для подтверждения выполнения текущей операции. По умолчанию 4321"));
     }
 
     void closingTheWindowWithARequestInFlight()
     {
         open();
-        m_dev.server->SetFault("GetOperatorList", {200, {}, false, 800, -1});
+        m_dev.server->setFault("GetOperatorList", {200, {}, false, 800, -1});
         find<QLineEdit>("edAccessPin")->setText("1111");
         QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
         QPointer<Session> session(&m_win->session());

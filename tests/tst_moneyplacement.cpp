@@ -30,7 +30,7 @@ class TestMoneyPlacement : public QObject, protected WindowFixture
     QRadioButton* deposit() { return find<QRadioButton>("rbMoneyPlacementDeposit"); }
     QRadioButton* withdrawal() { return find<QRadioButton>("rbMoneyPlacementWithDrawal"); }
 
-    void clickNav(const QString& text) { ClickNavItem(m_win.get(), text); }
+    void clickNav(const QString& text) { clickNavItem(m_win.get(), text); }
 
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()
@@ -72,12 +72,12 @@ private slots:
     void cleanupTestCase() { m_dev.stop(); }
     void init()
     {
-        m_dev.server->ClearRequests();
+        m_dev.server->clearRequests();
         openPage();
     }
     void cleanup()
     {
-        m_dev.server->ClearFaults();
+        m_dev.server->clearFaults();
         m_win.reset();
     }
 
@@ -96,8 +96,8 @@ private slots:
         QTest::keyClicks(sum(), "1a2,3.-4 5");
         QCOMPARE(sum()->text(), QString("123.45"));
         QTest::mouseClick(find<QToolButton>("btnHelpMoneyPlacementSum"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Сумма"));
-        QCOMPARE(DialogText(m_win.get()), QString("Укажите сумму операции или позиции. Введите точное значение"));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Сумма"));
+        QCOMPARE(dialogText(m_win.get()), QString("Укажите сумму операции или позиции. Введите точное значение"));
     }
 
     void operationsExcludeEachOther()
@@ -183,9 +183,9 @@ private slots:
         QTest::mouseClick(withdraw ? withdrawal() : deposit(), Qt::LeftButton);
         QTest::keyClicks(sum(), text);
         QTest::mouseClick(confirm(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), title, 8000);
-        QCOMPARE(DialogText(m_win.get()), message);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), title, 8000);
+        QCOMPARE(dialogText(m_win.get()), message);
+        QTRY_VERIFY(overlayGone(m_win.get()));
         const TSimpleMoneyPlacementRequest m = sentRecord();
         QCOMPARE(m.kkm_ofd_id, ofdId);
         QCOMPARE(m.operation, withdraw ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
@@ -197,7 +197,7 @@ private slots:
                  QByteArray::fromStdString(
                      zj::ToJSON(TSimpleMoneyPlacementRequest{"****", m.kkm_ofd_id, m.operation, m.sum})));
         // Nothing is reset: the same operation can go again at once.
-        PressDialogButton(m_win.get(), 0);
+        pressDialogButton(m_win.get(), 0);
         QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);
         QCOMPARE(withdrawal()->isChecked(), withdraw);
         QCOMPARE(sum()->text(), text);
@@ -207,10 +207,10 @@ private slots:
     // A cash box near its limits is named above the form when it is chosen, in the same words as its list line.
     void cashBoxNotice()
     {
-        QVERIFY(m_dev.service->SetCashBoxClock(200455, std::nullopt, MinutesBeforeNow(50 * 60 + 20)));
-        QVERIFY(m_dev.service->SetCashBoxClock(100214, MinutesBeforeNow(20 * 60), std::nullopt));
+        QVERIFY(m_dev.service->setCashBoxClock(200455, std::nullopt, minutesBeforeNow(50 * 60 + 20)));
+        QVERIFY(m_dev.service->setCashBoxClock(100214, minutesBeforeNow(20 * 60), std::nullopt));
         clickNav("Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QWidget* notice = find("CashBoxNotice");
         QVERIFY(notice->isHidden());
@@ -228,7 +228,7 @@ private slots:
         deposit()->setChecked(true);
         sum()->setText("10");
         QTest::mouseClick(confirm(), Qt::LeftButton);
-        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Успешно!"));
+        QTRY_COMPARE(dialogTitle(m_win.get()), QString("Успешно!"));
     }
 
     void reenteringClearsOnlyTheCashBox()
@@ -252,9 +252,9 @@ private slots:
         QTest::keyClicks(sum(), "7");
         m_win->session().settings().setPort(1); // nobody listens there
         QTest::mouseClick(confirm(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка соединения"), 8000);
-        QCOMPARE(DialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Ошибка соединения"), 8000);
+        QCOMPARE(dialogText(m_win.get()), QString("Не удается установить соединение с сервером"));
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), 100213u);
         QVERIFY(deposit()->isChecked());
         QCOMPARE(sum()->text(), QString("7"));
@@ -264,29 +264,29 @@ private slots:
     // The veil may be clicked away while the deposit is on its way; pressing again must not deposit twice.
     void onePressOneDeposit()
     {
-        m_dev.server->SetFault("MoneyPlacement", {200, {}, false, 1200, -1});
+        m_dev.server->setFault("MoneyPlacement", {200, {}, false, 1200, -1});
         pickCashBox(200455);
         QTest::mouseClick(deposit(), Qt::LeftButton);
         QTest::keyClicks(sum(), "5");
         QTest::mouseClick(confirm(), Qt::LeftButton);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
         QVERIFY(wait && wait->isRevealed());
-        ClickVeil(wait, "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QVERIFY(!confirm()->isEnabled()); // looks disabled until the answer
         QTest::mouseClick(confirm(), Qt::LeftButton);
         confirm()->click();
         QTest::keyClick(confirm(), Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Успешно!"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Успешно!"), 8000);
         QTest::qWait(200);
         QCOMPARE(m_dev.bodies("MoneyPlacement").size(), size_t(1));
         // The answer has come: the next press goes out.
         QTRY_VERIFY(confirm()->isEnabled());
-        PressDialogButton(m_win.get(), 0);
-        m_dev.server->ClearFaults();
+        pressDialogButton(m_win.get(), 0);
+        m_dev.server->clearFaults();
         QTest::mouseClick(confirm(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_dev.bodies("MoneyPlacement").size(), size_t(2), 8000);
-        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Успешно!"));
+        QTRY_COMPARE(dialogTitle(m_win.get()), QString("Успешно!"));
     }
 };
 

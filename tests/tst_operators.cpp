@@ -31,7 +31,7 @@ class TestOperators : public QObject, protected WindowFixture
 
     void waitIdle(QWidget* form = nullptr)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form ? form : m_win.get()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(form ? form : m_win.get()), 5000);
     }
 
     void openOperators()
@@ -45,20 +45,20 @@ class TestOperators : public QObject, protected WindowFixture
         waitIdle();
     }
 
-    int row(const QString& name, QListView* l) { return EntryRow(l, name); }
+    int row(const QString& name, QListView* l) { return entryRow(l, name); }
 
     void click(QListView* l, int r)
     {
         QVERIFY(r >= 0);
-        l->scrollTo(EntryIndex(l, r));
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, EntryRect(l, r).center());
+        l->scrollTo(entryIndex(l, r));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, entryRect(l, r).center());
     }
 
     void openOperator(const QString& name)
     {
         const int r = row(name, list());
         QVERIFY(r >= 0);
-        list()->setCurrentIndex(EntryIndex(list(), r));
+        list()->setCurrentIndex(entryIndex(list(), r));
         click(list(), r);
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
     }
@@ -73,8 +73,8 @@ class TestOperators : public QObject, protected WindowFixture
     QStringList texts(QListView* l)
     {
         QStringList out;
-        for (int i = 0; i < EntryCount(l); ++i)
-            out << EntryText(l, i) + (EntryChecked(l, i) ? "✓" : "");
+        for (int i = 0; i < entryCount(l); ++i)
+            out << entryText(l, i) + (entryChecked(l, i) ? "✓" : "");
         return out;
     }
 
@@ -91,7 +91,7 @@ class TestOperators : public QObject, protected WindowFixture
     TKKMOperator serviceOperator(uint32_t id)
     {
         rapidjson::Document d;
-        d.Parse(m_dev.service->StateJSON().c_str());
+        d.Parse(m_dev.service->stateJson().c_str());
         std::vector<TKKMOperator> ops;
         zj::ReadValue(d["operators"], ops);
         for (const auto& o : ops)
@@ -123,9 +123,9 @@ class TestOperators : public QObject, protected WindowFixture
             return nullptr;
         QElapsedTimer t;
         t.start();
-        while (!(EntryCount(checks(f)) == 5 && OverlayGone(f)) && t.elapsed() < 5000)
+        while (!(entryCount(checks(f)) == 5 && overlayGone(f)) && t.elapsed() < 5000)
             QTest::qWait(20);
-        return EntryCount(checks(f)) == 5 ? f : nullptr;
+        return entryCount(checks(f)) == 5 ? f : nullptr;
     }
 
 private slots:
@@ -167,7 +167,7 @@ private slots:
 
         QTest::mouseClick(reveal, Qt::LeftButton);
         QCOMPARE(pin->echoMode(), QLineEdit::Normal);
-        ClickNavItem(m_win.get(), "О приложении");
+        clickNavItem(m_win.get(), "О приложении");
         QCOMPARE(pin->echoMode(), QLineEdit::Password);
         QVERIFY(!reveal->isChecked());
     }
@@ -193,12 +193,12 @@ private slots:
         QFETCH(QStringList, details);
         const QString body = answer.isEmpty() ? R"({"response_code":0})"
                                               : R"({"response_code":0,"response_data":)" + answer + "}";
-        m_dev.server->SetFault("GetOperatorList", {200, body.toStdString(), true, 0, -1});
+        m_dev.server->setFault("GetOperatorList", {200, body.toStdString(), true, 0, -1});
         openOperators();
         QStringList gotNames, gotDetails;
-        for (int i = 0; i < EntryCount(list()); ++i) {
-            gotNames << EntryText(list(), i);
-            gotDetails << EntryData(list(), i, DetailRole).toString();
+        for (int i = 0; i < entryCount(list()); ++i) {
+            gotNames << entryText(list(), i);
+            gotDetails << entryData(list(), i, DetailRole).toString();
         }
         QCOMPARE(gotNames, names);
         QCOMPARE(gotDetails, details);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
         QVERIFY(find("cbOperatorAddPageHeader")->isVisible());
         // The tag string is the parsed record written compactly: the record's fields only.
-        const QString tag = EntryData(list(), 0, TagStringRole).toString();
+        const QString tag = entryData(list(), 0, TagStringRole).toString();
         TKKMOperator op;
         op.id = 5;
         op.name = "Без роли";
@@ -227,7 +227,7 @@ private slots:
 
     void emptyPageStillAdds()
     {
-        m_dev.server->SetFault("GetOperatorList", {200, R"({"response_code":0,"response_data":[]})", true, 0, 1});
+        m_dev.server->setFault("GetOperatorList", {200, R"({"response_code":0,"response_data":[]})", true, 0, 1});
         openOperators();
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorsEmpty));
         QTest::mouseClick(find<QToolButton>("btnAddOperator"), Qt::LeftButton);
@@ -239,11 +239,11 @@ private slots:
     void navigationAndSearch()
     {
         openOperators();
-        QCOMPARE(EntryCount(list()), 3);
+        QCOMPARE(entryCount(list()), 3);
         auto* search = find<QLineEdit>("sbOperatorList");
         search->setText("ерлан");
         QVERIFY(find("btnOperatorListSearchClear")->isVisible());
-        QVERIFY(EntryHidden(list(), 0) && EntryHidden(list(), 1) && !EntryHidden(list(), 2));
+        QVERIFY(entryHidden(list(), 0) && entryHidden(list(), 1) && !entryHidden(list(), 2));
         search->setText("никого");
         QVERIFY(find("NotFoundLayout", find("tiOperators"))->isVisible());
         search->clear();
@@ -273,9 +273,9 @@ private slots:
         QCOMPARE(role->currentIndex(), 2);
 
         QTest::mouseClick(find<QToolButton>("Button6"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Роль оператора"));
-        QVERIFY(DialogText(m_win.get()).startsWith("Кассир может работать  с чеками"));
-        PressDialogButton(m_win.get(), 0);
+        QCOMPARE(dialogTitle(m_win.get()), QString("Роль оператора"));
+        QVERIFY(dialogText(m_win.get()).startsWith("Кассир может работать  с чеками"));
+        pressDialogButton(m_win.get(), 0);
 
         // Back one step at a time: settings, info, list.
         QTest::mouseClick(find<QPushButton>("btnNavBarBack"), Qt::LeftButton);
@@ -325,9 +325,9 @@ private slots:
         }
         // The code's button sits in a column of no width: clicked for what it does, not where it is seen.
         find<QToolButton>(qPrintable(button), form)->click();
-        QCOMPARE(DialogTitle(form), title);
-        QCOMPARE(DialogText(form), text);
-        PressDialogButton(form, 0);
+        QCOMPARE(dialogTitle(form), title);
+        QCOMPARE(dialogText(form), text);
+        pressDialogButton(form, 0);
         if (addWindow)
             static_cast<QDialog*>(form)->reject();
     }
@@ -338,15 +338,15 @@ private slots:
         openOperator("Старший кассир Айгерим");
         for (int round = 0; round < 2; ++round) {
             openSettings();
-            QCOMPARE(EntryCount(checks()), 5);
+            QCOMPARE(entryCount(checks()), 5);
             QCOMPARE(checks()->height(), 66 + 56 * 5);
             QCOMPARE(find("tsOperators")->height(), 66 + 56 * 5 + 389);
             QCOMPARE(texts(checks()).join(","), QString("Касса 1 — торговый зал✓,Касса 2 — экспресс✓,"
                                                          "Кофейня на Жибек Жолы,%1,Новая касса (не зарегистрирована)")
-                                                     .arg(EntryText(checks(), 3)));
-            QCOMPARE(EntryData(checks(), 0, DetailRole).toString(), QString("ID:100213·РНМ:010102365478"));
-            QCOMPARE(EntryData(checks(), 4, DetailRole).toString(), QString());
-            QCOMPARE(EntryData(checks(), 2, TagRole).toLongLong(), 3LL);
+                                                     .arg(entryText(checks(), 3)));
+            QCOMPARE(entryData(checks(), 0, DetailRole).toString(), QString("ID:100213·РНМ:010102365478"));
+            QCOMPARE(entryData(checks(), 4, DetailRole).toString(), QString());
+            QCOMPARE(entryData(checks(), 2, TagRole).toLongLong(), 3LL);
             QTest::mouseClick(find<QPushButton>("btnOperatorInfo"), Qt::LeftButton);
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
         }
@@ -358,8 +358,8 @@ private slots:
                                {"ID":3,"local_name":"C"},{"ID":4,"local_name":"D"}]})";
         const char* ops = R"({"response_code":0,"response_data":[{"id":1,"name":"Оператор","role":1,
                               "bindings":[1,3]}]})";
-        m_dev.server->SetFault("GetKKMList", {200, kkms, true, 0, -1});
-        m_dev.server->SetFault("GetOperatorList", {200, ops, true, 0, -1});
+        m_dev.server->setFault("GetKKMList", {200, kkms, true, 0, -1});
+        m_dev.server->setFault("GetOperatorList", {200, ops, true, 0, -1});
         openOperators();
         openOperator("Оператор");
         openSettings();
@@ -371,7 +371,7 @@ private slots:
         QListView* l = checks();
         QStyleOptionViewItem opt;
         opt.initFrom(l);
-        opt.rect = EntryRect(l, row("D", l));
+        opt.rect = entryRect(l, row("D", l));
         opt.features |= QStyleOptionViewItem::HasCheckIndicator;
         const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
@@ -403,15 +403,15 @@ private slots:
         find<QLineEdit>("edSearchCashBoxForOperator")->setText(search);
         auto shown = [&] {
             QStringList out;
-            for (int i = 0; i < EntryCount(checks()); ++i)
-                if (!EntryHidden(checks(), i))
-                    out << EntryText(checks(), i);
+            for (int i = 0; i < entryCount(checks()); ++i)
+                if (!entryHidden(checks(), i))
+                    out << entryText(checks(), i);
             return out;
         };
         QCOMPARE(shown(), QStringList{found});
         click(checks(), row(found, checks()));
         QCOMPARE(shown(), QStringList{found});
-        QCOMPARE(EntryCount(checks()), 5);
+        QCOMPARE(entryCount(checks()), 5);
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
         QVERIFY(QString::fromStdString(m_dev.bodies("SaveOperator").back()).contains("\"bindings\":" + bindings));
@@ -438,7 +438,7 @@ private slots:
         openSettings();
         find<QLineEdit>("edOperatorCode")->setText(code);
         if (uncheckAll)
-            while (EntryChecked(checks(), 0))
+            while (entryChecked(checks(), 0))
                 click(checks(), 0);
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
@@ -451,8 +451,8 @@ private slots:
         QCOMPARE((*body)["role"].GetInt(), 2);
         if (id == 12) {
             // Another operator's code with this PIN: the service's refusal, and the page keeps the user's input.
-            QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
-            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(12)));
+            QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Ошибка"), 5000);
+            QCOMPARE(dialogText(m_win.get()), QString::fromStdString(errorTextByCode(12)));
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorSettings));
         }
     }
@@ -467,8 +467,8 @@ private slots:
         openSettings();
         find<QLineEdit>("edOperatorName")->setText("Айгерим Сейтова");
         QTest::mouseClick(find<QPushButton>("btnSaveOperator"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Сохранено"), 5000);
-        QCOMPARE(DialogText(m_win.get()), QString("Настройки успешно сохранены"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Сохранено"), 5000);
+        QCOMPARE(dialogText(m_win.get()), QString("Настройки успешно сохранены"));
         const TKKMOperator after = serviceOperator(2);
         QCOMPARE(after.name, std::string("Айгерим Сейтова"));
         QCOMPARE(after.email, before.email);
@@ -476,7 +476,7 @@ private slots:
         QCOMPARE(zj::ToJSON(after.custom_data), zj::ToJSON(before.custom_data));
         QCOMPARE(after.bindings, before.bindings);
         // Dismissing the message reloads the list.
-        PressDialogButton(m_win.get(), 0);
+        pressDialogButton(m_win.get(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(subPage(), int(OperatorPage::tiOperatorList), 5000);
         waitIdle();
         QVERIFY(row("Айгерим Сейтова", list()) >= 0);
@@ -495,17 +495,17 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, status);
         if (status == 404)
-            m_dev.server->SetFault("DeleteOperator", {404, R"({"response_code":16})", true, 0, 1});
+            m_dev.server->setFault("DeleteOperator", {404, R"({"response_code":16})", true, 0, 1});
         openOperators();
         openOperator("Кассир Ерлан");
         QTest::mouseClick(find<QPushButton>("btnDeleteOperator"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Удалить оператора ККМ"));
-        QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данного оператора ККМ?"));
-        PressDialogButton(m_win.get(), button);
+        QCOMPARE(dialogTitle(m_win.get()), QString("Удалить оператора ККМ"));
+        QCOMPARE(dialogText(m_win.get()), QString("Вы действительно хотите удалить данного оператора ККМ?"));
+        pressDialogButton(m_win.get(), button);
         if (button == 0) {
             QTest::qWait(300);
             QVERIFY(m_dev.bodies("DeleteOperator").empty());
-            QVERIFY(OverlayGone(m_win.get()));
+            QVERIFY(overlayGone(m_win.get()));
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
             return;
         }
@@ -513,10 +513,10 @@ private slots:
         auto body = lastBody("DeleteOperator");
         QCOMPARE((*body)["id"].GetInt(), 3);
         if (status == 404) {
-            QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Ошибка"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Ошибка"), 5000);
             // The overlay went with the answer, not after a fade.
-            QVERIFY(OverlayGone(m_win.get()));
-            QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(16)));
+            QVERIFY(overlayGone(m_win.get()));
+            QCOMPARE(dialogText(m_win.get()), QString::fromStdString(errorTextByCode(16)));
             QCOMPARE(subPage(), int(OperatorPage::tiOperatorInfo));
             return;
         }
@@ -524,7 +524,7 @@ private slots:
         waitIdle();
         QCOMPARE(row("Кассир Ерлан", list()), -1);
         QCOMPARE(subPage(), int(OperatorPage::tiOperatorList));
-        QCOMPARE(DialogTitle(m_win.get()), QString());
+        QCOMPARE(dialogTitle(m_win.get()), QString());
     }
 
     void addButtonRule_data()
@@ -580,10 +580,10 @@ private slots:
         QListView* l = checks(f);
         QCOMPARE(l->height(), 66 + 56 * 5);
         // The third, then the second: the checked entries are sent in list order.
-        const QString second = EntryText(l, 1), third = EntryText(l, 2);
+        const QString second = entryText(l, 1), third = entryText(l, 2);
         click(l, 2);
         click(l, row(second, l));
-        QCOMPARE(EntryText(l, 0), third);
+        QCOMPARE(entryText(l, 0), third);
         QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dev.bodies("SaveOperator").empty(), 5000);
         auto body = lastBody("SaveOperator");
@@ -596,9 +596,9 @@ private slots:
         QCOMPARE((*body)["bindings"][0].GetInt(), 3);
         QCOMPARE((*body)["bindings"][1].GetInt(), 2);
         // The service refuses role 0: the form stays open with its input and reloads nothing.
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(f), QString("Ошибка"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(f), QString("Ошибка"), 5000);
         QVERIFY(f->isVisible());
-        PressDialogButton(f, 0);
+        pressDialogButton(f, 0);
         find<QComboBox>("cbOperatorRole", f)->setCurrentIndex(3);
         int result = -1;
         connect(f, &QDialog::finished, this, [&result](int r) { result = r; });
@@ -616,7 +616,7 @@ private slots:
         openOperators();
         AddOperatorDialog* f = openAddForm();
         QVERIFY(f);
-        m_dev.server->SetFault("SaveOperator", {404, R"({"response_code":12})", true, 0, 1});
+        m_dev.server->setFault("SaveOperator", {404, R"({"response_code":12})", true, 0, 1});
         find<QLineEdit>("edOperatorName", f)->insert("Кассир Дана");
         find<QLineEdit>("edOperatorPin", f)->insert("4444");
         QTest::mouseClick(find<QPushButton>("btnSaveOperator", f), Qt::LeftButton);
@@ -624,7 +624,7 @@ private slots:
         waitIdle(f);
         QTest::qWait(100);
         QVERIFY(f->isVisible());
-        QCOMPARE(DialogTitle(f), QString());
+        QCOMPARE(dialogTitle(f), QString());
         QCOMPARE(find<QLineEdit>("edOperatorName", f)->text(), QString("Кассир Дана"));
         f->reject();
     }
@@ -635,7 +635,7 @@ private slots:
         openOperators();
         AddOperatorDialog* f = openAddForm();
         QVERIFY(f);
-        m_dev.server->SetFault("SaveOperator", {404, R"({"response_code":12})", true, 1200, 1});
+        m_dev.server->setFault("SaveOperator", {404, R"({"response_code":12})", true, 1200, 1});
         auto* name = find<QLineEdit>("edOperatorName", f);
         auto* save = find<QPushButton>("btnSaveOperator", f);
         name->insert("Кассир Дана");
@@ -643,8 +643,8 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         auto* wait = f->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
         QVERIFY(wait && wait->isRevealed());
-        ClickVeil(wait, "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(f));
+        clickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(f));
         name->insert(" М."); // the window's own rule would enable the button again
         QVERIFY(!save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);
@@ -669,7 +669,7 @@ private slots:
     void addClosedWhileLoading()
     {
         openOperators();
-        m_dev.server->SetFault("GetKKMList", {200, R"({"response_code":0,"response_data":[{"ID":1}]})", true, 600, 1});
+        m_dev.server->setFault("GetKKMList", {200, R"({"response_code":0,"response_data":[{"ID":1}]})", true, 600, 1});
         QTest::mouseClick(find<QToolButton>("cbOperatorAddPageHeader"), Qt::LeftButton);
         QPointer<AddOperatorDialog> f = openForm<AddOperatorDialog>();
         QVERIFY(f);

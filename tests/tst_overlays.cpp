@@ -45,14 +45,14 @@ struct KeyForm
 };
 
 // The overlay that takes the keys: inside it, or nowhere at all, but never on a control of the form.
-bool FocusOffTheForm(QWidget* form, QWidget* overlay)
+bool focusOffTheForm(QWidget* form, QWidget* overlay)
 {
     QWidget* f = form->focusWidget();
     return !f || overlay->isAncestorOf(f) || f == overlay;
 }
 
 // Where the user's key goes: the focused control, or the form when nothing has focus.
-QWidget* KeyTarget(QWidget* form)
+QWidget* keyTarget(QWidget* form)
 {
     QWidget* f = form->focusWidget();
     return f ? f : form;
@@ -94,7 +94,7 @@ private slots:
         QTest::mouseClick(&form, Qt::LeftButton, {}, button->geometry().center());
         QTest::mouseClick(wait->childAt(button->geometry().center()), Qt::LeftButton);
         QCOMPARE(clicks, 0);
-        ClickVeil(wait, "WaitLayoutRect");
+        clickVeil(wait, "WaitLayoutRect");
         QTRY_VERIFY(!wait->isRevealed());
         QVERIFY(!wait->isVisible());
         bool after = false;
@@ -146,13 +146,13 @@ private slots:
             QCOMPARE(bs[0]->width(), bs[1]->width());
         }
         // A click on the veil closes without the callback.
-        ClickVeil(d, "DialogLayoutBackgroundRect");
+        clickVeil(d, "DialogLayoutBackgroundRect");
         QVERIFY(!d->isVisible());
         QVERIFY(pressed.isEmpty());
         // A button closes with its index; the dialog is reused.
         show();
         QCOMPARE(findDialogLayout(&form), d);
-        PressDialogButton(&form, bs.size() - 1);
+        pressDialogButton(&form, bs.size() - 1);
         QCOMPARE(pressed, QList<int>{int(bs.size() - 1)});
         QVERIFY(!d->isVisible());
     }
@@ -203,12 +203,12 @@ private slots:
             showDialog(&k.form, "Удаление", "Удалить кассу?", {}, DialogKind::Delete, [&](int i) { pressed << i; });
             overlay = findDialogLayout(&k.form);
         }
-        QVERIFY(FocusOffTheForm(&k.form, overlay));
+        QVERIFY(focusOffTheForm(&k.form, overlay));
         // A few times: no way round to the fields behind. Enter answers the dialog ("Отмена"), after which
         // the form has its keys back.
         for (int i = 0; i < 3 && overlay->isVisible(); ++i) {
-            QTest::keyClick(toForm ? &k.form : KeyTarget(&k.form), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QVERIFY(!overlay->isVisible() || FocusOffTheForm(&k.form, overlay));
+            QTest::keyClick(toForm ? &k.form : keyTarget(&k.form), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(!overlay->isVisible() || focusOffTheForm(&k.form, overlay));
         }
         const bool answers = Cover(cover) == Cover::Dialog && (key == Qt::Key_Return || key == Qt::Key_Enter);
         QCOMPARE(pressed, answers ? QList<int>{0} : QList<int>{});
@@ -220,7 +220,7 @@ private slots:
         if (Cover(cover) == Cover::Wait)
             static_cast<WaitOverlay*>(overlay)->dismiss();
         else if (overlay->isVisible())
-            ClickVeil(overlay, "DialogLayoutBackgroundRect");
+            clickVeil(overlay, "DialogLayoutBackgroundRect");
         QTRY_COMPARE(k.form.focusWidget(), k.first);
         QTest::keyClick(k.first, Qt::Key_Return);
         QCOMPARE(k.actions, 1); // and the form has its keys again
@@ -261,7 +261,7 @@ private slots:
         showDialog(&k.form, "Заголовок", "Текст", {}, DialogKind(kind), [&](int i) { got << i; });
         DialogOverlay* d = findDialogLayout(&k.form);
         for (int key : keys)
-            QTest::keyClick(KeyTarget(&k.form), Qt::Key(key));
+            QTest::keyClick(keyTarget(&k.form), Qt::Key(key));
         QCOMPARE(got, pressed);
         QVERIFY(!d->isVisible());
         QVERIFY(k.form.isVisible()); // Escape closed the dialog, not the window under it
@@ -394,7 +394,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         if (auto* ofd = f->findChild<QComboBox*>("cbOfdList")) {
             QTRY_COMPARE_WITH_TIMEOUT(ofd->count(), 3, 5000);
-            QTRY_VERIFY(OverlayGone(f.get()));
+            QTRY_VERIFY(overlayGone(f.get()));
             if (ready)
                 ofd->setCurrentIndex(1);
         }
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(!f->isVisible(), closed);
         if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
             QCOMPARE(memo->toPlainText(), memoBefore + "\n"); // Enter keeps its meaning in the memo
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(f.get()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(f.get()), 5000);
         f.reset();
         dev.stop();
     }
@@ -450,7 +450,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f));
         auto* ofd = f.findChild<QComboBox*>("cbOfdList");
         QTRY_COMPARE_WITH_TIMEOUT(ofd->count(), 3, 5000);
-        QTRY_VERIFY(OverlayGone(&f));
+        QTRY_VERIFY(overlayGone(&f));
         ofd->setCurrentIndex(1);
         auto* token = f.findChild<QLineEdit*>("edKKMToken");
         f.findChild<QLineEdit*>("edKKMId")->setText("12");
@@ -460,22 +460,22 @@ private slots:
         token->setFocus();
         auto* help = f.findChild<QAbstractButton*>("Button3");
         help->click();
-        QCOMPARE(DialogTitle(&f), QString("Токен"));
-        QTest::keyClick(KeyTarget(&f), Qt::Key_Escape);
+        QCOMPARE(dialogTitle(&f), QString("Токен"));
+        QTest::keyClick(keyTarget(&f), Qt::Key_Escape);
         QVERIFY(f.isVisible());
-        QCOMPARE(DialogTitle(&f), QString());
+        QCOMPARE(dialogTitle(&f), QString());
         QCOMPARE(f.focusWidget(), token);
         help->click();
-        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
-        QCOMPARE(DialogTitle(&f), QString());
+        QTest::keyClick(keyTarget(&f), Qt::Key_Return);
+        QCOMPARE(dialogTitle(&f), QString());
         QCOMPARE(saves.count(), 0);
         // Now the window's own keys again: Enter adds the cash box, and while that runs no key gets through.
-        dev.server->SetFault("SaveKKM", {200, R"({"response_code":0})", true, 700, 1});
-        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
+        dev.server->setFault("SaveKKM", {200, R"({"response_code":0})", true, 700, 1});
+        QTest::keyClick(keyTarget(&f), Qt::Key_Return);
         QCOMPARE(saves.count(), 1);
-        QVERIFY(!OverlayGone(&f));
-        QTest::keyClick(KeyTarget(&f), Qt::Key_Return);
-        QTest::keyClick(KeyTarget(&f), Qt::Key_Escape);
+        QVERIFY(!overlayGone(&f));
+        QTest::keyClick(keyTarget(&f), Qt::Key_Return);
+        QTest::keyClick(keyTarget(&f), Qt::Key_Escape);
         QCOMPARE(saves.count(), 1);
         QVERIFY(f.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
@@ -489,9 +489,9 @@ private slots:
         form.resize(600, 500);
         form.show();
         showDialog(&form, "T", "100% готово", {}, DialogKind::Ok);
-        QCOMPARE(DialogText(&form), QString("100% готово"));
+        QCOMPARE(dialogText(&form), QString("100% готово"));
         showDialog(&form, "T", "Произошла ошибка при подготовке данных ККМ: %s", {"сбой"}, DialogKind::Ok);
-        QCOMPARE(DialogText(&form), QString("Произошла ошибка при подготовке данных ККМ: сбой"));
+        QCOMPARE(dialogText(&form), QString("Произошла ошибка при подготовке данных ККМ: сбой"));
         const int shortHeight = form.findChild<QWidget*>("DialogLayoutPanel")->height();
         showDialog(&form, "T", QString("Очень длинный текст сообщения. ").repeated(12), {}, DialogKind::Ok);
         QVERIFY(form.findChild<QWidget*>("DialogLayoutPanel")->height() > shortHeight + 60);
@@ -499,7 +499,7 @@ private slots:
         bool first = false;
         showDialog(&form, "A", "a", {}, DialogKind::OkCancel, [&](int) { first = true; });
         showDialog(&form, "B", "b", {}, DialogKind::Ok);
-        PressDialogButton(&form, 0);
+        pressDialogButton(&form, 0);
         QVERIFY(!first);
     }
 
@@ -507,7 +507,7 @@ private slots:
     {
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        dev.server->SetFault("GetKKMList", {200, {}, false, 700, -1});
+        dev.server->setFault("GetKKMList", {200, {}, false, 700, -1});
         m_session->settings().setPort(dev.port());
         bool called = false;
         auto* form = new QWidget;
@@ -532,7 +532,7 @@ private slots:
             called = data.IsArray() && data.Size() == 5;
         });
         QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
-        QTRY_VERIFY(OverlayGone(&kept));
+        QTRY_VERIFY(overlayGone(&kept));
         dev.stop();
     }
 
@@ -550,7 +550,7 @@ private slots:
         QFETCH(bool, converterThrows);
         DevServiceFixture dev;
         QVERIFY(dev.start());
-        dev.server->SetFault("GetKKMList", {200, {}, false, 300, -1});
+        dev.server->setFault("GetKKMList", {200, {}, false, 300, -1});
         m_session->settings().setPort(dev.port());
         // Counts the converted results alive, so that a dropped one is seen to be freed.
         struct Names
@@ -596,16 +596,16 @@ private slots:
             dev.stop();
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(form), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(form), 5000);
         if (converterThrows) {
-            QTRY_COMPARE(DialogTitle(form), QString("Ошибка"));
-            QCOMPARE(DialogText(form), QString("Сервер прислал ответ, который не удалось прочитать."));
+            QTRY_COMPARE(dialogTitle(form), QString("Ошибка"));
+            QCOMPARE(dialogText(form), QString("Сервер прислал ответ, который не удалось прочитать."));
             QVERIFY(got.empty());
         } else {
             QTRY_COMPARE(got.size(), size_t(5));
             QCOMPARE(got.front(), std::string("Касса 1 — торговый зал"));
             QVERIFY(madeOn && madeOn != QThread::currentThread());
-            QCOMPARE(DialogTitle(form), QString());
+            QCOMPARE(dialogTitle(form), QString());
         }
         delete form;
         QTRY_COMPARE(*alive, 0);
@@ -648,9 +648,9 @@ private slots:
             req.body = body.toStdString();
         bool answered = false;
         runServiceCommand(&form, &form, req, RoadVariant::MainWindow, [&](const rapidjson::Value&) { answered = true; });
-        QVERIFY(OverlayGone(&form));
-        QCOMPARE(DialogTitle(&form), QString("Ошибка"));
-        QCOMPARE(DialogText(&form), text);
+        QVERIFY(overlayGone(&form));
+        QCOMPARE(dialogTitle(&form), QString("Ошибка"));
+        QCOMPARE(dialogText(&form), text);
         QTest::qWait(300);
         QVERIFY(!answered);
         QVERIFY(dev.bodies("MoneyPlacement").empty());
@@ -685,7 +685,7 @@ private slots:
         QVERIFY(dev.start());
         m_session->settings().setPort(dev.port());
         m_session->settings().setPinCode("1111");
-        dev.server->SetFault(command.toStdString(), {200, {}, false, 800, -1});
+        dev.server->setFault(command.toStdString(), {200, {}, false, 800, -1});
         QWidget form, other;
         for (QWidget* w : {&form, &other}) {
             m_session->attachTo(w);
@@ -704,11 +704,11 @@ private slots:
         runServiceRequest(&form, &form, req, count);
         QCOMPARE(stateChangeInFlight(&form), changes);
         QCOMPARE(button->isEnabled(), !changes); // the pressing button looks disabled until the answer
-        ClickVeil(form.findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(&form));
+        clickVeil(form.findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(&form));
         runServiceRequest(&form, &form, req, count); // pressed again
         // A refused press is never silent.
-        QCOMPARE(DialogTitle(&form), changes ? StillWaitingTitle : QString());
+        QCOMPARE(dialogTitle(&form), changes ? StillWaitingTitle : QString());
         runServiceRequest(&other, &other, req, count); // another window is not held back
         QTRY_COMPARE_WITH_TIMEOUT(answers, changes ? 2 : 3, 5000);
         QTest::qWait(100);
@@ -728,7 +728,7 @@ private slots:
         DevServiceFixture dev;
         QVERIFY(dev.start());
         m_session->settings().setPort(dev.port());
-        dev.server->SetFault("SaveKKM", {200, {}, false, 300, -1});
+        dev.server->setFault("SaveKKM", {200, {}, false, 300, -1});
         QWidget form;
         m_session->attachTo(&form);
         new WaitOverlay(&form);
@@ -780,8 +780,8 @@ private slots:
         r.responseBody = body.toStdString();
         bool ok = false;
         classifyResponse(&form, r, RoadVariant(variant), [&](const rapidjson::Value&) { ok = true; });
-        QCOMPARE(DialogTitle(&form), title);
-        QCOMPARE(DialogText(&form), text);
+        QCOMPARE(dialogTitle(&form), title);
+        QCOMPARE(dialogText(&form), text);
         QCOMPARE(ok, title.isEmpty() && status == 200);
     }
 };

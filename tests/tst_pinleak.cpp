@@ -30,7 +30,7 @@ const QByteArray Pin = "987123";
 QTemporaryDir* Root = nullptr;
 
 // Paths of the files under `dir` whose bytes hold `needle` in UTF-8 or UTF-16.
-QStringList FilesHolding(const QString& dir, const QByteArray& needle)
+QStringList filesHolding(const QString& dir, const QByteArray& needle)
 {
     QByteArray wide;
     for (char c : needle)
@@ -52,7 +52,7 @@ QStringList FilesHolding(const QString& dir, const QByteArray& needle)
 class CapturedOutput
 {
 public:
-    void Start(const QString& dir)
+    void start(const QString& dir)
     {
         fflush(stdout);
         fflush(stderr);
@@ -62,7 +62,7 @@ public:
             !freopen(QFile::encodeName(dir + "/stderr.txt").constData(), "w", stderr))
             qFatal("cannot capture the output");
     }
-    void Stop()
+    void stop()
     {
         fflush(stdout);
         fflush(stderr);
@@ -91,9 +91,9 @@ class TestPinLeak : public QObject
     template <class T>
     T* find(const char* name)
     {
-        return FindControl<T>(m_win.get(), name);
+        return findControl<T>(m_win.get(), name);
     }
-    void idle() { QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(m_win.get()), 8000); }
+    void idle() { QTRY_VERIFY_WITH_TIMEOUT(overlayGone(m_win.get()), 8000); }
     void pick(const char* combo, uint32_t ofdId)
     {
         QComboBox* c = find<QComboBox>(combo);
@@ -105,7 +105,7 @@ class TestPinLeak : public QObject
     {
         const QString work = Root->path() + "/work";
         QDir().mkpath(work);
-        QVERIFY(UseCashierSettings(work, m_dev.port()));
+        QVERIFY(useCashierSettings(work, m_dev.port()));
         m_win = std::make_unique<MainWindow>();
         m_win->resize(1100, 760);
         m_win->show();
@@ -114,19 +114,19 @@ class TestPinLeak : public QObject
         // Connecting with the PIN.
         find<QLineEdit>("edAccessPin")->setText(QString::fromLatin1(Pin));
         QTest::mouseClick(find<QPushButton>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
-        PressDialogButton(m_win.get(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Соединение установлено"), 8000);
+        pressDialogButton(m_win.get(), 0);
 
         // The operators, one of them opened with its own PIN shown.
-        ClickNavItem(m_win.get(), "Операторы ККМ");
+        clickNavItem(m_win.get(), "Операторы ККМ");
         auto* operators = find<QListView>("lbxOperatorList");
-        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(operators) > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(entryCount(operators) > 0, 8000);
         idle();
-        QTest::mouseClick(operators->viewport(), Qt::LeftButton, {}, EntryRect(operators, 0).center());
+        QTest::mouseClick(operators->viewport(), Qt::LeftButton, {}, entryRect(operators, 0).center());
         idle();
 
         // A ticket, sent.
-        ClickNavItem(m_win.get(), "Пробить чек");
+        clickNavItem(m_win.get(), "Пробить чек");
         idle();
         pick("cbTicketCashBoxList", 100213);
         find<QComboBox>("cbOperationType")->setCurrentIndex(0);
@@ -149,14 +149,14 @@ class TestPinLeak : public QObject
             w->close();
 
         // A report, shown in its document window.
-        ClickNavItem(m_win.get(), "Отчеты по кассе");
+        clickNavItem(m_win.get(), "Отчеты по кассе");
         idle();
         pick("cbReportCashBoxList", 100213);
         QTest::mouseClick(find<QRadioButton>("rbReportTypeX"), Qt::LeftButton);
         QTest::mouseClick(find<QPushButton>("btnBuildReport"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_win->findChildren<DocumentImageWindow*>().isEmpty(), 8000);
         DocumentImageWindow* report = m_win->findChildren<DocumentImageWindow*>().front();
-        const TSimpleReprintRequest document = report->SimpleReprintRequest;
+        const TSimpleReprintRequest document = report->reprintRequest();
         QTRY_VERIFY_WITH_TIMEOUT(!report->bitmap().isNull(), 8000);
         report->close();
 
@@ -165,13 +165,15 @@ class TestPinLeak : public QObject
         QDir().mkpath(printed);
         auto window = std::make_unique<DocumentImageWindow>();
         m_win->session().attachTo(window.get());
-        window->Printers.names = [] { return QStringList{"Receipt-80"}; };
-        window->Printers.print = [printed](const QString& name, const QImage& image, const QString& title) {
+        DocumentImageWindow::PrinterSource pdfPrinter;
+        pdfPrinter.names = [] { return QStringList{"Receipt-80"}; };
+        pdfPrinter.print = [printed](const QString& name, const QImage& image, const QString& title) {
             const QByteArray pdf = printPdf(image, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), title);
             QFile file(printed + "/" + name + ".pdf");
             return PrintOutcome{file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size(), {}};
         };
-        window->SimpleReprintRequest = document;
+        window->setPrinters(pdfPrinter);
+        window->setReprintRequest(document);
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(!window->bitmap().isNull(), 8000);
         window->findChild<QComboBox*>("cbPrinterId")->setCurrentIndex(0);
@@ -198,14 +200,14 @@ private slots:
         data.replace("\"access_pin\": \"1111\"", "\"access_pin\": \"" + Pin + "\"");
         m_dev.service = std::make_unique<DevService>();
         std::string error;
-        QVERIFY(m_dev.service->LoadSeed(data.toStdString(), error));
-        m_dev.service->Render = RenderDocumentPng;
+        QVERIFY(m_dev.service->loadSeed(data.toStdString(), error));
+        m_dev.service->Render = renderDocumentPng;
         DevServer::Options o;
         o.port = 0;
         o.testHooks = true;
         o.log = false;
         m_dev.server = std::make_unique<DevServer>(*m_dev.service, o);
-        QVERIFY(m_dev.server->Start(error) > 0);
+        QVERIFY(m_dev.server->start(error) > 0);
     }
     void cleanupTestCase() { m_dev.stop(); }
 
@@ -223,15 +225,15 @@ private slots:
         const QString s = "pin=" + QString::fromLatin1(Pin);
         g.write(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
         g.close();
-        QCOMPARE(FilesHolding(dir.path(), Pin).size(), 2);
+        QCOMPARE(filesHolding(dir.path(), Pin).size(), 2);
     }
 
     void nothingHoldsThePin()
     {
         CapturedOutput output;
-        output.Start(Root->path());
+        output.start(Root->path());
         session();
-        output.Stop();
+        output.stop();
         QVERIFY2(!QTest::currentTestFailed(), "the session did not run to its end");
 
         // The session really used the PIN, and really wrote its files and its print.
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(QFileInfo(Root->path() + "/work/" + Settings::FileName).size() > 0);
         QVERIFY(QFileInfo(Root->path() + "/printed/Receipt-80.pdf").size() > 0);
 
-        const QStringList holding = FilesHolding(Root->path(), Pin);
+        const QStringList holding = filesHolding(Root->path(), Pin);
         QVERIFY2(holding.isEmpty(), qPrintable("the PIN is in " + holding.join(", ")));
     }
 };

@@ -37,7 +37,7 @@ struct Fill
     double quantity = 2;
 };
 
-void FillEditor(PositionEditor& e, const Fill& f)
+void fillEditor(PositionEditor& e, const Fill& f)
 {
     find<QLineEdit>(&e, "edItemName")->setText(f.name);
     find<QComboBox>(&e, "cbSectionCode")->setCurrentIndex(f.section);
@@ -46,9 +46,9 @@ void FillEditor(PositionEditor& e, const Fill& f)
     find<QDoubleSpinBox>(&e, "edQuantity")->setValue(f.quantity);
 }
 
-QString Text(QWidget* e, const char* label) { return find<QLabel>(e, label)->text(); }
+QString labelText(QWidget* e, const char* label) { return find<QLabel>(e, label)->text(); }
 
-TSimpleItem Position(const char* section, const char* price, double quantity, int64_t sumRaw, const char* unit)
+TSimpleItem positionRecord(const char* section, const char* price, double quantity, int64_t sumRaw, const char* unit)
 {
     TSimpleItem r;
     r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
@@ -100,7 +100,7 @@ private slots:
         PositionEditor e(&owner);
         QCOMPARE(e.size(), QSize(480, 568));
         QCOMPARE(e.windowTitle(), QString("Добавить позицию"));
-        QCOMPARE(Text(&e, "lbTitleAddTicket"), QString("Добавить позицию"));
+        QCOMPARE(labelText(&e, "lbTitleAddTicket"), QString("Добавить позицию"));
         QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->text(), QString("Добавить позицию"));
         QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentIndex(), section);
         QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->count(), 32);
@@ -118,7 +118,7 @@ private slots:
             rates << tax->itemText(i);
         QCOMPARE(rates, (QStringList{"Без НДС", "НДС 0%", "НДС 12%", "НДС 16%", "НДС 10%", "НДС 5%"}));
         QVERIFY(tax->maxVisibleItems() >= tax->count());
-        QCOMPARE(Text(&e, "lbTaxTitle"), QString("Без НДС"));
+        QCOMPARE(labelText(&e, "lbTaxTitle"), QString("Без НДС"));
         QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), QString("Скидка в тенге"));
         QCOMPARE(find<QDoubleSpinBox>(&e, "edQuantity")->value(), 0.0);
         QVERIFY(!find<QPushButton>(&e, "btnAddTickect")->isEnabled());
@@ -150,7 +150,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(bool, enabled);
         PositionEditor e;
-        FillEditor(e, {name, section, price, measure, quantity});
+        fillEditor(e, {name, section, price, measure, quantity});
         QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->isEnabled(), enabled);
         // Re-evaluated on every change: emptying the name always disables it again.
         find<QLineEdit>(&e, "edItemName")->clear();
@@ -241,14 +241,14 @@ private slots:
         find<QComboBox>(&e, "cbTax")->setCurrentIndex(tax);
         find<QComboBox>(&e, "cbModifier")->setCurrentIndex(modifier);
         find<QLineEdit>(&e, "edModifier")->setText(modifierText);
-        FillEditor(e, {"Товар", 0, price, 0, quantity});
+        fillEditor(e, {"Товар", 0, price, 0, quantity});
         QCOMPARE(e.commodity_sum().raw, sumRaw);
-        QCOMPARE(Text(&e, "lbTicketTotalSum"), total);
-        QCOMPARE(Text(&e, "lbTicketTotalDescription"), description);
-        QCOMPARE(Text(&e, "lbTaxTitle"), taxTitle);
-        QCOMPARE(Text(&e, "lbTaskSum"), taxLine);
-        QCOMPARE(Text(&e, "lbDiscountSum"), discount);
-        QCOMPARE(Text(&e, "lbMarkupSum"), markup);
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), total);
+        QCOMPARE(labelText(&e, "lbTicketTotalDescription"), description);
+        QCOMPARE(labelText(&e, "lbTaxTitle"), taxTitle);
+        QCOMPARE(labelText(&e, "lbTaskSum"), taxLine);
+        QCOMPARE(labelText(&e, "lbDiscountSum"), discount);
+        QCOMPARE(labelText(&e, "lbMarkupSum"), markup);
 
         const auto item = e.buildItem();
         QCOMPARE(item.has_value(), vatRaw != -2);
@@ -360,7 +360,7 @@ private slots:
         PositionEditor e;
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        FillEditor(e, {"Товар", 0, price, 0, quantity});
+        fillEditor(e, {"Товар", 0, price, 0, quantity});
         find<QLineEdit>(&e, "edModifier")->setText(modifierText);
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         if (accepted) {
@@ -369,8 +369,8 @@ private slots:
             QCOMPARE(e.position()->commodity.sum.raw, std::numeric_limits<int64_t>::max());
             return;
         }
-        QCOMPARE(DialogTitle(&e), QString("Ошибка"));
-        QVERIFY2(DialogText(&e).startsWith(message), qPrintable(DialogText(&e)));
+        QCOMPARE(dialogTitle(&e), QString("Ошибка"));
+        QVERIFY2(dialogText(&e).startsWith(message), qPrintable(dialogText(&e)));
         QVERIFY(e.isVisible());
         QVERIFY(!e.position());
         // Nothing typed is lost.
@@ -395,10 +395,10 @@ private slots:
         PositionEditor e;
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        FillEditor(e, {"Товар", 0, text, 0, 1.0});
+        fillEditor(e, {"Товар", 0, text, 0, 1.0});
         find<QLineEdit>(&e, "edModifier")->setText(text);
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(&e), QString());
+        QCOMPARE(dialogTitle(&e), QString());
         QVERIFY(e.position());
         QCOMPARE(e.position()->commodity.price.raw, raw);
         QCOMPARE(e.position()->discount.sum.raw, raw);
@@ -434,9 +434,9 @@ private slots:
         quantity->selectAll();
         QTest::keyClicks(quantity, "1.5");
         QCOMPARE(quantity->value(), 1.5);
-        QCOMPARE(Text(&e, "lbTicketTotalSum"), total);
-        QCOMPARE(Text(&e, "lbTicketTotalDescription"), description);
-        QCOMPARE(Text(&e, "lbTaskSum"), vat);
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), total);
+        QCOMPARE(labelText(&e, "lbTicketTotalDescription"), description);
+        QCOMPARE(labelText(&e, "lbTaskSum"), vat);
         QCOMPARE(e.measureShortName(), QString("кг"));
         // The record holds exact money, independent of the display.
         const auto item = e.buildItem();
@@ -455,7 +455,7 @@ private slots:
         QTest::addColumn<QString>("modifier");
         QTest::addColumn<QString>("modifierText");
 
-        TSimpleItem cheese = Position("Секция 5", "12.5", 1.5, 187500, "116");
+        TSimpleItem cheese = positionRecord("Секция 5", "12.5", 1.5, 187500, "116");
         cheese.commodity.taxes.push_back({101, Currency::FromUnits(12), Currency::FromRaw(20089), true});
         cheese.commodity.barcode = "4600000000001";
         cheese.commodity.excise_stamp = "010460000000000121";
@@ -465,28 +465,28 @@ private slots:
         cheese.discount.sum = Currency::FromUnits(20);
         QTest::newRow("discount, VAT 12, all codes") << cheese << "12.5" << "НДС 12%" << "Скидка в тенге" << "20";
 
-        TSimpleItem at16 = Position("Секция 2", "1000", 1, 10000000, "796");
+        TSimpleItem at16 = positionRecord("Секция 2", "1000", 1, 10000000, "796");
         at16.commodity.taxes.push_back({101, Currency::FromUnits(16), Currency::FromRaw(1379310), true});
         QTest::newRow("VAT 16") << at16 << "1000" << "НДС 16%" << "Скидка в тенге" << "";
-        TSimpleItem at5 = Position("Секция 2", "105", 1, 1050000, "796");
+        TSimpleItem at5 = positionRecord("Секция 2", "105", 1, 1050000, "796");
         at5.commodity.taxes.push_back({101, Currency::FromUnits(5), Currency::FromUnits(5), true});
         QTest::newRow("VAT 5") << at5 << "105" << "НДС 5%" << "Скидка в тенге" << "";
         // A rate the table does not have is shown by its own item and kept, never turned into 0 %.
-        TSimpleItem at8 = Position("Секция 2", "100", 1, 1000000, "796");
+        TSimpleItem at8 = positionRecord("Секция 2", "100", 1, 1000000, "796");
         at8.commodity.taxes.push_back({101, Currency::FromUnits(8), Currency::FromRaw(74074), true});
         QTest::newRow("VAT 8, a rate outside the table") << at8 << "100" << "НДС 8%" << "Скидка в тенге" << "";
-        TSimpleItem atFraction = Position("Секция 2", "107.5", 1, 1075000, "796");
+        TSimpleItem atFraction = positionRecord("Секция 2", "107.5", 1, 1075000, "796");
         atFraction.commodity.taxes.push_back({101, *Currency::Parse("7.5"), *Currency::Parse("7.5"), true});
         QTest::newRow("VAT 7.5, a fraction") << atFraction << "107.5" << "НДС 7.5%" << "Скидка в тенге" << "";
 
-        TSimpleItem service = Position("Секция 32", "1500", 1, 15000000, "5114");
+        TSimpleItem service = positionRecord("Секция 32", "1500", 1, 15000000, "5114");
         service.commodity.taxes.push_back({101, Currency{}, Currency{}, true});
         service.markup.name = "Наценка на позицию " + service.commodity.name;
         service.markup.sum = Currency::FromUnits(5);
         QTest::newRow("markup 5, VAT 0") << service << "1500" << "НДС 0%" << "Наценка в тенге" << "5";
 
         // The stored total stays the stored one, not a recomputed double.
-        TSimpleItem thirds = Position("Секция 1", "33.3333", 3, 999999, "796");
+        TSimpleItem thirds = positionRecord("Секция 1", "33.3333", 3, 999999, "796");
         QTest::newRow("no taxes, no modifier") << thirds << "33.3333" << "Без НДС" << "Скидка в тенге" << "";
     }
     void editMode()
@@ -499,7 +499,7 @@ private slots:
         PositionEditor e(record);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        QCOMPARE(Text(&e, "lbTitleAddTicket"), QString("Изменить позицию"));
+        QCOMPARE(labelText(&e, "lbTitleAddTicket"), QString("Изменить позицию"));
         QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->text(), QString("Сохранить"));
         QCOMPARE(find<QLineEdit>(&e, "edItemName")->text(), QString::fromStdString(record.commodity.name));
         QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(),
@@ -513,16 +513,16 @@ private slots:
         QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), modifier);
         QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
         QCOMPARE(e.commodity_sum(), record.commodity.sum);
-        QCOMPARE(Text(&e, "lbTicketTotalSum"), PositionEditor::FormatMoney(record.commodity.sum));
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::FormatMoney(record.commodity.sum));
         // The lines follow the loaded values as if they had been typed.
         if (!record.commodity.taxes.empty()) {
-            QCOMPARE(Text(&e, "lbTaskSum"), PositionEditor::FormatMoney(record.commodity.taxes[0].sum));
-            QCOMPARE(Text(&e, "lbTaxTitle"), "НДС на позицию " + tax.mid(4));
+            QCOMPARE(labelText(&e, "lbTaskSum"), PositionEditor::FormatMoney(record.commodity.taxes[0].sum));
+            QCOMPARE(labelText(&e, "lbTaxTitle"), "НДС на позицию " + tax.mid(4));
         }
         // Every choice is visible at once, an extra one for a rate outside the table too.
         QVERIFY(find<QComboBox>(&e, "cbTax")->maxVisibleItems() >= find<QComboBox>(&e, "cbTax")->count());
-        QCOMPARE(Text(&e, "lbDiscountSum"), PositionEditor::FormatMoney(record.discount.sum));
-        QCOMPARE(Text(&e, "lbMarkupSum"), PositionEditor::FormatMoney(record.markup.sum));
+        QCOMPARE(labelText(&e, "lbDiscountSum"), PositionEditor::FormatMoney(record.discount.sum));
+        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::FormatMoney(record.markup.sum));
         QVERIFY(find<QPushButton>(&e, "btnAddTickect")->isEnabled());
 
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
@@ -534,7 +534,7 @@ private slots:
 
     void editModeUnknownSectionAndUnit()
     {
-        PositionEditor e(Position("Склад", "10", 1, 100000, "0000"));
+        PositionEditor e(positionRecord("Склад", "10", 1, 100000, "0000"));
         QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentIndex(), -1);
         QCOMPARE(find<QComboBox>(&e, "cbMeasure")->currentIndex(), -1);
         QVERIFY(!find<QPushButton>(&e, "btnAddTickect")->isEnabled());
@@ -548,7 +548,7 @@ private slots:
         PositionEditor e;
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        FillEditor(e, {});
+        fillEditor(e, {});
         e.close();
         QVERIFY(e.result() != QDialog::Accepted);
         QVERIFY(!e.position());
@@ -569,7 +569,7 @@ private slots:
         PositionEditor e;
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        FillEditor(e, {"Товар", 1, "150", 1, 5});
+        fillEditor(e, {"Товар", 1, "150", 1, 5});
         auto* w = e.findChild<QWidget*>(control);
         QVERIFY(w);
         w->setFocus();
@@ -614,8 +614,8 @@ private slots:
         auto* b = e.findChild<QToolButton*>(button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(DialogTitle(&e), title);
-        QCOMPARE(DialogText(&e), text);
+        QCOMPARE(dialogTitle(&e), title);
+        QCOMPARE(dialogText(&e), text);
     }
 };
 

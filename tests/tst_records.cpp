@@ -14,7 +14,7 @@
 #include <ctime>
 
 // Field-level checks go through a parsed document so that they do not depend on our own writer's layout.
-static rapidjson::Document Parse(const std::string& s)
+static rapidjson::Document parseJson(const std::string& s)
 {
     rapidjson::Document d;
     d.Parse(s.c_str());
@@ -42,7 +42,7 @@ private slots:
         const TKKMObject k = TKKMObject::FromJSON("");
         QVERIFY(!k.IsAssigned());
         const std::string text = k.AsJSON(false, false);
-        const auto d = Parse(text);
+        const auto d = parseJson(text);
         QVERIFY(d.IsObject());
         const char* keys[] = {"ofd_id", "ofd_token", "ofd_uid", "local_name", "use_software_vpn", "printer",
                               "auto_withdraw_money", "vat_certificate", "bindings", "custom_data", "ID", "is_offline",
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(k.bindings, (std::vector<int64_t>{1, 2, 3}));
         QVERIFY(k.reg_info.isAssigned());
 
-        const auto d = Parse(k.AsJSON(true, false));
+        const auto d = parseJson(k.AsJSON(true, false));
         QVERIFY(d.HasMember("ID"));
         QVERIFY(!d.HasMember("id"));
         QCOMPARE(d["ID"].GetInt(), 7);
@@ -291,7 +291,7 @@ private slots:
                     continue;
                 }
                 QCOMPARE(plain, *text);
-                QVERIFY(Parse(plain).IsObject());
+                QVERIFY(parseJson(plain).IsObject());
             }
         };
         if (where == 0) {
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(r.total_payments.size(), size_t(2));
         QCOMPARE(r.total_payments[0].raw, 15000);
         QVERIFY(!r.body.IsAssigned());
-        const auto d = Parse(zj::ToJSON(r, {true, false}));
+        const auto d = parseJson(zj::ToJSON(r, {true, false}));
         QVERIFY(d["body"].IsNull());
         QVERIFY(d.HasMember("ads_info") && d.HasMember("total_payments"));
     }

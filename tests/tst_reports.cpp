@@ -39,7 +39,7 @@ class TestReports : public QObject, protected WindowFixture
         QTest::keyClicks(e, text);
     }
 
-    void clickNav(const QString& text) { ClickNavItem(m_win.get(), text); }
+    void clickNav(const QString& text) { clickNavItem(m_win.get(), text); }
 
     // Window connected as the administrator, the page entered and its cash-box list loaded.
     void openPage()
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(radio("rbReportTypeSections")->isChecked());
         // A choice on another page leaves the report type alone.
         clickNav("Внесение / Изъятие");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QTest::mouseClick(find<QRadioButton>("rbMoneyPlacementDeposit"), Qt::LeftButton);
         QVERIFY(find<QRadioButton>("rbMoneyPlacementDeposit")->isChecked());
         QVERIFY(radio("rbReportTypeSections")->isChecked());
@@ -163,9 +163,9 @@ private slots:
     // A cash box near its limits is named above the form when it is chosen; past a limit in the error look.
     void cashBoxNotice()
     {
-        QVERIFY(m_dev.service->SetCashBoxClock(200455, std::nullopt, MinutesBeforeNow(72 * 60)));
+        QVERIFY(m_dev.service->setCashBoxClock(200455, std::nullopt, minutesBeforeNow(72 * 60)));
         clickNav("Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QWidget* notice = find("CashBoxNotice");
         QVERIFY(notice->isHidden());
@@ -212,13 +212,13 @@ private slots:
         QTest::mouseClick(radio(type), Qt::LeftButton);
         QTest::mouseClick(build(), Qt::LeftButton);
         if (sent == TReportTypeEnum::REPORT_Z) {
-            QCOMPARE(DialogTitle(m_win.get()), QString("Закрыть смену"));
-            QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите закрыть смену?"));
+            QCOMPARE(dialogTitle(m_win.get()), QString("Закрыть смену"));
+            QCOMPARE(dialogText(m_win.get()), QString("Вы действительно хотите закрыть смену?"));
             QTest::qWait(100);
             QVERIFY(m_dev.bodies("ZXReport").empty()); // nothing before the answer
-            PressDialogButton(m_win.get(), 1);
+            pressDialogButton(m_win.get(), 1);
         } else {
-            QCOMPARE(DialogTitle(m_win.get()), QString()); // no question
+            QCOMPARE(dialogTitle(m_win.get()), QString()); // no question
         }
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
         const TSimpleReportRequest r = sentRecord();
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(w->windowTitle(), radio(type)->text());
         QVERIFY(w->isVisible());
         QVERIFY(w->isModal());
-        const TSimpleReprintRequest& q = w->SimpleReprintRequest;
+        const TSimpleReprintRequest& q = w->reprintRequest();
         QCOMPARE(q.kkm_ofd_id, 100213u);
         QCOMPARE(q.fr_shift_number, 57); // the open shift of the demo cash box
         QVERIFY(q.shift_document_number > 0);
@@ -257,7 +257,7 @@ private slots:
         answer.fr_shift_number = 77;
         answer.shift_document_number = 9;
         answer.report_type = 1;
-        m_dev.server->SetFault(
+        m_dev.server->setFault(
             "ZXReport", {200, "{\"response_code\":0,\"response_data\":" + zj::ToJSON(answer) + "}", true, 0, -1});
         pickCashBox(200455);
         QTest::mouseClick(radio("rbReportTypeX"), Qt::LeftButton);
@@ -265,7 +265,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), QString("X-отчет (промежуточный отчет)"));
-        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        TSimpleReprintRequest q = w->reprintRequest();
         // The window sets the image fields of its own request; the rest is the page's.
         q.image_width = 0;
         q.image_scale = 0;
@@ -278,12 +278,12 @@ private slots:
         pickCashBox(100213);
         QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
         QTest::mouseClick(build(), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Закрыть смену"));
-        PressDialogButton(m_win.get(), 0);
+        QCOMPARE(dialogTitle(m_win.get()), QString("Закрыть смену"));
+        pressDialogButton(m_win.get(), 0);
         QTest::qWait(300);
         QVERIFY(m_dev.bodies("ZXReport").empty());
         QVERIFY(documentWindows().isEmpty());
-        QVERIFY(OverlayGone(m_win.get()));
+        QVERIFY(overlayGone(m_win.get()));
         QVERIFY(build()->isEnabled());
     }
 
@@ -310,10 +310,10 @@ private slots:
         if (offline)
             m_win->session().settings().setPort(1); // nobody listens there
         QTest::mouseClick(build(), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), title, 8000);
-        QCOMPARE(DialogText(m_win.get()), text);
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        pressDialogButton(m_win.get(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), title, 8000);
+        QCOMPARE(dialogText(m_win.get()), text);
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QTest::qWait(100);
         QVERIFY(documentWindows().isEmpty());
         QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);
@@ -391,7 +391,7 @@ private slots:
     // is_original false and is captioned with both numbers; the service has it and sends its picture.
     void documentCopy()
     {
-        const DevReply made = m_dev.service->Handle("ZXReport", R"({"pin":"1111","kkm_ofd_id":100213,"report_type":1})");
+        const DevReply made = m_dev.service->handle("ZXReport", R"({"pin":"1111","kkm_ofd_id":100213,"report_type":1})");
         QCOMPARE(made.responseCode, 0);
         clickNav("Подключение");
         enterPage(); // the list now names the X report as the last document
@@ -403,7 +403,7 @@ private slots:
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), QString("Копия документа №15 (смена 57)"));
         QVERIFY(w->isModal());
-        TSimpleReprintRequest q = w->SimpleReprintRequest;
+        TSimpleReprintRequest q = w->reprintRequest();
         q.image_width = 0;
         q.image_scale = 0;
         QCOMPARE(q, (TSimpleReprintRequest{m_win->session().pin(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(sent.shift_document_number, 15);
         QVERIFY(!sent.is_original);
         QTRY_VERIFY_WITH_TIMEOUT(!w->bitmap().isNull(), 8000);
-        QCOMPARE(DialogTitle(w), QString());
+        QCOMPARE(dialogTitle(w), QString());
         // Nothing at the service changed: no report went out.
         QVERIFY(m_dev.bodies("ZXReport").empty());
     }
@@ -443,30 +443,30 @@ private slots:
         QTRY_COMPARE(documentWindows().size(), qsizetype(1));
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), QString("Копия документа №99 (смена 57)"));
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(w), title, 8000);
-        QCOMPARE(DialogText(w), text);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(w), title, 8000);
+        QCOMPARE(dialogText(w), text);
         QVERIFY(w->bitmap().isNull());
         // The main window says nothing of it; the page keeps its numbers for another try.
-        QCOMPARE(DialogTitle(m_win.get()), QString());
+        QCOMPARE(dialogTitle(m_win.get()), QString());
         QCOMPARE(copyDocument()->text(), QString("99"));
     }
 
     // The veil may be clicked away while the Z report is on its way; pressing again must not send it twice.
     void onePressOneReport()
     {
-        m_dev.server->SetFault("ZXReport", {200, {}, false, 1200, -1});
+        m_dev.server->setFault("ZXReport", {200, {}, false, 1200, -1});
         pickCashBox(100213);
         QTest::mouseClick(radio("rbReportTypeZ"), Qt::LeftButton);
         QTest::mouseClick(build(), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
         QVERIFY(wait && wait->isRevealed());
-        ClickVeil(wait, "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QVERIFY(!build()->isEnabled());
         QTest::mouseClick(build(), Qt::LeftButton);
         build()->click();
-        QCOMPARE(DialogTitle(m_win.get()), QString()); // not even the question
+        QCOMPARE(dialogTitle(m_win.get()), QString()); // not even the question
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), qsizetype(1), 8000);
         QTest::qWait(200);
         QCOMPARE(m_dev.bodies("ZXReport").size(), size_t(1));

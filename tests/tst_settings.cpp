@@ -11,13 +11,13 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString& path, const QByteArray& data)
+void writeAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -31,7 +31,7 @@ const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-Settings::CodePage Windows1252()
+Settings::CodePage windows1252()
 {
     Settings::CodePage c;
     c.encode = [](const QString& text) {
@@ -59,7 +59,7 @@ Settings::CodePage Windows1252()
     return c;
 }
 
-Settings::CodePage Utf8CodePage()
+Settings::CodePage utf8CodePage()
 {
     return {[](const QString& text) { return text.toUtf8(); },
             [](const QByteArray& bytes) { return QString::fromUtf8(bytes); }};
@@ -68,7 +68,7 @@ Settings::CodePage Utf8CodePage()
 // The text fields as the program read its file before it knew a byte-order mark: the whole file decoded from
 // the system's code page, then parsed as JSON. Empty when that program could not parse the file (it then
 // overwrote it with its defaults).
-QStringList ReadAsBefore(const QByteArray& raw, const Settings::CodePage& codePage)
+QStringList readAsBefore(const QByteArray& raw, const Settings::CodePage& codePage)
 {
     const QByteArray utf8 = codePage.decode(raw).toUtf8();
     rapidjson::Document d;
@@ -103,7 +103,7 @@ private slots:
         Settings settings(QDir::current().filePath(Settings::FileName).toStdString());
         QCOMPARE(QString::fromStdString(settings.filePath()), m_path);
         settings.load();
-        const QByteArray text = ReadAll(m_path);
+        const QByteArray text = readAll(m_path);
         rapidjson::Document d;
         d.Parse(text.constData());
         QVERIFY(d.IsObject());
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(int, operationType);
         QFETCH(QString, printer);
-        WriteAll(m_path, file);
+        writeAll(m_path, file);
         Settings s(m_path.toStdString());
         s.load();
         QCOMPARE(QString::fromStdString(s.host()), host);
@@ -166,12 +166,12 @@ private slots:
         QCOMPARE(QString::fromStdString(s.url()), url);
         QCOMPARE(s.defaultTicketFields().OperationType, operationType);
         QCOMPARE(QString::fromStdString(s.printerName()), printer);
-        QCOMPARE(ReadAll(m_path), file); // loading never rewrites an existing file
+        QCOMPARE(readAll(m_path), file); // loading never rewrites an existing file
     }
 
     void nullTicketFieldsKeepTheOtherSettings()
     {
-        WriteAll(m_path, "{\"host\":\"10.1.2.3\",\"port\":9443,\"HTTPScheme\":\"https://\","
+        writeAll(m_path, "{\"host\":\"10.1.2.3\",\"port\":9443,\"HTTPScheme\":\"https://\","
                          "\"DefaultTicketFieldsValue\":null,\"PrinterName\":\"Kitchen\","
                          "\"TrustedCertSuffix\":\".zimvaro.local\",\"ServiceDefaultPin\":\"2468\"}");
         Settings s(m_path.toStdString());
@@ -191,7 +191,7 @@ private slots:
         // The next save writes the ticket fields as an object again.
         s.save();
         rapidjson::Document d;
-        d.Parse(ReadAll(m_path).constData());
+        d.Parse(readAll(m_path).constData());
         QVERIFY(d["DefaultTicketFieldsValue"].IsObject());
         QCOMPARE(d["DefaultTicketFieldsValue"]["OperationType"].GetInt(), -1);
     }
@@ -216,13 +216,13 @@ private slots:
         QVERIFY(!Settings::builtInServiceDefaultPin().empty());
         QCOMPARE(Settings::builtInServiceDefaultPin(), std::string(ZIMVARO_DEFAULT_SERVICE_PIN));
         QCOMPARE(Settings(m_path.toStdString()).serviceDefaultPin(), Settings::builtInServiceDefaultPin());
-        WriteAll(m_path, file);
+        writeAll(m_path, file);
         Settings s(m_path.toStdString());
         s.load();
         QCOMPARE(QString::fromStdString(s.serviceDefaultPin()), pin);
         // The build's PIN never reaches the file; a PIN from the file stays there.
         s.save();
-        QCOMPARE(ReadAll(m_path).contains("ServiceDefaultPin"), keyWritten);
+        QCOMPARE(readAll(m_path).contains("ServiceDefaultPin"), keyWritten);
     }
 
     void showCashierPages_data()
@@ -242,13 +242,13 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, on);
         QFETCH(QByteArray, written);
-        WriteAll(m_path, file);
+        writeAll(m_path, file);
         Settings s(m_path.toStdString());
         s.load();
         QCOMPARE(s.showCashierPages(), on);
         QCOMPARE(s.host(), std::string("127.0.0.1")); // the other keys are read as ever
         s.save();
-        const QByteArray saved = ReadAll(m_path);
+        const QByteArray saved = readAll(m_path);
         QCOMPARE(saved.contains("ShowCashierPages"), !written.isEmpty());
         if (!written.isEmpty())
             QVERIFY(saved.contains("\"ShowCashierPages\": " + written));
@@ -290,14 +290,14 @@ private slots:
         QFETCH(QByteArray, keys);
         QFETCH(QList<int>, limits);
         QFETCH(QByteArray, written);
-        WriteAll(m_path, "{\"host\":\"127.0.0.1\",\"port\":8080,\"HTTPScheme\":\"http://\"" + keys + "}");
+        writeAll(m_path, "{\"host\":\"127.0.0.1\",\"port\":8080,\"HTTPScheme\":\"http://\"" + keys + "}");
         Settings s(m_path.toStdString());
         s.load();
         const CashBoxLimits l = s.cashBoxLimits();
         QCOMPARE((QList<int>{l.shiftWarningHours, l.shiftLimitHours, l.offlineWarningHours, l.offlineLimitHours}),
                  limits);
         s.save();
-        const QByteArray saved = ReadAll(m_path);
+        const QByteArray saved = readAll(m_path);
         QCOMPARE(saved.contains("Hours"), !written.isEmpty());
         QVERIFY2(written.isEmpty() || saved.contains(written), saved.constData());
         Settings again(m_path.toStdString());
@@ -308,7 +308,7 @@ private slots:
         changed.offlineLimitHours = 48;
         again.setCashBoxLimits(changed);
         again.save();
-        const QByteArray resaved = ReadAll(m_path);
+        const QByteArray resaved = readAll(m_path);
         QVERIFY2(resaved.contains("\"OfflineLimitHours\": 48") && !resaved.contains("ShiftLimitHours"),
                  resaved.constData());
     }
@@ -319,13 +319,13 @@ private slots:
 #ifdef Q_OS_WIN
         file.prepend("\xEF\xBB\xBF"); // the text is UTF-8, which a Windows code page is not
 #endif
-        WriteAll(m_path, file);
+        writeAll(m_path, file);
         Settings s(m_path.toStdString());
         s.load();
         s.setPinCode("SECRET-4321");
         s.defaultTicketFields().SectionCode = "7";
         s.save();
-        const QByteArray text = ReadAll(m_path);
+        const QByteArray text = readAll(m_path);
         QVERIFY(!text.contains("Extra"));
         QVERIFY(!text.contains("SECRET-4321"));
         QVERIFY(!text.contains("pin"));
@@ -341,7 +341,7 @@ private slots:
         Settings third(m_path.toStdString());
         third.load();
         QCOMPARE(third.trustedCertSuffix(), std::string(".zimvaro.local"));
-        QVERIFY(ReadAll(m_path).contains("TrustedCertSuffix"));
+        QVERIFY(readAll(m_path).contains("TrustedCertSuffix"));
     }
 
     void failedSaveKeepsOldFile()
@@ -359,7 +359,7 @@ private slots:
     void fileMarkedAsUtf8IsReadAsUtf8()
     {
         // What a system whose code page lacks a text's letters writes: UTF-8 behind a byte-order mark.
-        WriteAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"PrinterName\":\"Касса Ё\"}");
+        writeAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"PrinterName\":\"Касса Ё\"}");
         Settings s(m_path.toStdString());
         s.load();
         QCOMPARE(s.host(), std::string("a"));
@@ -393,19 +393,19 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QByteArray, written);
         Settings s(m_path.toStdString());
-        s.setCodePage(Windows1252());
+        s.setCodePage(windows1252());
         s.setHost("касса.local");
         s.setPrinterName(printer.toStdString());
         s.defaultTicketFields().SectionCode = section.toStdString();
         s.save();
-        const QByteArray raw = ReadAll(m_path);
+        const QByteArray raw = readAll(m_path);
         const QStringList expected{"касса.local", "http://", section, printer};
-        QCOMPARE(ReadAsBefore(raw, Windows1252()), expected);
+        QCOMPARE(readAsBefore(raw, windows1252()), expected);
         QVERIFY2(!raw.startsWith("\xEF\xBB\xBF"), raw.constData());
         QVERIFY2(raw.contains("\"PrinterName\": " + written), raw.constData());
         QVERIFY(raw.contains("\"host\": \"\\u043A\\u0430\\u0441\\u0441\\u0430.local\""));
         Settings again(m_path.toStdString());
-        again.setCodePage(Windows1252());
+        again.setCodePage(windows1252());
         again.load();
         QCOMPARE(QString::fromStdString(again.host()), expected[0]);
         QCOMPARE(QString::fromStdString(again.defaultTicketFields().SectionCode), section);
@@ -425,7 +425,7 @@ private slots:
     {
         QFETCH(bool, utf8);
         QFETCH(QString, printer);
-        const Settings::CodePage codePage = utf8 ? Utf8CodePage() : Windows1252();
+        const Settings::CodePage codePage = utf8 ? utf8CodePage() : windows1252();
         Settings s(m_path.toStdString());
         s.setCodePage(codePage);
         s.setPrinterName(printer.toStdString());
@@ -434,21 +434,21 @@ private slots:
                              "  \"DefaultTicketFieldsValue\": {\n    \"KKMId\": 0,\n    \"OperationType\": -1,\n"
                              "    \"TaxationType\": -1,\n    \"SectionCode\": \"\"\n  },\n  \"PrinterName\": \"" +
                              printer + "\"\n}";
-        QCOMPARE(ReadAll(m_path), codePage.encode(text));
+        QCOMPARE(readAll(m_path), codePage.encode(text));
     }
 
     // A file the last version marked as UTF-8 is read, and the next save writes it as the code page's text.
     void markedFileIsRewrittenInTheCodePage()
     {
-        WriteAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"PrinterName\":\"Касса Ё\"}");
+        writeAll(m_path, "\xEF\xBB\xBF{\"host\":\"a\",\"port\":1,\"HTTPScheme\":\"http://\",\"PrinterName\":\"Касса Ё\"}");
         Settings s(m_path.toStdString());
-        s.setCodePage(Windows1252());
+        s.setCodePage(windows1252());
         s.load();
         QCOMPARE(s.printerName(), std::string("Касса Ё"));
         s.save();
-        const QByteArray raw = ReadAll(m_path);
+        const QByteArray raw = readAll(m_path);
         QVERIFY(!raw.startsWith("\xEF\xBB\xBF"));
-        QCOMPARE(ReadAsBefore(raw, Windows1252()), QStringList({"a", "http://", "", "Касса Ё"}));
+        QCOMPARE(readAsBefore(raw, windows1252()), QStringList({"a", "http://", "", "Касса Ё"}));
     }
 
     void symbolicLinkIsFollowed()
@@ -457,7 +457,7 @@ private slots:
         QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a symbolic link");
 #endif
         const QString real = m_dir.filePath("real.conf");
-        WriteAll(real, "{\"host\":\"linked\",\"port\":5}");
+        writeAll(real, "{\"host\":\"linked\",\"port\":5}");
         QVERIFY(QFile::link(real, m_path));
         Settings s(m_path.toStdString());
         s.load();
@@ -465,7 +465,7 @@ private slots:
         s.setPort(6);
         s.save();
         QVERIFY(QFileInfo(m_path).isSymLink());
-        QVERIFY(ReadAll(real).contains("6"));
+        QVERIFY(readAll(real).contains("6"));
         QFile::remove(m_path);
     }
 };

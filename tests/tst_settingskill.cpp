@@ -16,14 +16,14 @@ extern char** environ;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Reads what the saver wrote into `out` until `stop` is in it or the pipe ends; false at the end of the pipe.
-bool ReadUntil(int fd, QByteArray& out, const QByteArray& stop)
+bool readUntil(int fd, QByteArray& out, const QByteArray& stop)
 {
     char buf[4096];
     while (stop.isEmpty() || !out.contains(stop)) {
@@ -47,16 +47,16 @@ class TestSettingsKill : public QObject
     std::map<uint32_t, QByteArray> m_expected;
 
     // The exact bytes that save number `n` writes.
-    const QByteArray& Expected(uint32_t n)
+    const QByteArray& expectedFile(uint32_t n)
     {
         auto it = m_expected.find(n);
         if (it != m_expected.end())
             return it->second;
         const QString path = m_scratch.filePath(Settings::FileName);
         Settings s(path.toStdString());
-        ApplySettingsGeneration(s, n);
+        applySettingsGeneration(s, n);
         s.save();
-        return m_expected[n] = ReadAll(path);
+        return m_expected[n] = readAll(path);
     }
 
 private slots:
@@ -90,10 +90,10 @@ private slots:
         QVERIFY(QFile::remove(path) || !QFileInfo::exists(path));
         {
             Settings s(path.toStdString());
-            ApplySettingsGeneration(s, current);
+            applySettingsGeneration(s, current);
             s.save();
         }
-        QCOMPARE(ReadAll(path), Expected(current));
+        QCOMPARE(readAll(path), expectedFile(current));
 
         int landedOnNew = 0;
         for (int i = 0; i < kills; ++i) {
@@ -115,13 +115,13 @@ private slots:
             QCOMPARE(spawned, 0);
 
             QByteArray said;
-            const bool ready = ReadUntil(fds[0], said, "ready\n");
+            const bool ready = readUntil(fds[0], said, "ready\n");
             if (ready)
                 usleep(random.bounded(maxDelayMicroseconds + 1));
             ::kill(pid, SIGKILL);
             int status = 0;
             QCOMPARE(waitpid(pid, &status, 0), pid);
-            ReadUntil(fds[0], said, {});
+            readUntil(fds[0], said, {});
             close(fds[0]);
             QVERIFY2(ready, said.constData());
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the saver ended on its own");
@@ -135,9 +135,9 @@ private slots:
                 if (ok)
                     done = n;
             }
-            const QByteArray now = ReadAll(path);
-            const bool isOld = now == Expected(done);
-            const bool isNew = now == Expected(done + 1);
+            const QByteArray now = readAll(path);
+            const bool isOld = now == expectedFile(done);
+            const bool isNew = now == expectedFile(done + 1);
             if (!isOld && !isNew)
                 QFAIL(qPrintable(QStringLiteral("kill %1: after save %2 the file is neither save %2 nor %3:\n%4")
                                      .arg(i)
@@ -151,12 +151,12 @@ private slots:
             Settings loaded(file);
             loaded.load();
             Settings want("unused");
-            ApplySettingsGeneration(want, current);
+            applySettingsGeneration(want, current);
             QCOMPARE(loaded.host(), want.host());
             QCOMPARE(loaded.port(), want.port());
             QCOMPARE(loaded.printerName(), want.printerName());
             QCOMPARE(loaded.defaultTicketFields().KKMId, current);
-            QCOMPARE(ReadAll(path), now); // loading an existing file does not write it
+            QCOMPARE(readAll(path), now); // loading an existing file does not write it
         }
         qInfo("%d kills, %d of them after an unreported completed save; last save %u", kills, landedOnNew, current);
         // A kill between linking the finished temporary file into the folder and renaming it over the settings
@@ -171,9 +171,9 @@ private slots:
             QVERIFY2(name.startsWith(Settings::FileName + QLatin1Char('.')), qPrintable(name));
             Settings left(dir.filePath(name).toStdString());
             left.load();
-            const QByteArray text = ReadAll(dir.filePath(name));
+            const QByteArray text = readAll(dir.filePath(name));
             QVERIFY2(left.defaultTicketFields().KKMId > 0 &&
-                         text == Expected(left.defaultTicketFields().KKMId),
+                         text == expectedFile(left.defaultTicketFields().KKMId),
                      qPrintable(name));
             QVERIFY(dir.remove(name));
         }

@@ -13,7 +13,7 @@
 namespace {
 
 // The file names of the shared libraries mapped into this process.
-QStringList LoadedLibraries()
+QStringList loadedLibraries()
 {
     QFile maps("/proc/self/maps");
     if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -29,7 +29,7 @@ QStringList LoadedLibraries()
     return names;
 }
 
-QStringList Matching(const QStringList& names, const QString& prefix)
+QStringList matching(const QStringList& names, const QString& prefix)
 {
     QStringList found;
     for (const QString& n : names)
@@ -61,11 +61,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.grab(); // a paint of the whole window
         QCoreApplication::processEvents();
-        const QStringList loaded = LoadedLibraries();
-        QVERIFY2(Matching(loaded, "libQt6Widgets").size() == 1, qPrintable(loaded.join(' ')));
-        QVERIFY2(Matching(loaded, "libcups").isEmpty(), qPrintable(Matching(loaded, "libcups").join(' ')));
-        QVERIFY2(Matching(loaded, "libcurl").isEmpty(), qPrintable(Matching(loaded, "libcurl").join(' ')));
-        QVERIFY2(Matching(loaded, "libgnutls").isEmpty(), qPrintable(Matching(loaded, "libgnutls").join(' ')));
+        const QStringList loaded = loadedLibraries();
+        QVERIFY2(matching(loaded, "libQt6Widgets").size() == 1, qPrintable(loaded.join(' ')));
+        QVERIFY2(matching(loaded, "libcups").isEmpty(), qPrintable(matching(loaded, "libcups").join(' ')));
+        QVERIFY2(matching(loaded, "libcurl").isEmpty(), qPrintable(matching(loaded, "libcurl").join(' ')));
+        QVERIFY2(matching(loaded, "libgnutls").isEmpty(), qPrintable(matching(loaded, "libgnutls").join(' ')));
     }
 
     // The first print job loads libcups; a print server that does not answer is named in the job's reason.
@@ -76,7 +76,7 @@ private slots:
         CupsPrintJob job("receipts");
         QVERIFY(!job.ready());
         QVERIFY2(job.reason().startsWith("сервер печати"), qPrintable(job.reason()));
-        QVERIFY(!Matching(LoadedLibraries(), "libcups").isEmpty());
+        QVERIFY(!matching(loadedLibraries(), "libcups").isEmpty());
     }
 };
 

@@ -123,12 +123,12 @@ private slots:
     void init()
     {
         QLocale::setDefault(QLocale::c());
-        m_dev.server->ClearRequests();
+        m_dev.server->clearRequests();
         openPage();
     }
     void cleanup()
     {
-        m_dev.server->ClearFaults();
+        m_dev.server->clearFaults();
         m_win.reset();
         QLocale::setDefault(QLocale::c());
     }
@@ -304,12 +304,12 @@ private slots:
 
         // Delete asks; "Отмена" keeps, "Удалить" removes. The new first item loses its separator.
         QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Удалить позицию"));
-        QCOMPARE(DialogText(m_win.get()), QString("Вы действительно хотите удалить данную позицию из чека?"));
-        PressDialogButton(m_win.get(), 0);
+        QCOMPARE(dialogTitle(m_win.get()), QString("Удалить позицию"));
+        QCOMPARE(dialogText(m_win.get()), QString("Вы действительно хотите удалить данную позицию из чека?"));
+        pressDialogButton(m_win.get(), 0);
         QCOMPARE(count(), (int)(3));
         QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         QCOMPARE(count(), (int)(2));
         QCOMPARE(list()->height(), 300);
         QCOMPARE(itemText(item(0), "PositionName"), QString("Молоко"));
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(complete()->isEnabled());
         // Deleting the only position: list height 0, button off.
         QTest::mouseClick(item(0)->findChild<QToolButton*>("btnDelete"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         QCOMPARE(list()->height(), 0);
         QVERIFY(!complete()->isEnabled());
     }
@@ -361,11 +361,11 @@ private slots:
         edit("edClientID")->setText("123456789012");
         edit("edModifier")->setText("3");
         QTest::mouseClick(find<QPushButton>("btnClearTicket"), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Очистка чека"));
-        PressDialogButton(m_win.get(), 0); // "Отмена"
+        QCOMPARE(dialogTitle(m_win.get()), QString("Очистка чека"));
+        pressDialogButton(m_win.get(), 0); // "Отмена"
         QCOMPARE(count(), (int)(1));
         QTest::mouseClick(find<QPushButton>("btnClearTicket"), Qt::LeftButton);
-        PressDialogButton(m_win.get(), 1);
+        pressDialogButton(m_win.get(), 1);
         QVERIFY(count() == 0);
         QCOMPARE(combo("cbOperationType")->currentIndex(), 3);
         QCOMPARE(combo("cbTaxationType")->currentIndex(), 2);
@@ -379,18 +379,18 @@ private slots:
     void entering()
     {
         add({});
-        ClickNavItem(m_win.get(), "Пробить чек");
+        clickNavItem(m_win.get(), "Пробить чек");
         QCOMPARE(count(), (int)(1));
         m_win->session().settings().defaultTicketFields().KKMId = 100213;
-        ClickNavItem(m_win.get(), "Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QVERIFY(count() == 0);
         QCOMPARE(combo("cbTicketCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
         // A stored cash box the service no longer lists leaves the choice empty.
         m_win->session().settings().defaultTicketFields().KKMId = 42;
-        ClickNavItem(m_win.get(), "Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QCOMPARE(combo("cbTicketCashBoxList")->currentIndex(), -1);
     }
@@ -499,8 +499,8 @@ private slots:
                     .toUtf8());
         f.close();
         m_win->session().settings().load();
-        ClickNavItem(m_win.get(), "Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QTEST(combo("cbTaxationType")->currentText(), "choice");
         QTEST(text("lbTaxTitle"), "title");
@@ -509,11 +509,11 @@ private slots:
     // The notice above the form: the chosen cash box's warnings, and past the shift limit the way to close it.
     void cashBoxNotice()
     {
-        QVERIFY(m_dev.service->SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), std::nullopt));
-        QVERIFY(m_dev.service->SetCashBoxClock(100214, std::nullopt, MinutesBeforeNow(73 * 60)));
-        QVERIFY(m_dev.service->SetCashBoxClock(100213, MinutesBeforeNow(25 * 60), std::nullopt));
-        ClickNavItem(m_win.get(), "Кассы");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QVERIFY(m_dev.service->setCashBoxClock(200455, minutesBeforeNow(22 * 60 + 40), std::nullopt));
+        QVERIFY(m_dev.service->setCashBoxClock(100214, std::nullopt, minutesBeforeNow(73 * 60)));
+        QVERIFY(m_dev.service->setCashBoxClock(100213, minutesBeforeNow(25 * 60), std::nullopt));
+        clickNavItem(m_win.get(), "Кассы");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
         QWidget* notice = find("CashBoxNotice");
         auto* closeShift = find<QPushButton>("btnCloseShift");
@@ -537,7 +537,7 @@ private slots:
         QTRY_COMPARE(combo("cbReportCashBoxList")->currentData(TagRole).toULongLong(), qulonglong(100213));
         QVERIFY(find<QRadioButton>("rbReportTypeZ")->isChecked());
         QVERIFY(find<QPushButton>("btnBuildReport")->isEnabled());
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QCOMPARE(find<QWidget>("lbCashBoxNotice", find("tiReports"))->property("text").toString(),
                  QString("Смена открыта более 24 ч — закройте смену"));
         QTest::qWait(100);
@@ -564,7 +564,7 @@ private slots:
         QFETCH(QString, card);
         QFETCH(QString, mobile);
         QFETCH(QString, payments);
-        m_dev.server->SetFault("TradeOperation", {200, R"({"response_code":57})", true, 0, -1});
+        m_dev.server->setFault("TradeOperation", {200, R"({"response_code":57})", true, 0, -1});
         pickCashBox(100213);
         combo("cbOperationType")->setCurrentIndex(2);
         add({"Хлеб", "1000"});
@@ -572,7 +572,7 @@ private slots:
         edit("edCard")->setText(card);
         edit("edMobile")->setText(mobile);
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
+        QTRY_COMPARE(dialogTitle(m_win.get()), QString("Ошибка"));
         QCOMPARE(tickets().size(), size_t(1));
         QVERIFY2(QString::fromStdString(tickets().front()).contains(payments), tickets().front().c_str());
         QVERIFY(QString::fromStdString(tickets().front()).contains(R"("taxes":[],"amounts")"));
@@ -581,15 +581,15 @@ private slots:
     // Refused by the service: the draft stays, the choices were stored and saved first.
     void refusedTicketKeepsDraft()
     {
-        m_dev.server->SetFault("TradeOperation", {200, R"({"response_code":5})", true, 0, -1});
+        m_dev.server->setFault("TradeOperation", {200, R"({"response_code":5})", true, 0, -1});
         pickCashBox(100213);
         combo("cbOperationType")->setCurrentIndex(3);
         combo("cbTaxationType")->setCurrentIndex(1);
         add({});
         payCash("100");
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QTRY_COMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QCOMPARE(DialogText(m_win.get()), QString::fromStdString(errorTextByCode(5)));
+        QTRY_COMPARE(dialogTitle(m_win.get()), QString("Ошибка"));
+        QCOMPARE(dialogText(m_win.get()), QString::fromStdString(errorTextByCode(5)));
         QCOMPARE(count(), (int)(1));
         QCOMPARE(edit("edCash")->text(), QString("100"));
         QFile f(Settings::FileName);
@@ -615,12 +615,12 @@ private slots:
         QCOMPARE(receipt->windowTitle(), QString("Чек"));
         QCOMPARE(text("lbChangeSum"), QString("150.50"));
         QCOMPARE(count(), (int)(1)); // not before the receipt is closed
-        QVERIFY(receipt->SimpleReprintRequest.is_original);
-        QCOMPARE(receipt->SimpleReprintRequest.kkm_ofd_id, uint32_t(100213));
-        QVERIFY(receipt->SimpleReprintRequest.shift_document_number > 0);
+        QVERIFY(receipt->reprintRequest().is_original);
+        QCOMPARE(receipt->reprintRequest().kkm_ofd_id, uint32_t(100213));
+        QVERIFY(receipt->reprintRequest().shift_document_number > 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_dev.bodies("GetDocumentImage").size(), size_t(1), 8000);
         const QString asked = QString::fromStdString(m_dev.bodies("GetDocumentImage").front());
-        QVERIFY2(asked.contains(QString("\"shift_document_number\":%1").arg(receipt->SimpleReprintRequest.shift_document_number)),
+        QVERIFY2(asked.contains(QString("\"shift_document_number\":%1").arg(receipt->reprintRequest().shift_document_number)),
                  qPrintable(asked));
         receipt->close();
         QTRY_VERIFY(count() == 0);
@@ -634,7 +634,7 @@ private slots:
     // A successful answer without the change: "0.00", and the receipt still comes.
     void acceptedWithoutChange()
     {
-        m_dev.server->SetFault("TradeOperation",
+        m_dev.server->setFault("TradeOperation",
                                {200, R"({"response_code":0,"response_data":{"fr_shift_number":3,"shift_document_number":7}})",
                                 true, 0, -1});
         pickCashBox(100213);
@@ -644,14 +644,14 @@ private slots:
         QTest::mouseClick(complete(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(documentWindows().size(), int(1), 8000);
         QCOMPARE(text("lbChangeSum"), QString("0.00"));
-        QCOMPARE(documentWindows().front()->SimpleReprintRequest.fr_shift_number, 3);
-        QCOMPARE(documentWindows().front()->SimpleReprintRequest.shift_document_number, 7);
+        QCOMPARE(documentWindows().front()->reprintRequest().fr_shift_number, 3);
+        QCOMPARE(documentWindows().front()->reprintRequest().shift_document_number, 7);
     }
 
     // The veil may be clicked away while the ticket is on its way; a second press must not send it again.
     void onePressOneTicket()
     {
-        m_dev.server->SetFault("TradeOperation", {200, {}, false, 1200, -1});
+        m_dev.server->setFault("TradeOperation", {200, {}, false, 1200, -1});
         pickCashBox(100213);
         combo("cbOperationType")->setCurrentIndex(2);
         add({});
@@ -659,8 +659,8 @@ private slots:
         QTest::mouseClick(complete(), Qt::LeftButton);
         auto* wait = m_win->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly);
         QVERIFY(wait && wait->isRevealed());
-        ClickVeil(wait, "WaitLayoutRect");
-        QTRY_VERIFY(OverlayGone(m_win.get()));
+        clickVeil(wait, "WaitLayoutRect");
+        QTRY_VERIFY(overlayGone(m_win.get()));
         QVERIFY(!complete()->isEnabled());
         QTest::mouseClick(complete(), Qt::LeftButton);
         complete()->click();
@@ -688,8 +688,8 @@ private slots:
         payCash("100");
         edit(qPrintable(field))->setText(value);
         QTest::mouseClick(complete(), Qt::LeftButton);
-        QCOMPARE(DialogTitle(m_win.get()), QString("Ошибка"));
-        QVERIFY2(DialogText(m_win.get()).contains("слишком велика"), qPrintable(DialogText(m_win.get())));
+        QCOMPARE(dialogTitle(m_win.get()), QString("Ошибка"));
+        QVERIFY2(dialogText(m_win.get()).contains("слишком велика"), qPrintable(dialogText(m_win.get())));
         QTest::qWait(100);
         QCOMPARE(tickets().size(), size_t(0));
         QCOMPARE(edit(qPrintable(field))->text(), value);

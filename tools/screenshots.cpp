@@ -30,21 +30,21 @@ std::string_view EmbeddedDemoData();
 
 namespace {
 
-void Wait(int ms)
+void wait(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-void Save(QWidget* w, const QString& dir, const QString& name)
+void save(QWidget* w, const QString& dir, const QString& name)
 {
-    Wait(450); // let the fades finish
+    wait(450); // let the fades finish
     w->grab().save(QDir(dir).filePath(name));
     std::printf("saved %s\n", qPrintable(QDir(dir).filePath(name)));
 }
 
-void ClickNav(QListWidget* list, const QString& text)
+void clickNav(QListWidget* list, const QString& text)
 {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->data(Qt::AccessibleTextRole).toString() == text) {
@@ -63,13 +63,13 @@ int main(int argc, char** argv)
 
     DevService service;
     std::string error;
-    service.LoadSeed(std::string(EmbeddedDemoData()), error);
-    service.Render = RenderDocumentPng;
+    service.loadSeed(std::string(EmbeddedDemoData()), error);
+    service.Render = renderDocumentPng;
     DevServer::Options o;
     o.port = 0;
     o.log = false;
     DevServer server(service, o);
-    if (server.Start(error) < 0) {
+    if (server.start(error) < 0) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -85,52 +85,52 @@ int main(int argc, char** argv)
 
     auto* win = new MainWindow;
     win->show();
-    Save(win, out, "01-first-start.png");
+    save(win, out, "01-first-start.png");
 
     win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
     win->findChild<QPushButton*>("btnCheckConnectionToZimvaro")->click();
-    Wait(800);
-    Save(win, out, "02-connected-dialog.png");
+    wait(800);
+    save(win, out, "02-connected-dialog.png");
     if (auto* d = findDialogLayout(win))
         d->dismiss();
-    Save(win, out, "03-connected.png");
+    save(win, out, "03-connected.png");
 
     win->findChild<QAbstractButton*>("btnHelpAccessPin")->click();
-    Save(win, out, "04-help-dialog.png");
+    save(win, out, "04-help-dialog.png");
     findDialogLayout(win)->dismiss();
 
-    ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "О приложении");
-    Wait(600);
-    Save(win, out, "05-about.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "О приложении");
+    wait(600);
+    save(win, out, "05-about.png");
 
     // The cash-box page: list, details of a cash box with an open shift, its settings.
-    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
-    Wait(700);
-    Save(win, out, "06-cash-boxes.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
+    wait(700);
+    save(win, out, "06-cash-boxes.png");
     auto* list = win->findChild<QListView*>("lbxCashBoxList");
     list->setCurrentIndex(list->model()->index(0, 0));
     emit list->clicked(list->currentIndex());
-    Wait(700);
-    Save(win, out, "07-cash-box-details.png");
+    wait(700);
+    save(win, out, "07-cash-box-details.png");
     win->findChild<QPushButton*>("btnCashBoxSettings")->click();
-    Save(win, out, "08-cash-box-settings.png");
+    save(win, out, "08-cash-box-settings.png");
 
     // The three forms of adding.
     auto shootDialog = [&](const char* className, const QString& name) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->inherits(className)) {
-                Wait(900);
+                wait(900);
                 w->grab().save(QDir(out).filePath(name));
                 std::printf("saved %s\n", qPrintable(QDir(out).filePath(name)));
                 return w;
             }
         return static_cast<QWidget*>(nullptr);
     };
-    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddExistingCashBoxExecute");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "addExistingCashBox");
     if (QWidget* f = shootDialog("AddCashBoxDialog", "09-add-cash-box.png")) {
         f->close();
     }
-    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddNewCashBoxExecute");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "createNewCashBox");
     if (QWidget* f = shootDialog("SelectOfdDialog", "10-select-ofd.png")) {
         auto* cb = f->findChild<QComboBox*>("cbOfdList");
         cb->setCurrentIndex(0);
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     }
 
     // The ticket page: a draft of three positions, the editor in both modes, and the receipt.
-    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
-    Wait(800);
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
+    wait(800);
     auto* ticket = win->findChild<QWidget*>("tiTicket");
     auto* kkms = ticket->findChild<QComboBox*>("cbTicketCashBoxList");
     kkms->setCurrentIndex(0);
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     auto addPosition = [&](const QString& name, const QString& price, double qty, int tax, const QString& discount,
                            const char* shot) {
         ticket->findChild<QPushButton*>("btnAddItem")->click();
-        Wait(300);
+        wait(300);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->inherits("PositionEditor")) {
                 w->findChild<QLineEdit*>("edItemName")->setText(name);
@@ -164,26 +164,26 @@ int main(int argc, char** argv)
                     shootDialog("PositionEditor", shot);
                 w->findChild<QPushButton*>("btnAddTickect")->click();
             }
-        Wait(200);
+        wait(200);
     };
     addPosition("Сыр «Российский»", "2450", 1.25, 2, "150", "13-position-editor-add.png");
     addPosition("Хлеб ржаной", "180", 2, 0, "", nullptr);
     addPosition("Молоко 3,2%", "520", 1, 2, "", nullptr);
     ticket->findChild<QLineEdit*>("edCash")->setText("5000");
     ticket->findChild<QLineEdit*>("edClientID")->setText("870412300415");
-    Save(win, out, "12-ticket.png");
+    save(win, out, "12-ticket.png");
     if (auto* edit = ticket->findChildren<QAbstractButton*>("btnEdit").value(0)) {
         edit->click();
         if (QWidget* f = shootDialog("PositionEditor", "14-position-editor-edit.png"))
             f->close();
     }
     ticket->findChild<QPushButton*>("btnCompleteTIcket")->click();
-    Wait(1500);
-    Save(win, out, "15-ticket-sent.png");
+    wait(1500);
+    save(win, out, "15-ticket-sent.png");
     if (QWidget* f = shootDialog("DocumentImageWindow", "16-receipt.png")) {
         f->close();
-        Wait(500);
-        Save(win, out, "17-ticket-after-receipt.png");
+        wait(500);
+        save(win, out, "17-ticket-after-receipt.png");
     }
 
     // A ticket whose answer is lost while another document appears on the cash box: the result is unknown, and
@@ -196,55 +196,55 @@ int main(int argc, char** argv)
     lost.alsoCommand = "ZXReport";
     lost.alsoBody = "{\"pin\":\"1111\",\"kkm_ofd_id\":" +
                     std::to_string(kkms->currentData(TagRole).toULongLong()) + ",\"report_type\":1}";
-    server.SetFault("TradeOperation", lost);
+    server.setFault("TradeOperation", lost);
     ticket->findChild<QPushButton*>("btnCompleteTIcket")->click();
-    Wait(2500);
+    wait(2500);
     if (QWidget* f = shootDialog("DocumentImageWindow", "19-last-document.png"))
         f->close();
-    Save(win, out, "18-ticket-result-unknown.png");
+    save(win, out, "18-ticket-result-unknown.png");
 
     // The VAT rates of 2026 and the warnings before a cash box blocks: one cash box with its shift open 22 h 40 min
     // and offline for 50 h, the demo's first one with its shift open for more than a day.
-    service.SetCashBoxClock(200455, MinutesBeforeNow(22 * 60 + 40), MinutesBeforeNow(50 * 60));
-    service.SetCashBoxClock(100214, std::nullopt, MinutesBeforeNow(75 * 60));
+    service.setCashBoxClock(200455, minutesBeforeNow(22 * 60 + 40), minutesBeforeNow(50 * 60));
+    service.setCashBoxClock(100214, std::nullopt, minutesBeforeNow(75 * 60));
     if (auto* d = findDialogLayout(win))
         d->dismiss();
-    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
-    Wait(900);
-    Save(win, out, "20-cash-boxes-warnings.png");
-    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
-    Wait(900);
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассы");
+    wait(900);
+    save(win, out, "20-cash-boxes-warnings.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Пробить чек");
+    wait(900);
     kkms->setCurrentIndex(kkms->findData(200455ull, TagRole));
     ticket->findChild<QComboBox*>("cbOperationType")->setCurrentIndex(2);
     ticket->findChild<QComboBox*>("cbTaxationType")->setCurrentIndex(3);
     addPosition("Сыр «Российский»", "2450", 1, 3, "", nullptr);
     addPosition("Масло сливочное", "1100", 1, 3, "", nullptr);
     ticket->findChild<QLineEdit*>("edCash")->setText("5000");
-    Save(win, out, "21-ticket-vat-16.png");
+    save(win, out, "21-ticket-vat-16.png");
     auto* scroll = ticket->findChild<QScrollArea*>("sbTicket");
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    Save(win, out, "22-ticket-vat-16-totals.png");
+    save(win, out, "22-ticket-vat-16-totals.png");
     // The editor's VAT choice dropped down: every rate at once.
     ticket->findChild<QPushButton*>("btnAddItem")->click();
-    Wait(300);
+    wait(300);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->inherits("PositionEditor")) {
             auto* tax = w->findChild<QComboBox*>("cbTax");
             tax->setCurrentIndex(3);
             tax->showPopup();
-            Wait(600);
+            wait(600);
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath("23-position-editor-vat-rates.png"));
             std::printf("saved %s\n", qPrintable(QDir(out).filePath("23-position-editor-vat-rates.png")));
             tax->hidePopup();
             w->close();
         }
-    Wait(300);
+    wait(300);
     // Past the shift limit the notice offers to close the shift.
     kkms->setCurrentIndex(kkms->findData(100213ull, TagRole));
     scroll->verticalScrollBar()->setValue(0);
-    Save(win, out, "24-ticket-shift-limit.png");
+    save(win, out, "24-ticket-shift-limit.png");
 
     delete win;
-    server.Stop();
+    server.stop();
     return 0;
 }

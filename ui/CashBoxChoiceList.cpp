@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-QString DisplayName(const TKKMObject& k)
+QString cashBoxDisplayName(const TKKMObject& k)
 {
     return QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name);
 }
 
-QString CashBoxDetail(const TKKMObject& k, const QString& separator)
+QString cashBoxDetail(const TKKMObject& k, const QString& separator)
 {
     return k.reg_info.isAssigned() ? formatText("ID:%d" + separator + "РНМ:%s",
                                                 {QString::number(k.ofd_id),
@@ -40,8 +40,8 @@ ListEntries CashBoxChoiceList::makeEntries(const rapidjson::Value& kkms, uint32_
     for (const auto& e : kkms.GetArray()) {
         const TKKMObject k = TKKMObject::FromJSON(e);
         ListEntry entry;
-        entry.text = DisplayName(k);
-        entry.detail = CashBoxDetail(k);
+        entry.text = cashBoxDisplayName(k);
+        entry.detail = cashBoxDetail(k);
         entry.tag = static_cast<qulonglong>(k.ofd_id);
         entry.more = {{ShiftNumberRole, static_cast<uint>(k.fr_shift_number)},
                       {ShiftDocumentNumberRole, static_cast<uint>(k.shift_document_number)},

@@ -40,7 +40,7 @@ private:
 };
 
 // The name a cash box is listed under: its own name, or its factory number.
-QString DisplayName(const TKKMObject& k);
+QString cashBoxDisplayName(const TKKMObject& k);
 // The detail line of a registered cash box, "ID:<ID> РНМ:<РНМ>" (with `separator` between the two); empty when
 // it has no registration data.
-QString CashBoxDetail(const TKKMObject& k, const QString& separator = QStringLiteral(" "));
+QString cashBoxDetail(const TKKMObject& k, const QString& separator = QStringLiteral(" "));

@@ -24,9 +24,9 @@ const char* const OfflinePastLimitText =
 const char* const CloseShiftText = QT_TRANSLATE_NOOP("CashBoxNotice", "Закрыть смену");
 const QString Separator = QStringLiteral(" · ");
 
-QString Tr(const char* text) { return QCoreApplication::translate(Context, text); }
+QString translated(const char* text) { return QCoreApplication::translate(Context, text); }
 
-void SetLook(QWidget* w, const char* look)
+void setLook(QWidget* w, const char* look)
 {
     if (w->property("styleLookup").toString() == QLatin1String(look))
         return;
@@ -41,10 +41,11 @@ QString cashBoxWarningText(const CashBoxWarning& w)
     const qint64 hours = w.minutes / 60, minutes = w.minutes % 60;
     if (w.kind == CashBoxWarning::Kind::Shift) {
         if (w.pastLimit)
-            return Tr(ShiftPastLimitText).arg(w.limitHours);
-        return minutes == 0 ? Tr(ShiftOpenHoursText).arg(hours) : Tr(ShiftOpenText).arg(hours).arg(minutes);
+            return translated(ShiftPastLimitText).arg(w.limitHours);
+        return minutes == 0 ? translated(ShiftOpenHoursText).arg(hours)
+                            : translated(ShiftOpenText).arg(hours).arg(minutes);
     }
-    return w.pastLimit ? Tr(OfflinePastLimitText).arg(w.limitHours) : Tr(OfflineText).arg(hours);
+    return w.pastLimit ? translated(OfflinePastLimitText).arg(w.limitHours) : translated(OfflineText).arg(hours);
 }
 
 QString cashBoxWarningsText(const std::vector<CashBoxWarning>& warnings)
@@ -77,7 +78,7 @@ std::vector<CashBoxWarning> chosenCashBoxWarnings(const QComboBox* combo, const 
 void showCashBoxWarnings(QLabel* label, const std::vector<CashBoxWarning>& warnings)
 {
     label->setText(cashBoxWarningsText(warnings));
-    SetLook(label, anyPastLimit(warnings) ? "CashBoxLimitTextStyle" : "CashBoxWarningTextStyle");
+    setLook(label, anyPastLimit(warnings) ? "CashBoxLimitTextStyle" : "CashBoxWarningTextStyle");
     label->setVisible(!warnings.empty());
 }
 
@@ -92,7 +93,7 @@ CashBoxNotice::CashBoxNotice(QWidget* parent) : QFrame(parent)
     m_text->setObjectName("lbCashBoxNotice");
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
-    m_closeShift = new QPushButton(Tr(CloseShiftText), this);
+    m_closeShift = new QPushButton(translated(CloseShiftText), this);
     m_closeShift->setObjectName("btnCloseShift");
     m_closeShift->setProperty("styleLookup", "ButtonstyleDestructive");
     m_closeShift->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -114,7 +115,7 @@ void CashBoxNotice::showWarnings(const std::vector<CashBoxWarning>& warnings)
 {
     m_text->setText(cashBoxWarningsText(warnings));
     const bool limit = anyPastLimit(warnings);
-    SetLook(this, limit ? "CashBoxLimitNoticeStyle" : "CashBoxWarningNoticeStyle");
+    setLook(this, limit ? "CashBoxLimitNoticeStyle" : "CashBoxWarningNoticeStyle");
     // The text's colour comes from the frame's look: it takes the new one only when polished again.
     m_text->style()->unpolish(m_text);
     m_text->style()->polish(m_text);

@@ -230,8 +230,8 @@ void runServiceRequest(QWidget* form, QObject* receiver, ServiceRequest request,
         try {
             const std::string url = request.makeUrl ? request.makeUrl() : request.url;
             auto client = std::make_unique<HttpClient>(url, HttpRequestMethod::Post);
-            client->requestBody = request.body;
-            client->trustedCertSuffix = suffix;
+            client->setRequestBody(request.body);
+            client->setTrustedCertSuffix(suffix);
             for (auto& [name, value] : request.params)
                 client->setParam(name, value);
             r = HttpClient::send(std::move(client), {},

@@ -9,7 +9,7 @@
 namespace {
 // Entries that leave a model are freed on a pool thread: 10,000 of them, each with its record, take the UI
 // thread tens of milliseconds to free. Their texts are Qt's implicitly shared strings, safe to release there.
-void FreeElsewhere(ListEntries&& entries)
+void freeElsewhere(ListEntries&& entries)
 {
     if (entries.empty())
         return;
@@ -76,19 +76,19 @@ void EntryListModel::setEntries(ListEntries entries)
     std::swap(m_entries, entries);
     applySearch();
     endResetModel();
-    FreeElsewhere(std::move(entries));
+    freeElsewhere(std::move(entries));
 }
 
 void EntryListModel::replaceEntries(ListEntries entries)
 {
     if (const int n = rowCount(); n > 0) {
         beginRemoveRows({}, 0, n - 1);
-        FreeElsewhere(std::move(m_entries));
+        freeElsewhere(std::move(m_entries));
         m_entries.clear();
         m_rows.clear();
         endRemoveRows();
     }
-    FreeElsewhere(std::move(m_entries)); // those the search hid
+    freeElsewhere(std::move(m_entries)); // those the search hid
     m_entries.clear();
     std::vector<int> rows = found(m_needle, entries);
     const int n = static_cast<int>(m_needle.isEmpty() ? entries.size() : rows.size());
@@ -224,7 +224,7 @@ void EntryListModel::keepCheckedFirst()
     emit layoutChanged();
 }
 
-void SearchList(QAbstractItemView* view, const QString& text)
+void searchList(QAbstractItemView* view, const QString& text)
 {
     auto* model = view ? qobject_cast<EntryListModel*>(view->model()) : nullptr;
     if (!model)
@@ -235,7 +235,7 @@ void SearchList(QAbstractItemView* view, const QString& text)
         view->setCurrentIndex(model->index(row));
 }
 
-const ListEntry* EntryAt(const QAbstractItemView* view, const QModelIndex& index)
+const ListEntry* entryAt(const QAbstractItemView* view, const QModelIndex& index)
 {
     auto* model = view ? qobject_cast<const EntryListModel*>(view->model()) : nullptr;
     const int i = model && index.model() == model ? model->entryOfRow(index.row()) : -1;

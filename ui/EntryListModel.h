@@ -81,6 +81,6 @@ private:
 
 // The search of a list view over an EntryListModel: `text` applied as above, the current entry kept current when
 // the search still shows it.
-void SearchList(QAbstractItemView* view, const QString& text);
+void searchList(QAbstractItemView* view, const QString& text);
 // The entry of a view's row (-1: none), for views over an EntryListModel.
-const ListEntry* EntryAt(const QAbstractItemView* view, const QModelIndex& index);
+const ListEntry* entryAt(const QAbstractItemView* view, const QModelIndex& index);

@@ -13,7 +13,7 @@ const char* const RateText = QT_TRANSLATE_NOOP("VatChoice", "НДС %1%");
 const char* const IncludedText = QT_TRANSLATE_NOOP("VatChoice", "В том числе НДС %1%");
 const char* const PositionText = QT_TRANSLATE_NOOP("VatChoice", "НДС на позицию %1%");
 
-QString Percent(Currency p) { return QString::fromStdString(p.ToString()); }
+QString percentText(Currency p) { return QString::fromStdString(p.ToString()); }
 } // namespace
 
 QString vatRateTitle(int index)
@@ -25,16 +25,16 @@ QString vatRateTitle(int index)
     return vatPercentTitle(Currency::FromUnits(VatRates[index].percent));
 }
 
-QString vatPercentTitle(Currency percent) { return QCoreApplication::translate(Context, RateText).arg(Percent(percent)); }
+QString vatPercentTitle(Currency percent) { return QCoreApplication::translate(Context, RateText).arg(percentText(percent)); }
 
 QString vatIncludedTitle(Currency percent)
 {
-    return QCoreApplication::translate(Context, IncludedText).arg(Percent(percent));
+    return QCoreApplication::translate(Context, IncludedText).arg(percentText(percent));
 }
 
 QString vatPositionTitle(Currency percent)
 {
-    return QCoreApplication::translate(Context, PositionText).arg(Percent(percent));
+    return QCoreApplication::translate(Context, PositionText).arg(percentText(percent));
 }
 
 void fillVatChoice(QComboBox* combo)

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-bool UseCashierSettings(const QString& dirPath, int port)
+bool useCashierSettings(const QString& dirPath, int port)
 {
     QDir::setCurrent(dirPath);
     QFile f(Settings::FileName);

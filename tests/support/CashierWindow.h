@@ -14,9 +14,9 @@
 #include <memory>
 
 // nullptr, with a warning, when the window could not be connected.
-inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})
+inline std::unique_ptr<MainWindow> openCashierWindow(const QTemporaryDir& dir, int port, QSize size = {})
 {
-    if (!UseCashierSettings(dir.path(), port))
+    if (!useCashierSettings(dir.path(), port))
         return nullptr;
     auto win = std::make_unique<MainWindow>();
     if (size.isValid())
@@ -28,8 +28,8 @@ inline std::unique_ptr<MainWindow> OpenCashierWindow(const QTemporaryDir& dir, i
     }
     win->findChild<QLineEdit*>("edAccessPin")->setText("1111");
     QTest::mouseClick(win->findChild<QPushButton*>("btnCheckConnectionToZimvaro"), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return DialogTitle(win.get()) == QString("Соединение установлено"); }, 8000)) {
-        qWarning("not connected: «%s»", qPrintable(DialogTitle(win.get())));
+    if (!QTest::qWaitFor([&] { return dialogTitle(win.get()) == QString("Соединение установлено"); }, 8000)) {
+        qWarning("not connected: «%s»", qPrintable(dialogTitle(win.get())));
         return nullptr;
     }
     QTest::mouseClick(findDialogLayout(win.get())->buttons()[0], Qt::LeftButton);

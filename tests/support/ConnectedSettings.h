@@ -11,7 +11,7 @@
 
 #include <memory>
 
-inline std::unique_ptr<Session> ConnectedSession(const QTemporaryDir& dir, quint16 port, bool cashierPages = false)
+inline std::unique_ptr<Session> connectedSession(const QTemporaryDir& dir, quint16 port, bool cashierPages = false)
 {
     QDir::setCurrent(dir.path());
     QFile f(Settings::FileName);

@@ -17,15 +17,15 @@ public:
         ss << f.rdbuf();
         service = std::make_unique<DevService>();
         std::string error;
-        if (!service->LoadSeed(ss.str(), error))
+        if (!service->loadSeed(ss.str(), error))
             return false;
-        service->Render = RenderDocumentPng;
+        service->Render = renderDocumentPng;
         DevServer::Options o;
         o.port = 0;
         o.testHooks = true;
         o.log = false;
         server = std::make_unique<DevServer>(*service, o);
-        return server->Start(error) > 0;
+        return server->start(error) > 0;
     }
     void stop()
     {
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> bodies(const std::string& command) const
     {
         std::vector<std::string> out;
-        for (const auto& r : server->Requests())
+        for (const auto& r : server->requests())
             if (r.command == command)
                 out.push_back(r.body);
         return out;

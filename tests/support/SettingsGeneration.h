@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-inline void ApplySettingsGeneration(Settings& s, uint32_t n)
+inline void applySettingsGeneration(Settings& s, uint32_t n)
 {
     s.setHost("host-" + std::to_string(n) + "." + std::string((n * 37) % 300, 'h') + ".local");
     s.setPort(static_cast<int32_t>(1000 + n % 60000));

@@ -12,7 +12,7 @@
 
 namespace {
 
-void Say(const std::string& line)
+void say(const std::string& line)
 {
     const std::string text = line + "\n";
     if (write(STDOUT_FILENO, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
@@ -27,10 +27,10 @@ int main(int argc, char** argv)
         return 2;
     Settings s(argv[1]);
     uint32_t n = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    Say("ready");
+    say("ready");
     for (;;) {
-        ApplySettingsGeneration(s, ++n);
+        applySettingsGeneration(s, ++n);
         s.save();
-        Say(std::to_string(n));
+        say(std::to_string(n));
     }
 }

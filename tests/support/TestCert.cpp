@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
-bool MakeSelfSignedCert(const std::string& cn, const std::string& certPath, const std::string& keyPath)
+bool makeSelfSignedCert(const std::string& cn, const std::string& certPath, const std::string& keyPath)
 {
-    return MakeSelfSignedCert(cn, {cn}, certPath, keyPath);
+    return makeSelfSignedCert(cn, {cn}, certPath, keyPath);
 }
 
-bool MakeSelfSignedCert(const std::string& cn, const std::vector<std::string>& dnsNames, const std::string& certPath,
+bool makeSelfSignedCert(const std::string& cn, const std::vector<std::string>& dnsNames, const std::string& certPath,
                         const std::string& keyPath)
 {
     EVP_PKEY* key = EVP_RSA_gen(2048);

@@ -3,7 +3,7 @@
 #include <vector>
 
 // Writes a fresh self-signed certificate for `commonName` (also as its DNS name) and its key as PEM files.
-bool MakeSelfSignedCert(const std::string& commonName, const std::string& certPath, const std::string& keyPath);
+bool makeSelfSignedCert(const std::string& commonName, const std::string& certPath, const std::string& keyPath);
 // The same with the subjectAltName DNS names given apart (none: no subjectAltName at all).
-bool MakeSelfSignedCert(const std::string& commonName, const std::vector<std::string>& dnsNames,
+bool makeSelfSignedCert(const std::string& commonName, const std::vector<std::string>& dnsNames,
                         const std::string& certPath, const std::string& keyPath);

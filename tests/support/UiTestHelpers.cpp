@@ -3,19 +3,19 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 
-QString DialogTitle(QWidget* form)
+QString dialogTitle(QWidget* form)
 {
     DialogOverlay* d = findDialogLayout(form);
     return d && d->isVisible() ? d->titleLabel()->text() : QString();
 }
 
-QString DialogText(QWidget* form)
+QString dialogText(QWidget* form)
 {
     DialogOverlay* d = findDialogLayout(form);
     return d && d->isVisible() ? d->textLabel()->text() : QString();
 }
 
-bool TryPressDialogButton(QWidget* form, int index)
+bool tryPressDialogButton(QWidget* form, int index)
 {
     DialogOverlay* d = findDialogLayout(form);
     if (!d || !d->isVisible())
@@ -27,13 +27,13 @@ bool TryPressDialogButton(QWidget* form, int index)
     return true;
 }
 
-bool OverlayGone(QWidget* form)
+bool overlayGone(QWidget* form)
 {
     auto* w = form ? form->findChild<WaitOverlay*>("WaitLayout", Qt::FindDirectChildrenOnly) : nullptr;
     return !w || (!w->isRevealed() && !w->isVisible());
 }
 
-bool TryClickNavItem(QWidget* win, const QString& text)
+bool tryClickNavItem(QWidget* win, const QString& text)
 {
     for (const char* name : {"lbxNavBar", "lbxNavBarFooter"}) {
         auto* list = win ? win->findChild<QListWidget*>(name) : nullptr;
@@ -46,7 +46,7 @@ bool TryClickNavItem(QWidget* win, const QString& text)
     return false;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms, int pollMs)
+bool waitFor(const std::function<bool()>& cond, int ms, int pollMs)
 {
     QElapsedTimer t;
     t.start();
@@ -58,7 +58,7 @@ bool WaitFor(const std::function<bool()>& cond, int ms, int pollMs)
     return true;
 }
 
-QAbstractItemModel* ItemModelOf(QWidget* w)
+QAbstractItemModel* itemModelOf(QWidget* w)
 {
     if (auto* v = qobject_cast<QAbstractItemView*>(w))
         return v->model();

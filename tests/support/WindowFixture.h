@@ -24,7 +24,7 @@ protected:
     template <class T = QWidget>
     T* find(const char* name, QWidget* in = nullptr)
     {
-        return FindControl<T>(in ? in : m_win.get(), name);
+        return findControl<T>(in ? in : m_win.get(), name);
     }
     QWidget* win() const { return m_win.get(); }
 
@@ -33,7 +33,7 @@ protected:
     bool openConnectedWindow(bool cashierPages = false)
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        auto session = ConnectedSession(*m_dir, static_cast<quint16>(m_dev.port()), cashierPages);
+        auto session = connectedSession(*m_dir, static_cast<quint16>(m_dev.port()), cashierPages);
         if (!session)
             return false;
         m_win = std::make_unique<MainWindow>(std::move(session));
@@ -44,7 +44,7 @@ protected:
     bool openCashierWindow(QSize size = {})
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_win = OpenCashierWindow(*m_dir, m_dev.port(), size);
+        m_win = ::openCashierWindow(*m_dir, m_dev.port(), size);
         return m_win != nullptr;
     }
     // Clicks the navigation item `item` and waits until the page has asked `command` once more and its
@@ -52,8 +52,8 @@ protected:
     bool navigateTo(const QString& item, const char* command = "GetKKMList")
     {
         const size_t asked = m_dev.bodies(command).size();
-        ClickNavItem(m_win.get(), item);
+        clickNavItem(m_win.get(), item);
         return QTest::qWaitFor([&] { return m_dev.bodies(command).size() > asked; }, 5000) &&
-               QTest::qWaitFor([&] { return OverlayGone(m_win.get()); }, 5000);
+               QTest::qWaitFor([&] { return overlayGone(m_win.get()); }, 5000);
     }
 };

@@ -21,7 +21,7 @@ namespace {
 TransportPerformFn perform = nullptr;
 int passed = 0, failed = 0;
 
-void Check(bool ok, const char* name, const std::string& detail)
+void check(bool ok, const char* name, const std::string& detail)
 {
     (ok ? passed : failed)++;
     std::printf("%s %s: %s\n", ok ? "PASS" : "FAIL", name, detail.c_str());
@@ -34,7 +34,7 @@ struct Answer
     long long ms = 0;
 };
 
-TransportRequest Request(const std::string& url, const std::string& body)
+TransportRequest makeRequest(const std::string& url, const std::string& body)
 {
     TransportRequest req;
     req.url = url;
@@ -46,7 +46,7 @@ TransportRequest Request(const std::string& url, const std::string& body)
     return req;
 }
 
-Answer Run(TransportRequest req)
+Answer run(TransportRequest req)
 {
     std::ostringstream out;
     req.dest = &out;
@@ -58,24 +58,24 @@ Answer Run(TransportRequest req)
     return a;
 }
 
-Answer Post(const std::string& url, const std::string& body, int responseTimeout = 20000, int64_t maxBody = 64LL << 20,
+Answer post(const std::string& url, const std::string& body, int responseTimeout = 20000, int64_t maxBody = 64LL << 20,
             const std::string& suffix = {}, const std::vector<std::string>& resolve = {})
 {
-    TransportRequest req = Request(url, body);
+    TransportRequest req = makeRequest(url, body);
     req.trustedCertSuffix = suffix;
     req.resolve = resolve;
     req.responseTimeout = responseTimeout;
     req.maxBody = maxBody;
-    return Run(req);
+    return run(req);
 }
 
-std::string Describe(const Answer& a)
+std::string describe(const Answer& a)
 {
     return std::to_string(a.headers.statusCode) + " \"" + a.headers.statusText + "\" " + std::to_string(a.ms) +
            " ms, " + std::to_string(a.body.size()) + " bytes";
 }
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 } // namespace
 
@@ -99,80 +99,80 @@ int main(int argc, char** argv)
     const std::string named = std::string("https://dev.zimvaro.local:") + argv[3] + "/";
     const std::vector<std::string> resolve{std::string("dev.zimvaro.local:") + argv[3] + ":127.0.0.1"};
 
-    Answer a = Post(http + "GetVersionInfo", "{}");
-    Check(a.headers.statusCode == 200 && Contains(a.body, "{"), "http answer", Describe(a));
+    Answer a = post(http + "GetVersionInfo", "{}");
+    check(a.headers.statusCode == 200 && contains(a.body, "{"), "http answer", describe(a));
     bool typed = false;
     for (const auto& [k, v] : a.headers.headers)
-        typed = typed || (k == "Content-Type" && Contains(v, "application/json"));
-    Check(typed && a.headers.statusText == "OK", "status text and headers", a.headers.statusText);
+        typed = typed || (k == "Content-Type" && contains(v, "application/json"));
+    check(typed && a.headers.statusText == "OK", "status text and headers", a.headers.statusText);
 
-    a = Post(http + "NoSuchCommand", "{}");
-    Check(a.headers.statusCode >= 400, "http error status passes through", Describe(a));
+    a = post(http + "NoSuchCommand", "{}");
+    check(a.headers.statusCode >= 400, "http error status passes through", describe(a));
 
-    a = Post(https + "GetVersionInfo", "{}");
-    Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "self-signed refused without suffix",
-          Describe(a));
-    a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local");
-    Check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by address", Describe(a));
-    a = Post(named + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local", resolve);
-    Check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by name", Describe(a));
-    a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.locall");
-    Check(a.headers.statusCode == 0, "another suffix refused", Describe(a));
-    a = Post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".ZIMVARO.local");
-    Check(a.headers.statusCode == 0, "suffix is case-sensitive", Describe(a));
+    a = post(https + "GetVersionInfo", "{}");
+    check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "self-signed refused without suffix",
+          describe(a));
+    a = post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local");
+    check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by address", describe(a));
+    a = post(named + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.local", resolve);
+    check(a.headers.statusCode == 200, "self-signed accepted by suffix, reached by name", describe(a));
+    a = post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".zimvaro.locall");
+    check(a.headers.statusCode == 0, "another suffix refused", describe(a));
+    a = post(https + "GetVersionInfo", "{}", 20000, 64LL << 20, ".ZIMVARO.local");
+    check(a.headers.statusCode == 0, "suffix is case-sensitive", describe(a));
 
     // Silence: the answer comes after 2 s, the response time-out is 0.7 s.
-    Post(http + "_test/fault", R"({"command":"GetVersionInfo","delay_ms":2000,"times":1})");
-    a = Post(http + "GetVersionInfo", "{}", 700);
-    Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "timed out") && a.ms < 1900,
-          "response time-out", Describe(a));
-    Post(http + "_test/clear", "{}");
+    post(http + "_test/fault", R"({"command":"GetVersionInfo","delay_ms":2000,"times":1})");
+    a = post(http + "GetVersionInfo", "{}", 700);
+    check(a.headers.statusCode == 0 && contains(a.headers.statusText, "timed out") && a.ms < 1900,
+          "response time-out", describe(a));
+    post(http + "_test/clear", "{}");
 
     // The size cap: 300,000 bytes against a cap of 100,000.
-    Post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
-    a = Post(http + "GetKKMList", "{}", 20000, 100000);
-    Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "exceeds") && a.body.size() <= 100000,
-          "size cap", Describe(a));
-    Post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
-    a = Post(http + "GetKKMList", "{}");
-    Check(a.headers.statusCode == 200 && a.body.size() == 300000, "under the cap", Describe(a));
-    Post(http + "_test/clear", "{}");
+    post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
+    a = post(http + "GetKKMList", "{}", 20000, 100000);
+    check(a.headers.statusCode == 0 && contains(a.headers.statusText, "exceeds") && a.body.size() <= 100000,
+          "size cap", describe(a));
+    post(http + "_test/fault", R"({"command":"GetKKMList","kind":"huge","size":300000,"times":1})");
+    a = post(http + "GetKKMList", "{}");
+    check(a.headers.statusCode == 200 && a.body.size() == 300000, "under the cap", describe(a));
+    post(http + "_test/clear", "{}");
 
     if (argc == 7) {
-        a = Post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
-        Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "TLS 1.1 refused", Describe(a));
+        a = post(std::string("https://127.0.0.1:") + argv[4] + "/", "{}", 20000, 64LL << 20, ".zimvaro.local");
+        check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "TLS 1.1 refused", describe(a));
 
         // No proxy in the settings: straight to the service, past the system's proxy (which would answer 407).
-        a = Post(http + "GetVersionInfo", "{}");
-        Check(a.headers.statusCode == 200 && !Contains(a.body, "\"via\""), "system proxy not used",
-              Describe(a) + " " + a.body);
+        a = post(http + "GetVersionInfo", "{}");
+        check(a.headers.statusCode == 200 && !contains(a.body, "\"via\""), "system proxy not used",
+              describe(a) + " " + a.body);
 
         // The proxy from the settings, with its credentials, instead of a direct connection.
-        TransportRequest req = Request("http://service.invalid:9/GetVersionInfo", "{}");
+        TransportRequest req = makeRequest("http://service.invalid:9/GetVersionInfo", "{}");
         req.proxyHost = "127.0.0.1";
         req.proxyPort = static_cast<uint16_t>(std::atoi(argv[5]));
-        a = Run(req);
-        Check(a.headers.statusCode == 407, "proxy without credentials", Describe(a));
+        a = run(req);
+        check(a.headers.statusCode == 407, "proxy without credentials", describe(a));
         req.proxyUsername = "zuser";
         req.proxyPassword = "zpass";
-        a = Run(req);
-        Check(a.headers.statusCode == 200 && Contains(a.body, "\"via\": \"proxy\"") &&
-                  Contains(a.body, "http://service.invalid:9/GetVersionInfo"),
-              "proxy with credentials", Describe(a) + " " + a.body);
+        a = run(req);
+        check(a.headers.statusCode == 200 && contains(a.body, "\"via\": \"proxy\"") &&
+                  contains(a.body, "http://service.invalid:9/GetVersionInfo"),
+              "proxy with credentials", describe(a) + " " + a.body);
 
         // The connection time-out: a peer that never completes the connection, 1 s allowed.
-        req = Request(std::string("http://127.0.0.1:") + argv[6] + "/GetVersionInfo", "{}");
+        req = makeRequest(std::string("http://127.0.0.1:") + argv[6] + "/GetVersionInfo", "{}");
         req.connectionTimeout = 1000;
-        a = Run(req);
-        Check(a.headers.statusCode == 0 && Contains(a.headers.statusText, "timed out") && a.ms >= 900 &&
+        a = run(req);
+        check(a.headers.statusCode == 0 && contains(a.headers.statusText, "timed out") && a.ms >= 900 &&
                   a.ms < 3000,
-              "connection time-out", Describe(a));
+              "connection time-out", describe(a));
     }
 
-    a = Post("http://127.0.0.1:1/GetVersionInfo", "{}");
-    Check(a.headers.statusCode == 0 && a.ms < 3000, "refused connection", Describe(a));
-    a = Post("not a url at all ::", "{}");
-    Check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "bad URL", Describe(a));
+    a = post("http://127.0.0.1:1/GetVersionInfo", "{}");
+    check(a.headers.statusCode == 0 && a.ms < 3000, "refused connection", describe(a));
+    a = post("not a url at all ::", "{}");
+    check(a.headers.statusCode == 0 && !a.headers.statusText.empty(), "bad URL", describe(a));
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

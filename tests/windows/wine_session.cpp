@@ -52,8 +52,8 @@ class TestWineSession : public QObject
     }
     void idle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayGone(m_win.get()), 15000);
-        SettlePostedEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(overlayGone(m_win.get()), 15000);
+        settlePostedEvents();
     }
     template <class T>
     static T* shownForm()
@@ -95,24 +95,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
         shot("1-start", m_win.get());
 
-        auto* pin = FindControl<QLineEdit>(m_win.get(), "edAccessPin");
+        auto* pin = findControl<QLineEdit>(m_win.get(), "edAccessPin");
         QVERIFY(pin);
         pin->setFocus();
         QTest::keyClicks(pin, "1111");
-        QTest::mouseClick(FindControl<QPushButton>(m_win.get(), "btnCheckConnectionToZimvaro"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(DialogTitle(m_win.get()), QString("Соединение установлено"), 15000);
+        QTest::mouseClick(findControl<QPushButton>(m_win.get(), "btnCheckConnectionToZimvaro"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(m_win.get()), QString("Соединение установлено"), 15000);
         shot("2-connected", m_win.get());
-        PressDialogButton(m_win.get(), 0);
-        QTRY_VERIFY(DialogTitle(m_win.get()).isEmpty());
+        pressDialogButton(m_win.get(), 0);
+        QTRY_VERIFY(dialogTitle(m_win.get()).isEmpty());
 
-        ClickNavItem(m_win.get(), "Кассы");
+        clickNavItem(m_win.get(), "Кассы");
         auto* list = m_win->findChild<QListView*>("lbxCashBoxList");
         QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(EntryCount(list) > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entryCount(list) > 0, 15000);
         idle();
         shot("3-cashboxes", m_win.get());
 
-        ClickNavItem(m_win.get(), "Пробить чек");
+        clickNavItem(m_win.get(), "Пробить чек");
         auto* boxes = m_win->findChild<QComboBox*>("cbTicketCashBoxList");
         QVERIFY(boxes);
         QTRY_VERIFY_WITH_TIMEOUT(boxes->count() > 0, 15000);
@@ -126,20 +126,20 @@ private slots:
         QTest::keyClick(operation, Qt::Key_Down);
         QVERIFY(operation->currentIndex() >= 0);
 
-        QTest::mouseClick(FindControl<QPushButton>(m_win.get(), "btnAddItem"), Qt::LeftButton);
+        QTest::mouseClick(findControl<QPushButton>(m_win.get(), "btnAddItem"), Qt::LeftButton);
         auto* editor = shownForm<PositionEditor>();
         QVERIFY(editor);
         editor->activateWindow();
-        type(FindControl<QLineEdit>(editor, "edItemName"), "Хлеб");
-        auto* section = FindControl<QComboBox>(editor, "cbSectionCode");
+        type(findControl<QLineEdit>(editor, "edItemName"), "Хлеб");
+        auto* section = findControl<QComboBox>(editor, "cbSectionCode");
         QVERIFY(section);
         QTest::keyClick(section, Qt::Key_Down);
-        QTest::keyClicks(FindControl<QWidget>(editor, "edPrice"), "250");
-        auto* quantity = FindControl<QWidget>(editor, "edQuantity");
+        QTest::keyClicks(findControl<QWidget>(editor, "edPrice"), "250");
+        auto* quantity = findControl<QWidget>(editor, "edQuantity");
         QVERIFY(quantity);
         QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(quantity, "2");
-        auto* measure = FindControl<QComboBox>(editor, "cbMeasure");
+        auto* measure = findControl<QComboBox>(editor, "cbMeasure");
         QVERIFY(measure);
         QTest::keyClick(measure, Qt::Key_Down);
         shot("4-position", editor);
@@ -150,9 +150,9 @@ private slots:
         QVERIFY(ticket);
         QCOMPARE(ticket->positionCount(), 1);
 
-        QTest::keyClicks(FindControl<QWidget>(m_win.get(), "edCash"), "500");
+        QTest::keyClicks(findControl<QWidget>(m_win.get(), "edCash"), "500");
         shot("5-ticket", m_win.get());
-        QTest::mouseClick(FindControl<QPushButton>(m_win.get(), "btnCompleteTIcket"), Qt::LeftButton);
+        QTest::mouseClick(findControl<QPushButton>(m_win.get(), "btnCompleteTIcket"), Qt::LeftButton);
         auto* receipt = shownForm<DocumentImageWindow>();
         QVERIFY(receipt);
         QTest::qWait(1500); // the image
