@@ -50,6 +50,8 @@ private slots:
     void actAddExistingCashBoxExecute();
 
 private:
+    // The texts set in code, again in the current language (after retranslateUi).
+    void retranslate();
     void setView(View v);
     std::string selectedRecordJson() const;
     void fitView(int v);

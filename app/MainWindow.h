@@ -51,6 +51,8 @@ private slots:
 
 private:
     void FormCreate();
+    // The texts set in code (the navigation's captions), again in the current language.
+    void retranslate();
     void initPages();
     void addNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);
