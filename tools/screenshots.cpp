@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -243,6 +244,44 @@ int main(int argc, char** argv)
     kkms->setCurrentIndex(kkms->findData(100213ull, TagRole));
     scroll->verticalScrollBar()->setValue(0);
     Save(win, out, "24-ticket-shift-limit.png");
+
+    // The window in Kazakh, switched on the language page as a user does: the pages whose words grow most.
+    ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "Язык интерфейса");
+    Wait(300);
+    win->findChild<QRadioButton*>("rbLangKazakh")->click();
+    Save(win, out, "kk-language.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Қосылу");
+    Save(win, out, "kk-connection.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассалар");
+    Wait(700);
+    Save(win, out, "kk-cash-boxes.png");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    emit list->clicked(list->currentIndex());
+    Wait(700);
+    Save(win, out, "kk-cash-box.png");
+    win->findChild<QPushButton*>("btnCashBoxSettings")->click();
+    Save(win, out, "kk-cash-box-settings.png");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "actAddExistingCashBoxExecute");
+    if (QWidget* f = shootDialog("AddCashBoxDialog", "kk-add-cash-box.png"))
+        f->close();
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "БКМ операторлары");
+    Wait(700);
+    auto* operators = win->findChild<QListView*>("lbxOperatorList");
+    operators->setCurrentIndex(operators->model()->index(0, 0));
+    emit operators->clicked(operators->currentIndex());
+    Wait(500);
+    win->findChild<QPushButton*>("btnOperatorSettings")->click();
+    Wait(700);
+    Save(win, out, "kk-operator-settings.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Касса бойынша есептер");
+    Wait(700);
+    Save(win, out, "kk-reports.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBar"), "Салу / Алу");
+    Wait(700);
+    Save(win, out, "kk-money-placement.png");
+    ClickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "Бағдарлама туралы");
+    Wait(600);
+    Save(win, out, "kk-about.png");
 
     delete win;
     server.Stop();
