@@ -43,24 +43,8 @@
         <translation>Бар кассаны қосу</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
         <source>Cервер ОФД</source>
         <translation>ФДО сервері</translation>
-    </message>
-    <message>
-        <source>SectionTitleStyle</source>
-        <translation>SectionTitleStyle</translation>
-    </message>
-    <message>
-        <source>RequiredMarkStyle</source>
-        <translation>RequiredMarkStyle</translation>
-    </message>
-    <message>
-        <source>HelpButtonStyle</source>
-        <translation>HelpButtonStyle</translation>
     </message>
     <message>
         <source>Выбрать ОФД</source>
@@ -160,32 +144,12 @@
         <translation>Кассалар</translation>
     </message>
     <message>
-        <source>BreadcrumbButtonStyle</source>
-        <translation>BreadcrumbButtonStyle</translation>
-    </message>
-    <message>
-        <source>CaptionStyle</source>
-        <translation>CaptionStyle</translation>
-    </message>
-    <message>
         <source>Настройки</source>
         <translation>Баптаулар</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
-        <source>ButtonstyleSecondary</source>
-        <translation>ButtonstyleSecondary</translation>
-    </message>
-    <message>
         <source>Добавить</source>
         <translation>Қосу</translation>
-    </message>
-    <message>
-        <source>AddButtonStyle</source>
-        <translation>AddButtonStyle</translation>
     </message>
     <message>
         <source>Здесь вы увидите список касс.
@@ -204,28 +168,12 @@
         <translation>Ештеңе табылмады</translation>
     </message>
     <message>
-        <source>PageListStyle</source>
-        <translation>PageListStyle</translation>
-    </message>
-    <message>
-        <source>CardStyle</source>
-        <translation>CardStyle</translation>
-    </message>
-    <message>
         <source>Статус смены</source>
         <translation>Ауысым күйі</translation>
     </message>
     <message>
         <source>Нет данных</source>
         <translation>Деректер жоқ</translation>
-    </message>
-    <message>
-        <source>ValueStyle</source>
-        <translation>ValueStyle</translation>
-    </message>
-    <message>
-        <source>CashBoxWarningTextStyle</source>
-        <translation>CashBoxWarningTextStyle</translation>
     </message>
     <message>
         <source>Номер смены</source>
@@ -246,10 +194,6 @@
     <message>
         <source>Необнуляемая сумма</source>
         <translation>Нөлденбейтін сома</translation>
-    </message>
-    <message>
-        <source>SectionTitleStyle</source>
-        <translation>SectionTitleStyle</translation>
     </message>
     <message>
         <source>Покупка</source>
@@ -282,10 +226,6 @@
     <message>
         <source>Копировать</source>
         <translation>Көшіру</translation>
-    </message>
-    <message>
-        <source>CopyButtonStyle</source>
-        <translation>CopyButtonStyle</translation>
     </message>
     <message>
         <source>Год выпуска</source>
@@ -326,10 +266,6 @@
     <message>
         <source>Удалить кассу</source>
         <translation>Кассаны жою</translation>
-    </message>
-    <message>
-        <source>ButtonstyleDestructive</source>
-        <translation>ButtonstyleDestructive</translation>
     </message>
     <message>
         <source>Печать чеков</source>
@@ -1283,24 +1219,8 @@
         <translation>Жаңа касса құру</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
         <source>Cервер ОФД</source>
         <translation>ФДО сервері</translation>
-    </message>
-    <message>
-        <source>SectionTitleStyle</source>
-        <translation>SectionTitleStyle</translation>
-    </message>
-    <message>
-        <source>RequiredMarkStyle</source>
-        <translation>RequiredMarkStyle</translation>
-    </message>
-    <message>
-        <source>HelpButtonStyle</source>
-        <translation>HelpButtonStyle</translation>
     </message>
     <message>
         <source>Выбрать ОФД</source>
@@ -1503,14 +1423,6 @@
         <translation>Жаңа касса құру</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
-        <source>NoteStyle</source>
-        <translation>NoteStyle</translation>
-    </message>
-    <message>
         <source>Для работы кассы необходимо зарегистрировать её в ОФД</source>
         <translation>Касса жұмыс істеуі үшін оны ФДО-да тіркеу қажет</translation>
     </message>
@@ -1519,24 +1431,8 @@
         <translation>Толығырақ</translation>
     </message>
     <message>
-        <source>ButtonstyleSecondary</source>
-        <translation>ButtonstyleSecondary</translation>
-    </message>
-    <message>
-        <source>CardStyle</source>
-        <translation>CardStyle</translation>
-    </message>
-    <message>
         <source>Оператор ОФД</source>
         <translation>ФДО</translation>
-    </message>
-    <message>
-        <source>CaptionStyle</source>
-        <translation>CaptionStyle</translation>
-    </message>
-    <message>
-        <source>ValueStyle</source>
-        <translation>ValueStyle</translation>
     </message>
     <message>
         <source>ЗНМ</source>
@@ -1545,10 +1441,6 @@
     <message>
         <source>Копировать</source>
         <translation>Көшіру</translation>
-    </message>
-    <message>
-        <source>CopyButtonStyle</source>
-        <translation>CopyButtonStyle</translation>
     </message>
     <message>
         <source>Год выпуска</source>
