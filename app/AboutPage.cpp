@@ -1,6 +1,7 @@
 #include "AboutPage.h"
 #include "ui_AboutPage.h"
 
+#include "FormTranslation.h"
 #include "Session.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
@@ -10,6 +11,7 @@
 AboutPage::AboutPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::AboutPage>())
 {
     m_ui->setupUi(this);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 AboutPage::~AboutPage() = default;

@@ -12,6 +12,8 @@
 #include "FormSetup.h"
 #include "CommandRoad.h"
 #include "CashBoxRecords.h"
+#include "TranslatableText.h"
+#include "FormTranslation.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,14 +25,18 @@
 
 namespace {
 
-const QString NoData = QStringLiteral("Нет данных");
+const TranslatableText NoData{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Нет данных")};
 const QString Tenge = QStringLiteral(" ₸");
-const QString SavedTitle = QStringLiteral("Сохранено");
-const QString SavedText = QStringLiteral("Настройки кассы успешно сохранены");
-const QString DeleteTitle = QStringLiteral("Удалить кассу");
-const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данную кассу из списка касс?");
-const QString AddNew = QStringLiteral("Создать новую кассу");
-const QString AddExisting = QStringLiteral("Добавить существующую кассу");
+const TranslatableText SavedTitle{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Сохранено")};
+const TranslatableText SavedText{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Настройки кассы успешно сохранены")};
+const TranslatableText DeleteTitle{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Удалить кассу")};
+const TranslatableText DeleteText{
+    "CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Вы действительно хотите удалить данную кассу из списка касс?")};
+const TranslatableText AddNew{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Создать новую кассу")};
+const TranslatableText AddButtonText{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Добавить")};
+const TranslatableText ShiftClosedText{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Закрыта")};
+const TranslatableText ShiftOpenedText{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Открыта")};
+const TranslatableText AddExisting{"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Добавить существующую кассу")};
 const char* EmptyIconSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'><rect x='8' y='24' width='48' height='32' rx='4' "
     "fill='#e3ebf8' stroke='#2f6fd6' stroke-width='2.5'/><rect x='16' y='8' width='32' height='16' rx='2' "
@@ -58,7 +64,7 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     m_views = new EntryPageViews({m_ui->tcCashBox, m_ui->sbCashBox, m_ui->layCashBoxTabHeader, m_ui->lbCashBoxTabHeader,
                                   m_ui->cbCashBoxAddPageHeader, m_ui->btnCashBoxSettings, m_ui->BreadcrumbCashBox,
                                   m_ui->btnCashBoxList, m_ui->btnCashBoxInfo, m_ui->CashBoxSettingsLayout},
-                                 QStringLiteral("Кассы"), this);
+                                 {"CashBoxPage", QT_TRANSLATE_NOOP("CashBoxPage", "Кассы")}, this);
     connect(m_views, &EntryPageViews::navHeaderWanted, this, &CashBoxPage::headerVisibleChanged);
     connect(m_views, &EntryPageViews::viewChanged, this, &CashBoxPage::fitView);
 
@@ -68,7 +74,7 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
         menu->addAction(AddNew, this, &CashBoxPage::createNewCashBox);
         menu->addAction(AddExisting, this, &CashBoxPage::addExistingCashBox);
         b->setMenu(menu);
-        b->setText("Добавить");
+        b->setText(AddButtonText);
     }
     m_entries = new EntryListModel(this);
     m_ui->lbxCashBoxList->setModel(m_entries);
@@ -114,9 +120,30 @@ CashBoxPage::CashBoxPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
             m_ui->sbCashBox->ensureWidgetVisible(now);
     });
     setView(tiCashBoxEmpty);
+    FormTranslation::attach(
+        this, [this] { m_ui->retranslateUi(this); }, [this] { retranslate(); });
 }
 
 CashBoxPage::~CashBoxPage() = default;
+
+void CashBoxPage::retranslate()
+{
+    m_views->retranslate();
+    for (QToolButton* b : {m_ui->cbCashBoxAdd, m_ui->cbCashBoxAddPageHeader}) {
+        b->setText(AddButtonText);
+        const QList<QAction*> actions = b->menu()->actions();
+        if (actions.size() == 2)
+            actions[0]->setText(AddNew), actions[1]->setText(AddExisting);
+    }
+    // The details' texts that depend on the shown cash box and the language.
+    const std::string json = selectedRecordJson();
+    if (m_views->view() >= EntryPageViews::Details && !json.empty()) {
+        const TKKMObject k = TKKMObject::FromJSON(json);
+        if (k.shift_state == TShiftState::ssOpened)
+            m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
+        showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
+    }
+}
 
 void CashBoxPage::setView(View v) { m_views->switchTo(static_cast<EntryPageViews::View>(v)); }
 
@@ -233,17 +260,17 @@ std::string CashBoxPage::selectedRecordJson() const
 void CashBoxPage::openCashBox(const QModelIndex& index)
 {
     m_ui->lbKKMShiftNumber->setText(" №: " + NoData);
-    m_ui->lbKKMCashSum->setText(NoData);
-    m_ui->lbKKMRevenue->setText(NoData);
-    m_ui->lbKKMOfdName->setText(NoData);
+    FormTranslation::setTranslatedText(m_ui->lbKKMCashSum, NoData);
+    FormTranslation::setTranslatedText(m_ui->lbKKMRevenue, NoData);
+    FormTranslation::setTranslatedText(m_ui->lbKKMOfdName, NoData);
     const QString tag = index.data(TagStringRole).toString();
     if (tag.isEmpty())
         return;
     const TKKMObject k = TKKMObject::FromJSON(tag.toStdString());
     if (k.shift_state == TShiftState::ssClosed)
-        m_ui->lbKKMShiftState->setText("Закрыта");
+        FormTranslation::setTranslatedText(m_ui->lbKKMShiftState, ShiftClosedText);
     else if (k.shift_state == TShiftState::ssOpened)
-        m_ui->lbKKMShiftState->setText("Открыта\r" + shiftOpenText(k.shift_open_date));
+        m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
     showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
     setTitle(cashBoxDisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
@@ -262,7 +289,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
         for (QLabel* l : {m_ui->lbKKMPosTitle, m_ui->lbKKMPosAddress, m_ui->lbKKMOrgTitle, m_ui->lbKKMOrgAddress,
                           m_ui->lbKKMOrgID})
             l->clear();
-        m_ui->lbFnsKkmId->setText(NoData);
+        FormTranslation::setTranslatedText(m_ui->lbFnsKkmId, NoData);
         return;
     }
     m_ui->lbKKMVendorId->setText(QString::fromStdString(k.vendor_id));

@@ -53,6 +53,8 @@ private slots:
 
 private:
     void showNotFound();
+    // The texts set in code, again in the current language (after retranslateUi).
+    void retranslate();
     void setView(View v);
     std::string selectedRecordJson() const;
     void fitView(int v);

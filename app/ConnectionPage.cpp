@@ -1,12 +1,14 @@
 #include "ConnectionPage.h"
 #include "ui_ConnectionPage.h"
 
+#include "FormTranslation.h"
 #include "Settings.h"
 #include "ErrorCatalogue.h"
 #include "Dialogs.h"
 #include "Session.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
+#include "TranslatableText.h"
 
 #include <QIcon>
 #include <QRegularExpressionValidator>
@@ -15,13 +17,19 @@
 #include <stdexcept>
 
 namespace {
-const QString HelpSettingsTitle = QStringLiteral("Параметры подключения");
-const QString HelpSettingsText = QStringLiteral("Укажите IP - адрес и шлюз сервера, к которому будет подключена система");
-const QString HelpPinTitle = QStringLiteral("ПИН-код");
-const QString HelpPinText = QStringLiteral("Введите ПИН-код для подтверждения выполнения текущей операции.");
-const QString HelpPinDefault = QStringLiteral(" По умолчанию %s");
-const QString ConnectedTitle = QStringLiteral("Соединение установлено");
-const QString ConnectedText = QStringLiteral("Соединение с сервером успешно установлено");
+const TranslatableText HelpSettingsTitle{"ConnectionPage",
+                                         QT_TRANSLATE_NOOP("ConnectionPage", "Параметры подключения")};
+const TranslatableText HelpSettingsText{
+    "ConnectionPage",
+    QT_TRANSLATE_NOOP("ConnectionPage", "Укажите IP - адрес и шлюз сервера, к которому будет подключена система")};
+const TranslatableText HelpPinTitle{"ConnectionPage", QT_TRANSLATE_NOOP("ConnectionPage", "ПИН-код")};
+const TranslatableText HelpPinText{
+    "ConnectionPage",
+    QT_TRANSLATE_NOOP("ConnectionPage", "Введите ПИН-код для подтверждения выполнения текущей операции.")};
+const TranslatableText HelpPinDefault{"ConnectionPage", QT_TRANSLATE_NOOP("ConnectionPage", " По умолчанию %s")};
+const TranslatableText ConnectedTitle{"ConnectionPage", QT_TRANSLATE_NOOP("ConnectionPage", "Соединение установлено")};
+const TranslatableText ConnectedText{"ConnectionPage",
+                                     QT_TRANSLATE_NOOP("ConnectionPage", "Соединение с сервером успешно установлено")};
 } // namespace
 
 ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ConnectionPage>())
@@ -31,7 +39,7 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::mak
     blockMouseWheel(m_ui->cbHTTPScheme);
     m_hostClear = attachClearButton(m_ui->edZimvaroHost, "btnZimvaroHostClear");
     m_portClear = attachClearButton(m_ui->edZimvaroPort, "btnZimvaroPortClear");
-    m_pinShow = attachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, "Показать ПИН-код");
+    m_pinShow = attachEditButton(m_ui->edAccessPin, "btnConnectionPinCodeShow", {}, ShowPinToolTip);
     m_pinShow->setIcon(QIcon(":/icons/eye.svg"));
     m_pinShow->setCheckable(true);
     connect(m_pinShow, &QToolButton::toggled, this, [this](bool on) {
@@ -48,6 +56,7 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent), m_ui(std::mak
     connect(m_ui->btnCheckConnectionToZimvaro, &QPushButton::clicked, this, &ConnectionPage::checkConnection);
     connect(m_ui->btnHelpConnectionSettings, &QToolButton::clicked, this, &ConnectionPage::showConnectionSettingsHelp);
     connect(m_ui->btnHelpAccessPin, &QToolButton::clicked, this, &ConnectionPage::showPinHelp);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 ConnectionPage::~ConnectionPage() = default;

@@ -1,6 +1,7 @@
 #include "EntryPageViews.h"
 
 #include "FormSetup.h"
+#include "TranslatableText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -12,10 +13,10 @@
 #include <QSvgRenderer>
 
 namespace {
-const QString SettingsTitle = QStringLiteral("Настройки");
+const TranslatableText SettingsTitle{"EntryPageViews", QT_TRANSLATE_NOOP("EntryPageViews", "Настройки")};
 } // namespace
 
-EntryPageViews::EntryPageViews(const Controls& controls, const QString& listTitle, QObject* parent)
+EntryPageViews::EntryPageViews(const Controls& controls, TranslatableText listTitle, QObject* parent)
     : QObject(parent), m_c(controls), m_listTitle(listTitle)
 {
     connect(m_c.listCrumb, &QAbstractButton::clicked, this, [this] { switchTo(List); });
@@ -28,6 +29,16 @@ void EntryPageViews::switchTo(View v)
 {
     m_c.stack->setCurrentIndex(v);
     applyChrome();
+}
+
+void EntryPageViews::retranslate()
+{
+    const View v = view();
+    if (v == Empty || v == List)
+        m_c.title->setText(m_listTitle);
+    else if (v == Settings)
+        m_c.title->setText(SettingsTitle);
+    updateHeaderHeight();
 }
 
 void EntryPageViews::applyChrome()

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include "TranslatableText.h"
+
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -33,7 +35,7 @@ public:
         QWidget* settingsCrumb = nullptr;       // on the settings only
     };
 
-    EntryPageViews(const Controls& controls, const QString& listTitle, QObject* parent);
+    EntryPageViews(const Controls& controls, TranslatableText listTitle, QObject* parent);
 
     View view() const;
     // Shows the view and what goes with it (also when it is the current one).
@@ -45,6 +47,8 @@ public:
     // Whether the main window's back button belongs over the current view.
     bool wantsNavHeader() const { return m_wantsNavHeader; }
     void updateHeaderHeight();
+    // The title again in the current language, where it is the page's (not an entry's name).
+    void retranslate();
 
     // The empty-list picture: `svg` drawn 72 px square for the label's screen.
     static void setEmptyPicture(QLabel* label, const char* svg);
@@ -58,6 +62,6 @@ private:
     void setNavHeaderWanted(bool wanted);
 
     Controls m_c;
-    QString m_listTitle;
+    TranslatableText m_listTitle;
     bool m_wantsNavHeader = false;
 };

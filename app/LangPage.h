@@ -5,7 +5,8 @@
 
 namespace Ui { class LangPage; }
 
-// Interface language choice; Russian is the only language the program speaks so far.
+// The interface language: "Қазақша" or "Русский". A choice switches the whole program at once and is kept in
+// the settings ("Language").
 class LangPage : public QWidget
 {
     Q_OBJECT
@@ -13,6 +14,12 @@ public:
     explicit LangPage(QWidget* parent = nullptr);
     ~LangPage() override;
 
+private slots:
+    void chooseKazakh(bool checked);
+    void chooseRussian(bool checked);
+
 private:
+    void choose(const char* code);
+
     std::unique_ptr<Ui::LangPage> m_ui;
 };

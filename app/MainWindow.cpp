@@ -17,6 +17,9 @@
 #include "FormSetup.h"
 #include "WaitOverlay.h"
 #include "JsonMapping.h"
+#include "FormTranslation.h"
+#include "InterfaceLanguage.h"
+#include "TranslatableText.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -40,6 +43,17 @@ namespace {
 
 // Between two steps of making the pages ahead of use: room for a paint and the user's input.
 constexpr int PreparationGapMs = 15;
+
+// The "Name" texts of the embedded navigation item table, for lupdate; shown through translate("MainWindow").
+[[maybe_unused]] const char* const NavItemNames[] = {
+    QT_TRANSLATE_NOOP("MainWindow", "Подключение"),        QT_TRANSLATE_NOOP("MainWindow", "Кассы"),
+    QT_TRANSLATE_NOOP("MainWindow", "Операторы ККМ"),      QT_TRANSLATE_NOOP("MainWindow", "Отчеты по кассе"),
+    QT_TRANSLATE_NOOP("MainWindow", "Внесение / Изъятие"), QT_TRANSLATE_NOOP("MainWindow", "Пробить чек"),
+    QT_TRANSLATE_NOOP("MainWindow", "Не авторизован"),     QT_TRANSLATE_NOOP("MainWindow", "О приложении"),
+    QT_TRANSLATE_NOOP("MainWindow", "Инструкция"),         QT_TRANSLATE_NOOP("MainWindow", "Язык интерфейса"),
+};
+const TranslatableText NotAuthorizedText{"MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Оператор не авторизован")};
+const TranslatableText NotConnectedText{"MainWindow", QT_TRANSLATE_NOOP("MainWindow", "Отсутствует подключение")};
 
 QPixmap pathIcon(const QString& path, bool filled, const QColor& color, qreal dpr)
 {
@@ -91,6 +105,12 @@ public:
         lay->addLayout(texts, 1);
         setSelected(false);
     }
+    void setTexts(const QString& text, const QString& role)
+    {
+        m_text->setText(text);
+        if (auto* roleLabel = findChild<QLabel*>("OperatorRole"))
+            roleLabel->setText(role);
+    }
     void setSelected(bool on)
     {
         // Each look is drawn once: the selection changes often, the icons never.
@@ -110,6 +130,9 @@ private:
     QPixmap m_on, m_off;
     int m_shown = -1;
 };
+
+// The item's "Name" as the table gives it (the Russian source of its caption).
+constexpr int NavNameRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -141,8 +164,13 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
     connect(m_ui->tcMain, &QStackedWidget::currentChanged, this, &MainWindow::updateNavHeader);
     connect(m_ui->lbxNavBar, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
     connect(m_ui->lbxNavBarFooter, &QListWidget::currentItemChanged, this, &MainWindow::updateNavIcons);
+    FormTranslation::attach(
+        this, [this] { m_ui->retranslateUi(this); }, [this] { retranslate(); });
 
     m_session->settings().load();
+    // The chosen language before anything is shown: the window and its pages are made in it.
+    if (!m_session->settings().language().empty())
+        InterfaceLanguage::apply(m_session->settings().language());
     m_waitLayout = new WaitOverlay(this);
     buildNavBar();
     initPages();
@@ -168,6 +196,27 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     QWidget::closeEvent(event);
+}
+
+void MainWindow::retranslate()
+{
+    // The navigation's captions in place: rebuilding would lose the item the user is on.
+    for (QListWidget* list : {m_ui->lbxNavBar, m_ui->lbxNavBarFooter})
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            auto* w = dynamic_cast<NavBarItem*>(list->itemWidget(item));
+            if (!w)
+                continue;
+            QString text = tr(item->data(NavNameRole).toString().toUtf8().constData()), role;
+            if (static_cast<NavItem>(item->data(Qt::UserRole).toInt()) == NavItem::OperatorInfo) {
+                const bool connected = m_session->isConnected();
+                text =
+                    connected ? QString::fromStdString(m_session->connectedOperator().name) : NotAuthorizedText.text();
+                role = connected ? operatorRoleName(m_session->connectedOperator().role) : NotConnectedText.text();
+            }
+            item->setData(Qt::AccessibleTextRole, text);
+            w->setTexts(text, role);
+        }
 }
 
 void MainWindow::initPages()
@@ -234,20 +283,27 @@ void MainWindow::addNavItem(NavItem id, const QString& name, int type, bool sele
                             const QString& pathFill)
 {
     const bool operatorInfo = id == NavItem::OperatorInfo;
-    QString text = name, role;
+    QString text = tr(name.toUtf8().constData()), role;
     if (operatorInfo) {
         const TKKMOperator& op = m_session->connectedOperator();
         const bool connected = m_session->isConnected();
-        text = connected ? QString::fromStdString(op.name) : QStringLiteral("Оператор не авторизован");
-        role = connected ? operatorRoleName(op.role) : QStringLiteral("Отсутствует подключение");
+        text = connected ? QString::fromStdString(op.name) : NotAuthorizedText.text();
+        role = connected ? operatorRoleName(op.role) : NotConnectedText.text();
     }
     QListWidget* list = type == 0 ? m_ui->lbxNavBar : m_ui->lbxNavBarFooter;
-    auto* item = new QListWidgetItem(list);
+    auto* item = new QListWidgetItem;
+    item->setData(NavNameRole, name);
     item->setData(Qt::UserRole, static_cast<int>(id));      // tag
     item->setData(Qt::UserRole + 1, QString::number(type)); // detail text
     item->setData(Qt::AccessibleTextRole, text);
     item->setFlags(selectable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
     item->setSizeHint(QSize(0, operatorInfo ? 52 : 44));
+    // The language item stands above "О приложении", where a user who does not read the current language finds it.
+    int row = list->count();
+    if (QListWidgetItem* about = navItem(NavItem::About);
+        id == NavItem::Language && about && about->listWidget() == list)
+        row = list->row(about);
+    list->insertItem(row, item);
     auto* w = new NavBarItem(id, text, role, path, pathFill, operatorInfo);
     applyFormFont(w);
     list->setItemWidget(item, w);

@@ -54,6 +54,8 @@ private slots:
     void openShiftClosing(uint32_t ofdId);
 
 private:
+    // The texts set in code (the navigation's captions), again in the current language.
+    void retranslate();
     void initPages();
     void addNavItem(NavItem id, const QString& name, int type, bool selectable, const QString& path,
                     const QString& pathFill);

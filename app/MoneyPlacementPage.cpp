@@ -1,6 +1,7 @@
 #include "MoneyPlacementPage.h"
 #include "ui_MoneyPlacementPage.h"
 
+#include "FormTranslation.h"
 #include "CashBoxChoiceList.h"
 #include "CashBoxNotice.h"
 #include "ChoiceList.h"
@@ -10,18 +11,23 @@
 #include "FormSetup.h"
 #include "OperationGuard.h"
 #include "ReportRecords.h"
+#include "TranslatableText.h"
 
 #include <QButtonGroup>
 #include <QLocale>
 #include <QRegularExpressionValidator>
 
 namespace {
-const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
-const QString SumHelpTitle = QStringLiteral("Сумма");
-const QString SumHelpText = QStringLiteral("Укажите сумму операции или позиции. Введите точное значение");
-const QString DoneTitle = QStringLiteral("Успешно!");
-const QString DepositDoneText = QStringLiteral("Внесение средств выполнено успешно.");
-const QString WithdrawalDoneText = QStringLiteral("Изъятие средств выполнено успешно.");
+const TranslatableText CashBoxPrompt{"MoneyPlacementPage", QT_TRANSLATE_NOOP("MoneyPlacementPage", "Выберите кассу")};
+const TranslatableText SumHelpTitle{"MoneyPlacementPage", QT_TRANSLATE_NOOP("MoneyPlacementPage", "Сумма")};
+const TranslatableText SumHelpText{
+    "MoneyPlacementPage",
+    QT_TRANSLATE_NOOP("MoneyPlacementPage", "Укажите сумму операции или позиции. Введите точное значение")};
+const TranslatableText DoneTitle{"MoneyPlacementPage", QT_TRANSLATE_NOOP("MoneyPlacementPage", "Успешно!")};
+const TranslatableText DepositDoneText{"MoneyPlacementPage",
+                                       QT_TRANSLATE_NOOP("MoneyPlacementPage", "Внесение средств выполнено успешно.")};
+const TranslatableText WithdrawalDoneText{
+    "MoneyPlacementPage", QT_TRANSLATE_NOOP("MoneyPlacementPage", "Изъятие средств выполнено успешно.")};
 
 // The sum as typed, read as every amount of the program (readTypedMoney): a text that does not read as a
 // number ("." alone, two points) is 0 and the service decides.
@@ -60,6 +66,7 @@ MoneyPlacementPage::MoneyPlacementPage(QWidget* parent)
             updateConfirmButton();
     });
     updateConfirmButton();
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 MoneyPlacementPage::~MoneyPlacementPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }

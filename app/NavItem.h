@@ -21,7 +21,7 @@ enum class NavItem {
 inline const std::set<NavItem>& hiddenNavItems()
 {
     static const std::set<NavItem> hidden{NavItem::Reports, NavItem::MoneyPlacement, NavItem::Ticket,
-                                          NavItem::OperatorInfo, NavItem::Manual,  NavItem::Language};
+                                          NavItem::OperatorInfo, NavItem::Manual};
     return hidden;
 }
 

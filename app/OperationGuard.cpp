@@ -5,6 +5,7 @@
 #include "ReportRecords.h"
 #include "Session.h"
 #include "WaitOverlay.h"
+#include "TranslatableText.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -12,17 +13,24 @@
 #include <utility>
 
 namespace {
-const QString CashBoxMissingText = QStringLiteral("Касса не найдена в списке сервиса. Операция не отправлена.");
+const TranslatableText CashBoxMissingText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP("OperationGuard", "Касса не найдена в списке сервиса. Операция не отправлена.")};
 const QString& UnknownTitle = UnknownResultTitle;
-const QString UnknownText = QStringLiteral(
-    "Ответ сервера не получен, и по данным кассы не удалось установить, прошла ли операция. Проверьте последний "
-    "документ кассы. Следующее нажатие сначала снова проверит кассу.");
-const QString StillUnknownText = QStringLiteral(
-    "По данным кассы по-прежнему не удалось установить, прошла ли предыдущая операция. Проверьте последний документ "
-    "кассы. Отправить операцию ещё раз?");
-const QString SendAgainButton = QStringLiteral("Отправить снова");
-const QString CancelButton = QStringLiteral("Отмена");
-const QString LastDocumentCaption = QStringLiteral("Последний документ кассы №%1 (смена %2)");
+const TranslatableText UnknownText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP(
+        "OperationGuard",
+        "Ответ сервера не получен, и по данным кассы не удалось установить, прошла ли операция. Проверьте последний "
+        "документ кассы. Следующее нажатие сначала снова проверит кассу.")};
+const TranslatableText StillUnknownText{
+    "OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "По данным кассы по-прежнему не удалось установить, прошла "
+                                                          "ли предыдущая операция. Проверьте последний документ "
+                                                          "кассы. Отправить операцию ещё раз?")};
+const TranslatableText SendAgainButton{"OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "Отправить снова")};
+const TranslatableText CancelButton{"OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "Отмена")};
+const TranslatableText LastDocumentCaption{
+    "OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "Последний документ кассы №%1 (смена %2)")};
 
 std::vector<int>& checkDelays()
 {

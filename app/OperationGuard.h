@@ -7,6 +7,7 @@
 // press of the page for that cash box checks against it before anything else goes out.
 #include "CommandRoad.h"
 #include "OperationCheck.h"
+#include "TranslatableText.h"
 
 #include <QObject>
 #include <QPointer>
@@ -89,14 +90,23 @@ private:
     int m_openResults = 0;
 };
 
-inline const QString NotRegisteredTitle = QStringLiteral("Ответ сервера не получен");
-inline const QString NotRegisteredText = QStringLiteral("По данным кассы операция пока не прошла: её можно отправить снова.");
-inline const QString UnknownResultTitle = QStringLiteral("Результат операции неизвестен");
-inline const QString CheckingOperationText = QStringLiteral("Проверяем, прошла ли операция…");
-inline const QString ConfirmedByCashBoxText =
-    QStringLiteral("Ответ сервера не получен, но по данным кассы операция прошла.");
-inline const QString CheckDocumentNumberText = QStringLiteral("Проверьте номер документа на чеке.");
-inline const QString CashBoxListedTwiceText =
-    QStringLiteral("Касса указана в списке сервиса несколько раз. Операция не отправлена.");
-inline const QString CloseWithOpenResultText =
-    QStringLiteral("Результат последней операции неизвестен. Закрыть программу?");
+inline const TranslatableText NotRegisteredTitle{"OperationGuard",
+                                                 QT_TRANSLATE_NOOP("OperationGuard", "Ответ сервера не получен")};
+inline const TranslatableText NotRegisteredText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP("OperationGuard", "По данным кассы операция пока не прошла: её можно отправить снова.")};
+inline const TranslatableText UnknownResultTitle{"OperationGuard",
+                                                 QT_TRANSLATE_NOOP("OperationGuard", "Результат операции неизвестен")};
+inline const TranslatableText CheckingOperationText{
+    "OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "Проверяем, прошла ли операция…")};
+inline const TranslatableText ConfirmedByCashBoxText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP("OperationGuard", "Ответ сервера не получен, но по данным кассы операция прошла.")};
+inline const TranslatableText CheckDocumentNumberText{
+    "OperationGuard", QT_TRANSLATE_NOOP("OperationGuard", "Проверьте номер документа на чеке.")};
+inline const TranslatableText CashBoxListedTwiceText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP("OperationGuard", "Касса указана в списке сервиса несколько раз. Операция не отправлена.")};
+inline const TranslatableText CloseWithOpenResultText{
+    "OperationGuard",
+    QT_TRANSLATE_NOOP("OperationGuard", "Результат последней операции неизвестен. Закрыть программу?")};

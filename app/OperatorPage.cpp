@@ -13,6 +13,10 @@
 #include "WaitOverlay.h"
 #include "OperatorRecords.h"
 #include "JsonMapping.h"
+#include "TranslatableText.h"
+#include "FormTranslation.h"
+
+#include <QCoreApplication>
 
 #include <QAction>
 #include <QToolButton>
@@ -24,20 +28,27 @@
 
 namespace {
 
-const QString PageTitle = QStringLiteral("Операторы ККМ");
-const QString SavedTitle = QStringLiteral("Сохранено");
-const QString SavedText = QStringLiteral("Настройки успешно сохранены");
-const QString DeleteTitle = QStringLiteral("Удалить оператора ККМ");
-const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данного оператора ККМ?");
-const QString RoleHelpTitle = QStringLiteral("Роль оператора");
-const QString RoleHelpText =
-    QStringLiteral("Кассир может работать  с чеками, внесением и изъятием средств. Старший кассир дополнительно "
-                   "формирует отчеты. У Администратора имеется полный доступ");
-const QString CodeHelpTitle = QStringLiteral("Код оператора");
-const QString CodeHelpText = QStringLiteral("Введите уникальный код, который используется для идентификации оператора");
-const QString PinHelpTitle = QStringLiteral("ПИН-код");
+const TranslatableText PageTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Операторы ККМ")};
+const TranslatableText AddText{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Добавить")};
+const TranslatableText SavedTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Сохранено")};
+const TranslatableText SavedText{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Настройки успешно сохранены")};
+const TranslatableText DeleteTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Удалить оператора ККМ")};
+const TranslatableText DeleteText{
+    "OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Вы действительно хотите удалить данного оператора ККМ?")};
+const TranslatableText RoleHelpTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Роль оператора")};
+const TranslatableText RoleHelpText{
+    "OperatorPage",
+    QT_TRANSLATE_NOOP("OperatorPage",
+                      "Кассир может работать  с чеками, внесением и изъятием средств. Старший кассир дополнительно "
+                      "формирует отчеты. У Администратора имеется полный доступ")};
+const TranslatableText CodeHelpTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Код оператора")};
+const TranslatableText CodeHelpText{
+    "OperatorPage",
+    QT_TRANSLATE_NOOP("OperatorPage", "Введите уникальный код, который используется для идентификации оператора")};
+const TranslatableText PinHelpTitle{"OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "ПИН-код")};
 // The add-operator window's wording: the PIN's own help, not the code's.
-const QString PinHelpText = QStringLiteral("Введите ПИН-код для подтверждения выполнения текущей операции");
+const TranslatableText PinHelpText{
+    "OperatorPage", QT_TRANSLATE_NOOP("OperatorPage", "Введите ПИН-код для подтверждения выполнения текущей операции")};
 // Height of everything on the settings sub-page apart from the cash-box list.
 constexpr int SettingsHeightBesidesList = 389;
 
@@ -48,7 +59,8 @@ const char* EmptyIconSvg =
 
 QString operatorDetail(const TKKMOperator& op)
 {
-    return formatText("Код:%d·%s", {QString::number(op.id), operatorRoleName(op.role)});
+    return formatText(QCoreApplication::translate("OperatorPage", "Код:%d·%s"),
+                      {QString::number(op.id), operatorRoleName(op.role)});
 }
 
 // The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
@@ -81,7 +93,7 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     connect(m_ui->tsOperators, &QStackedWidget::currentChanged, m_ui->OperatorSettings, &OperatorEditor::maskPin);
 
     // One action behind both "Добавить" buttons.
-    auto* add = new QAction("Добавить", this);
+    auto* add = new QAction(AddText, this);
     add->setObjectName("actAddNewOperator");
     connect(add, &QAction::triggered, this, &OperatorPage::addOperator);
     m_ui->cbOperatorAddPageHeader->setDefaultAction(add);
@@ -110,9 +122,21 @@ OperatorPage::OperatorPage(QWidget* parent) : QWidget(parent), m_ui(std::make_un
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnMinimumWidth(0, 190);
     m_ui->tiOperatorInfo->findChild<QGridLayout*>("layInfoCard")->setColumnStretch(1, 1);
     setSubPage(tiOperatorsEmpty);
+    FormTranslation::attach(
+        this, [this] { m_ui->retranslateUi(this); }, [this] { retranslate(); });
 }
 
 OperatorPage::~OperatorPage() = default;
+
+void OperatorPage::retranslate()
+{
+    m_views->retranslate();
+    if (auto* add = findChild<QAction*>("actAddNewOperator"))
+        add->setText(AddText);
+    TKKMOperator op;
+    if (m_views->view() >= EntryPageViews::Details && parseOperator(selectedTagString(), op))
+        m_ui->lbOperatorRole->setText(operatorRoleName(op.role));
+}
 
 void OperatorPage::hideEvent(QHideEvent* event)
 {

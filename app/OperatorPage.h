@@ -56,6 +56,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The texts set in code, again in the current language (after retranslateUi).
+    void retranslate();
     void setSubPage(SubPage p);
     void fitSubPage(int p);
     void showNotFound();

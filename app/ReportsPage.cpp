@@ -1,6 +1,7 @@
 #include "ReportsPage.h"
 #include "ui_ReportsPage.h"
 
+#include "FormTranslation.h"
 #include "CashBoxChoiceList.h"
 #include "CashBoxNotice.h"
 #include "ChoiceList.h"
@@ -12,6 +13,7 @@
 #include "OperationGuard.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
+#include "TranslatableText.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -21,14 +23,18 @@
 #include <stdexcept>
 
 namespace {
-const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
-const QString CloseShiftTitle = QStringLiteral("Закрыть смену");
-const QString CloseShiftText = QStringLiteral("Вы действительно хотите закрыть смену?");
-const QString ReportDoneTitle = QStringLiteral("Отчет сформирован");
-const QString ReportWithoutNumberText = QStringLiteral(
-    "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия документа».");
+const TranslatableText CashBoxPrompt{"ReportsPage", QT_TRANSLATE_NOOP("ReportsPage", "Выберите кассу")};
+const TranslatableText CloseShiftTitle{"ReportsPage", QT_TRANSLATE_NOOP("ReportsPage", "Закрыть смену")};
+const TranslatableText CloseShiftText{"ReportsPage",
+                                      QT_TRANSLATE_NOOP("ReportsPage", "Вы действительно хотите закрыть смену?")};
+const TranslatableText ReportDoneTitle{"ReportsPage", QT_TRANSLATE_NOOP("ReportsPage", "Отчет сформирован")};
+const TranslatableText ReportWithoutNumberText{
+    "ReportsPage",
+    QT_TRANSLATE_NOOP("ReportsPage",
+                      "Сервис не сообщил номер документа. Копию отчета можно получить в разделе «Копия документа».")};
 // %1 the document number, %2 the shift number.
-const QString DocumentCopyCaption = QStringLiteral("Копия документа №%1 (смена %2)");
+const TranslatableText DocumentCopyCaption{"ReportsPage",
+                                           QT_TRANSLATE_NOOP("ReportsPage", "Копия документа №%1 (смена %2)")};
 } // namespace
 
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::ReportsPage>())
@@ -63,6 +69,7 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     });
     updateBuildButton();
     updateCopyButton();
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 ReportsPage::~ReportsPage() { disconnect(stateChangeNotifier(), nullptr, this, nullptr); }

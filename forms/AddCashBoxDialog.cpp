@@ -1,6 +1,7 @@
 #include "AddCashBoxDialog.h"
 #include "ui_AddCashBoxDialog.h"
 
+#include "FormTranslation.h"
 #include "CashBoxSettingsEditor.h"
 
 #include "Dialogs.h"
@@ -9,6 +10,7 @@
 #include "CommandRoad.h"
 #include "WaitOverlay.h"
 #include "CashBoxRecords.h"
+#include "TranslatableText.h"
 
 #include <QCheckBox>
 #include <QRegularExpressionValidator>
@@ -21,13 +23,20 @@
 #include <stdexcept>
 
 namespace {
-const QString OfdHelpTitle = QStringLiteral("Cервер ОФД");
-const QString OfdHelpText =
-    QStringLiteral("Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
-const QString IdHelpTitle = QStringLiteral("Системный идентификатор (ID)");
-const QString IdHelpText = QStringLiteral(
-    "Введите уникальный системный идентификатор кассы. Этот идентификатор используется для связи с ОФД ");
-const QString PrepareFailed = QStringLiteral("Произошла ошибка при подготовке данных ККМ: %s");
+const TranslatableText OfdHelpTitle{"AddCashBoxDialog", QT_TRANSLATE_NOOP("AddCashBoxDialog", "Cервер ОФД")};
+const TranslatableText OfdHelpText{
+    "AddCashBoxDialog",
+    QT_TRANSLATE_NOOP("AddCashBoxDialog",
+                      "Выберите оператора фискальных данных (ОФД), с которым будет работать касса")};
+const TranslatableText IdHelpTitle{"AddCashBoxDialog",
+                                   QT_TRANSLATE_NOOP("AddCashBoxDialog", "Системный идентификатор (ID)")};
+const TranslatableText IdHelpText{
+    "AddCashBoxDialog",
+    QT_TRANSLATE_NOOP(
+        "AddCashBoxDialog",
+        "Введите уникальный системный идентификатор кассы. Этот идентификатор используется для связи с ОФД ")};
+const TranslatableText PrepareFailed{
+    "AddCashBoxDialog", QT_TRANSLATE_NOOP("AddCashBoxDialog", "Произошла ошибка при подготовке данных ККМ: %s")};
 
 // A signed 32-bit decimal number, or 0 when the text is not one.
 int32_t int32OrZero(const QString& text)
@@ -43,7 +52,8 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
     m_ui->setupUi(this);
     fitToScreen(availableScreenArea());
     m_waitOverlay = new WaitOverlay(this);
-    setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
+    setupChoiceList(m_ui->cbOfdList,
+                    TranslatableText{"SelectOfdDialog", QT_TRANSLATE_NOOP("SelectOfdDialog", "Выбрать ОФД")});
     m_ui->edKKMId->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     attachClearButton(m_ui->edKKMId, "btnKKMIdClear");
     // Here the token is required and its help button is the third of the form.
@@ -65,6 +75,7 @@ AddCashBoxDialog::AddCashBoxDialog(QWidget* parent) : QDialog(parent), m_ui(std:
             updateSaveButton();
     });
     applyFormFont(this);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 AddCashBoxDialog::~AddCashBoxDialog() = default;
@@ -127,7 +138,7 @@ void AddCashBoxDialog::saveCashBox()
         TKKMObject k;
         const int i = m_ui->cbOfdList->currentIndex();
         if (i < 0)
-            throw std::runtime_error("не выбран ОФД");
+            throw std::runtime_error(tr("не выбран ОФД").toStdString());
         k.ofd_uid = m_ui->cbOfdList->itemData(i, TagStringRole).toString().toStdString();
         k.ofd_id = static_cast<uint32_t>(int32OrZero(m_ui->edKKMId->text()));
         m_ui->CashBoxSettings->applyTo(k);

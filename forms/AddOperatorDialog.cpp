@@ -1,23 +1,31 @@
 #include "AddOperatorDialog.h"
 #include "ui_AddOperatorDialog.h"
 
+#include "FormTranslation.h"
 #include "BindingCheckList.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
 #include "OperatorEditor.h"
 #include "WaitOverlay.h"
 #include "OperatorRecords.h"
+#include "TranslatableText.h"
 
 #include <QLineEdit>
 
 namespace {
-const QString RoleHelpTitle = QStringLiteral("Роль оператора");
-const QString RoleHelpText = QStringLiteral("Выберите роль оператора кассы, определяющую его доступ и полномочия");
-const QString CodeHelpTitle = QStringLiteral("Код оператора");
-const QString CodeHelpText =
-    QStringLiteral("Введите уникальный код оператора, который используется для его идентификации в системе");
-const QString PinHelpTitle = QStringLiteral("ПИН-код");
-const QString PinHelpText = QStringLiteral("Введите ПИН-код для подтверждения выполнения текущей операции");
+const TranslatableText RoleHelpTitle{"AddOperatorDialog", QT_TRANSLATE_NOOP("AddOperatorDialog", "Роль оператора")};
+const TranslatableText RoleHelpText{
+    "AddOperatorDialog",
+    QT_TRANSLATE_NOOP("AddOperatorDialog", "Выберите роль оператора кассы, определяющую его доступ и полномочия")};
+const TranslatableText CodeHelpTitle{"AddOperatorDialog", QT_TRANSLATE_NOOP("AddOperatorDialog", "Код оператора")};
+const TranslatableText CodeHelpText{
+    "AddOperatorDialog",
+    QT_TRANSLATE_NOOP("AddOperatorDialog",
+                      "Введите уникальный код оператора, который используется для его идентификации в системе")};
+const TranslatableText PinHelpTitle{"AddOperatorDialog", QT_TRANSLATE_NOOP("AddOperatorDialog", "ПИН-код")};
+const TranslatableText PinHelpText{
+    "AddOperatorDialog",
+    QT_TRANSLATE_NOOP("AddOperatorDialog", "Введите ПИН-код для подтверждения выполнения текущей операции")};
 const QString PinPlaceholder = QStringLiteral("1234");
 } // namespace
 
@@ -44,6 +52,7 @@ AddOperatorDialog::AddOperatorDialog(QWidget* parent)
             updateSaveButton();
     });
     updateSaveButton();
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 AddOperatorDialog::~AddOperatorDialog() = default;

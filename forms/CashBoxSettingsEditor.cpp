@@ -1,18 +1,22 @@
 #include "CashBoxSettingsEditor.h"
 #include "ui_CashBoxSettingsEditor.h"
 
+#include "FormTranslation.h"
 #include "CashBoxRecords.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
+#include "TranslatableText.h"
 
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
 namespace {
-const QString TokenHelpTitle = QStringLiteral("Токен");
-const QString TokenHelpText = QStringLiteral("Укажите токен, необходимый для аутентификации кассы в системе. "
-                                             "Получите его у вашего оператора фискальных данных");
-const QString UnnamedPrefix = QStringLiteral("Касса ");
+const TranslatableText TokenHelpTitle{"CashBoxSettingsEditor", QT_TRANSLATE_NOOP("CashBoxSettingsEditor", "Токен")};
+const TranslatableText TokenHelpText{"CashBoxSettingsEditor",
+                                     QT_TRANSLATE_NOOP("CashBoxSettingsEditor",
+                                                       "Укажите токен, необходимый для аутентификации кассы в системе. "
+                                                       "Получите его у вашего оператора фискальных данных")};
+const TranslatableText UnnamedPrefix{"CashBoxSettingsEditor", QT_TRANSLATE_NOOP("CashBoxSettingsEditor", "Касса ")};
 } // namespace
 
 CashBoxSettingsEditor::CashBoxSettingsEditor(QWidget* parent)
@@ -30,6 +34,7 @@ CashBoxSettingsEditor::CashBoxSettingsEditor(QWidget* parent)
     connect(m_ui->btnHelpKKMToken, &QToolButton::clicked, this,
             [this] { showHelpDialog(window(), TokenHelpTitle, TokenHelpText); });
     connect(m_ui->edKKMToken, &QLineEdit::textChanged, this, &CashBoxSettingsEditor::tokenChanged);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 CashBoxSettingsEditor::~CashBoxSettingsEditor() = default;

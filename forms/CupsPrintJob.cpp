@@ -196,7 +196,8 @@ CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connecti
     m_c->http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, ConnectTimeoutMs,
                              nullptr);
     if (!m_c->http) {
-        m_reason = QStringLiteral("сервер печати %1 не отвечает").arg(QString::fromUtf8(cups().cupsServer()));
+        m_reason = QCoreApplication::translate("CupsPrintJob", "сервер печати %1 не отвечает")
+                       .arg(QString::fromUtf8(cups().cupsServer()));
         return;
     }
     // No callback: a request that gets no answer within the time-out fails instead of waiting on.
@@ -206,13 +207,13 @@ CupsPrintJob::CupsPrintJob(const QString& queue) : m_c(std::make_unique<Connecti
     const QByteArray instance = queue.section('/', 1).toUtf8();
     m_c->dest = cups().cupsGetNamedDest(m_c->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!m_c->dest) {
-        m_reason = lastError(QStringLiteral("принтер «%1» не найден").arg(queue));
+        m_reason = lastError(QCoreApplication::translate("CupsPrintJob", "принтер «%1» не найден").arg(queue));
         return;
     }
     // The job's requests need the queue's description too.
     m_c->info = cups().cupsCopyDestInfo(m_c->http, m_c->dest);
     if (!m_c->info)
-        m_reason = lastError(QStringLiteral("принтер «%1» не отвечает").arg(queue));
+        m_reason = lastError(QCoreApplication::translate("CupsPrintJob", "принтер «%1» не отвечает").arg(queue));
 }
 
 CupsPrintJob::~CupsPrintJob() = default;
@@ -261,7 +262,7 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
     const QByteArray name = title.toUtf8();
     int job = 0;
     if (failed(cups().cupsCreateDestJob(http, m_c->dest, m_c->info, &job, name.constData(), 0, nullptr)) || job <= 0) {
-        m_reason = lastError(QStringLiteral("задание не создано"));
+        m_reason = lastError(QCoreApplication::translate("CupsPrintJob", "задание не создано"));
         return false;
     }
     // A job whose document did not get through is cancelled, not left waiting for it.
@@ -272,17 +273,17 @@ bool CupsPrintJob::submit(const QByteArray& pdf, const QString& title, std::chro
     };
     if (cups().cupsStartDestDocument(http, m_c->dest, m_c->info, job, name.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
         HTTP_STATUS_CONTINUE)
-        return refuse(QStringLiteral("документ не принят"));
+        return refuse(QCoreApplication::translate("CupsPrintJob", "документ не принят"));
     for (qsizetype at = 0; at < pdf.size(); at += WriteChunk) {
         const qsizetype n = std::min(WriteChunk, pdf.size() - at);
         if (cups().cupsWriteRequestData(http, pdf.constData() + at, static_cast<size_t>(n)) != HTTP_STATUS_CONTINUE) {
             // The server stopped reading: its answer says why.
             cups().cupsFinishDestDocument(http, m_c->dest, m_c->info);
-            return refuse(QStringLiteral("документ не передан"));
+            return refuse(QCoreApplication::translate("CupsPrintJob", "документ не передан"));
         }
     }
     if (failed(cups().cupsFinishDestDocument(http, m_c->dest, m_c->info)))
-        return refuse(QStringLiteral("документ не принят"));
+        return refuse(QCoreApplication::translate("CupsPrintJob", "документ не принят"));
 
     // Taken. A queue whose filters cannot handle the document cancels or aborts the job within moments;
     // until the job has ended or `settle` is over, its state is asked again and again.

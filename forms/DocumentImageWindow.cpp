@@ -1,6 +1,7 @@
 #include "DocumentImageWindow.h"
 #include "ui_DocumentImageWindow.h"
 
+#include "FormTranslation.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
 #include "Session.h"
@@ -200,6 +201,7 @@ DocumentImageWindow::DocumentImageWindow(QWidget* parent)
     connect(m_ui->btnPrintDocument, &QPushButton::clicked, this, &DocumentImageWindow::printDocument);
     setMainButton(this, m_ui->btnPrintDocument);
     applyFormFont(this);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 DocumentImageWindow::~DocumentImageWindow() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The picture of one fiscal document as the service renders it, and its printing on a chosen printer.
 #include "ReportRecords.h"
+#include "TranslatableText.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -120,11 +121,20 @@ private:
 };
 
 // Texts of the window.
-inline const QString PrinterPromptText = QStringLiteral("Выберите принтер чеков");
-inline const QString PrintTitle = QStringLiteral("Печать");
-inline const QString NoImageToPrintText = QStringLiteral("Изображение документа ещё не получено, печатать нечего.");
-inline const QString PrintFailedText = QStringLiteral("Не удалось распечатать документ на принтере «%s».");
-inline const QString PrintRefusedText =
-    QStringLiteral("Не удалось распечатать документ на принтере «%s».\nСистема печати ответила: %s");
-inline const QString PrintStoppedText =
-    QStringLiteral("Принтер «%s» остановлен: документ не напечатан и ждёт в очереди.\nСистема печати ответила: %s");
+inline const TranslatableText PrinterPromptText{"DocumentImageWindow",
+                                                QT_TRANSLATE_NOOP("DocumentImageWindow", "Выберите принтер чеков")};
+inline const TranslatableText PrintTitle{"DocumentImageWindow", QT_TRANSLATE_NOOP("DocumentImageWindow", "Печать")};
+inline const TranslatableText NoImageToPrintText{
+    "DocumentImageWindow",
+    QT_TRANSLATE_NOOP("DocumentImageWindow", "Изображение документа ещё не получено, печатать нечего.")};
+inline const TranslatableText PrintFailedText{
+    "DocumentImageWindow",
+    QT_TRANSLATE_NOOP("DocumentImageWindow", "Не удалось распечатать документ на принтере «%s».")};
+inline const TranslatableText PrintRefusedText{
+    "DocumentImageWindow",
+    QT_TRANSLATE_NOOP("DocumentImageWindow",
+                      "Не удалось распечатать документ на принтере «%s».\nСистема печати ответила: %s")};
+inline const TranslatableText PrintStoppedText{
+    "DocumentImageWindow",
+    QT_TRANSLATE_NOOP("DocumentImageWindow",
+                      "Принтер «%s» остановлен: документ не напечатан и ждёт в очереди.\nСистема печати ответила: %s")};

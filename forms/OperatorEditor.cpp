@@ -4,6 +4,8 @@
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "OperatorRecords.h"
+#include "FormTranslation.h"
+#include "Session.h"
 
 #include <QIcon>
 #include <QRegularExpressionValidator>
@@ -13,13 +15,15 @@ OperatorEditor::OperatorEditor(QWidget* parent) : QWidget(parent), m_ui(std::mak
 {
     m_ui->setupUi(this);
     // The combo's index is the role's ordinal.
-    m_ui->cbOperatorRole->addItems({QString(), "Администратор", "Старший кассир", "Кассир"});
+    m_ui->cbOperatorRole->addItems({QString(), operatorRoleName(TKKMOperatorRole::lrAdministrator),
+                                    operatorRoleName(TKKMOperatorRole::lrSeniorCashier),
+                                    operatorRoleName(TKKMOperatorRole::lrCashier)});
     m_ui->cbOperatorRole->setCurrentIndex(0);
     blockMouseWheel(m_ui->cbOperatorRole);
 
     attachClearButton(m_ui->edOperatorName, "btnOperatorNameClear");
     m_searchClear = attachClearButton(m_ui->edSearchCashBoxForOperator, "btnSearchCashBoxForOperatorClear");
-    m_pinReveal = attachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, "Показать ПИН-код");
+    m_pinReveal = attachEditButton(m_ui->edOperatorPinCode, "btnOperatorPinCodeShow", {}, ShowPinToolTip);
     m_pinReveal->setIcon(QIcon(":/icons/eye.svg"));
     m_pinReveal->setCheckable(true);
     connect(m_pinReveal, &QToolButton::toggled, this,
@@ -32,6 +36,16 @@ OperatorEditor::OperatorEditor(QWidget* parent) : QWidget(parent), m_ui(std::mak
     connect(m_ui->edOperatorPinCode, &QLineEdit::textChanged, this, &OperatorEditor::requiredInputChanged);
     connect(m_ui->cbOperatorRole, &QComboBox::currentIndexChanged, this, &OperatorEditor::requiredInputChanged);
     connect(m_ui->edSearchCashBoxForOperator, &QLineEdit::textChanged, this, &OperatorEditor::filterCashBoxes);
+    FormTranslation::attach(
+        this, [this] { m_ui->retranslateUi(this); }, [this] { retranslate(); });
+}
+
+void OperatorEditor::retranslate()
+{
+    const TKKMOperatorRole roles[] = {TKKMOperatorRole::lrAdministrator, TKKMOperatorRole::lrSeniorCashier,
+                                      TKKMOperatorRole::lrCashier};
+    for (int i = 0; i < 3 && i + 1 < m_ui->cbOperatorRole->count(); ++i)
+        m_ui->cbOperatorRole->setItemText(i + 1, operatorRoleName(roles[i]));
 }
 
 OperatorEditor::~OperatorEditor() = default;

@@ -1,5 +1,6 @@
 #pragma once
 #include "BindingCheckList.h"
+#include "TranslatableText.h"
 
 #include <QWidget>
 
@@ -20,8 +21,8 @@ class OperatorEditor : public QWidget
 public:
     struct HelpText
     {
-        QString title;
-        QString text;
+        TranslatableText title;
+        TranslatableText text;
     };
     // The help of the role, code and PIN buttons: each window words it its own way.
     struct HelpTexts
@@ -67,6 +68,7 @@ signals:
     void requiredInputChanged();
 
 private:
+    void retranslate();
     void showHelp(const HelpText& help);
     void filterCashBoxes();
 

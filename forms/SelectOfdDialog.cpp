@@ -6,22 +6,26 @@
 #include "ChoiceList.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
+#include "FormTranslation.h"
+#include "TranslatableText.h"
 
 SelectOfdDialog::SelectOfdDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::SelectOfdDialog>())
 {
     m_ui->setupUi(this);
     setFixedSize(440, 300);
     m_waitOverlay = new WaitOverlay(this);
-    setupChoiceList(m_ui->cbOfdList, "Выбрать ОФД");
+    setupChoiceList(m_ui->cbOfdList,
+                    TranslatableText{"SelectOfdDialog", QT_TRANSLATE_NOOP("SelectOfdDialog", "Выбрать ОФД")});
     m_ui->cbOfdList->setMaxVisibleItems(15);
     connect(m_ui->cbOfdList, &QComboBox::currentIndexChanged, this, &SelectOfdDialog::updateGetVendorIdButton);
     connect(m_ui->btnGetVendorID, &QPushButton::clicked, this, &SelectOfdDialog::openVendorIdDialog);
     connect(m_ui->btnHelpPinCode, &QToolButton::clicked, this, [this] {
-        showHelpDialog(this, "Cервер ОФД",
-                       "Выберите оператора фискальных данных (ОФД), с которым будет работать касса");
+        showHelpDialog(this, tr("Cервер ОФД"),
+                       tr("Выберите оператора фискальных данных (ОФД), с которым будет работать касса"));
     });
     setMainButton(this, m_ui->btnGetVendorID);
     applyFormFont(this);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 SelectOfdDialog::~SelectOfdDialog() = default;

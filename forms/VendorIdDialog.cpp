@@ -1,6 +1,7 @@
 #include "VendorIdDialog.h"
 #include "ui_VendorIdDialog.h"
 
+#include "FormTranslation.h"
 #include "ChoiceList.h"
 #include "FormSetup.h"
 #include "CommandRoad.h"
@@ -21,6 +22,7 @@ VendorIdDialog::VendorIdDialog(QWidget* parent) : QDialog(parent), m_ui(std::mak
     attachCopyButton(m_ui->btnCopyYear, m_ui->lbYear);
     setMainButton(this, m_ui->btnGetVendorID);
     applyFormFont(this);
+    FormTranslation::attach(this, [this] { m_ui->retranslateUi(this); });
 }
 
 VendorIdDialog::~VendorIdDialog() = default;

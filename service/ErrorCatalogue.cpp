@@ -6,7 +6,7 @@ std::string_view EmbeddedErrorCatalogue();
 
 std::string_view errorCatalogue() { return EmbeddedErrorCatalogue(); }
 
-std::string errorTextByCode(int32_t code)
+std::string errorTextByCode(int32_t code, ErrorCatalogueLanguage language)
 {
     // The table is constant: parse it once and share it between threads (initialisation is thread-safe).
     static const rapidjson::Document table = [] {
@@ -28,7 +28,16 @@ std::string errorTextByCode(int32_t code)
     }
     if (!found)
         return {};
-    auto t = found->FindMember("full_description_rus");
-    return t != found->MemberEnd() && t->value.IsString() ? std::string(t->value.GetString(), t->value.GetStringLength())
-                                                           : std::string();
+    auto text = [found](const char* key) {
+        auto t = found->FindMember(key);
+        return t != found->MemberEnd() && t->value.IsString()
+                   ? std::string(t->value.GetString(), t->value.GetStringLength())
+                   : std::string();
+    };
+    if (language == ErrorCatalogueLanguage::Kazakh) {
+        std::string kazakh = text("full_description_kaz");
+        if (!kazakh.empty())
+            return kazakh;
+    }
+    return text("full_description_rus");
 }

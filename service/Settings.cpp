@@ -241,6 +241,13 @@ void Settings::load()
         if (const rapidjson::Value* v = presentMember(d, "ShowCashierPages"); v && v->IsBool())
             m_showCashierPages = v->GetBool();
         loadLimitKeys(d, m_limitHours);
+        // Only the codes the program knows; anything else counts as never chosen (and is not written back).
+        m_language.clear();
+        if (const rapidjson::Value* v = presentMember(d, "Language"); v && v->IsString()) {
+            const std::string_view code(v->GetString(), v->GetStringLength());
+            if (code == "kk" || code == "ru")
+                m_language = std::string(code);
+        }
     } catch (...) {
         // A damaged file is ignored silently; it stays untouched until the next save rewrites it.
     }
@@ -281,6 +288,8 @@ void Settings::save() const
             w.Key("ShowCashierPages");
             w.Bool(*m_showCashierPages);
         }
+        if (!m_language.empty())
+            str("Language", m_language);
         for (size_t i = 0; i < std::size(LimitKeys); ++i)
             if (m_limitHours[i]) {
                 w.Key(LimitKeys[i]);

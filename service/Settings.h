@@ -84,6 +84,11 @@ public:
     // Sets the keys: a value equal to its default is written no more than an unset one.
     void setCashBoxLimits(const CashBoxLimits& limits);
 
+    // "Language": the interface language chosen on the language page, "kk" or "ru"; empty (Russian) until one
+    // is chosen. Written only once chosen, so that a file an older version reads stays as it knows it.
+    const std::string& language() const { return m_language; }
+    void setLanguage(std::string v) { m_language = std::move(v); }
+
     const std::string& filePath() const { return m_fileName; }
 
 private:
@@ -97,6 +102,7 @@ private:
     std::string m_trustedCertSuffix;
     std::string m_serviceDefaultPin; // from the file only; empty when the key is absent
     std::optional<bool> m_showCashierPages; // from the file only; unset when the key is absent
+    std::string m_language;                 // from the file or the language page; empty when never chosen
     std::optional<int> m_limitHours[4];      // the four limit keys in the order above; unset when absent
     CodePage m_codePage = systemCodePage();
 };

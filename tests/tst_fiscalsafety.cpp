@@ -533,9 +533,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         const QString hinted = ConfirmedByCashBoxText + " Проверьте номер документа на чеке.";
-        QTest::newRow("ours in cash, theirs by card") << "2000" << "" << "card" << UnknownResultTitle << QString();
-        QTest::newRow("ours by card, theirs in cash") << "" << "1500" << "cash" << UnknownResultTitle << QString();
-        QTest::newRow("ours in part in cash, theirs in cash") << "700" << "800" << "cash" << UnknownResultTitle
+        QTest::newRow("ours in cash, theirs by card") << "2000" << "" << "card" << UnknownResultTitle.text() << QString();
+        QTest::newRow("ours by card, theirs in cash") << "" << "1500" << "cash" << UnknownResultTitle.text() << QString();
+        QTest::newRow("ours in part in cash, theirs in cash") << "700" << "800" << "cash" << UnknownResultTitle.text()
                                                               << QString();
         // Nothing tells these apart from our own ticket: the receipt's number must.
         QTest::newRow("ours in cash, theirs in cash") << "2000" << "" << "cash" << "Чек зарегистрирован" << hinted;

@@ -98,8 +98,8 @@ private slots:
         QCOMPARE(m_win->windowTitle(), QString("Zimvaro - Конфигуратор"));
         QCOMPARE(m_win->size(), QSize(800, 627));
         QCOMPARE(nav(), QStringList{"Подключение"});
-        QCOMPARE(footer(), QStringList{"О приложении"});
-        QCOMPARE(navIds(), (QList<NavItem>{NavItem::Connection, NavItem::About}));
+        QCOMPARE(footer(), (QStringList{"Язык интерфейса", "О приложении"}));
+        QCOMPARE(navIds(), (QList<NavItem>{NavItem::Connection, NavItem::Language, NavItem::About}));
         QCOMPARE(find<QLineEdit>("edZimvaroHost")->text(), QString("127.0.0.1"));
         QCOMPARE(find<QLineEdit>("edZimvaroPort")->text(), QString("8080"));
         QCOMPARE(find<QComboBox>("cbHTTPScheme")->currentText(), QString("http://"));
@@ -124,11 +124,11 @@ private slots:
         QTest::addColumn<QList<NavItem>>("ids");
         QTest::newRow("administrator")
             << "1111" << QStringList{"Подключение", "Кассы", "Операторы ККМ"} << "Администратор"
-            << QList<NavItem>{NavItem::Connection, NavItem::CashBoxes, NavItem::Operators, NavItem::About};
+            << QList<NavItem>{NavItem::Connection, NavItem::CashBoxes, NavItem::Operators, NavItem::Language, NavItem::About};
         QTest::newRow("senior cashier") << "2222" << QStringList{"Подключение"} << "Старший кассир Айгерим"
-                                        << QList<NavItem>{NavItem::Connection, NavItem::About};
+                                        << QList<NavItem>{NavItem::Connection, NavItem::Language, NavItem::About};
         QTest::newRow("cashier") << " 3333 " << QStringList{"Подключение"} << "Кассир Ерлан"
-                                 << QList<NavItem>{NavItem::Connection, NavItem::About};
+                                 << QList<NavItem>{NavItem::Connection, NavItem::Language, NavItem::About};
     }
     void connectByRole()
     {
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(dialogTitle(m_win.get()), QString("Соединение установлено"));
         QCOMPARE(dialogText(m_win.get()), QString("Соединение с сервером успешно установлено"));
         QCOMPARE(nav(), items);
-        QCOMPARE(footer(), QStringList{"О приложении"});
+        QCOMPARE(footer(), (QStringList{"Язык интерфейса", "О приложении"}));
         QCOMPARE(navIds(), ids);
         for (NavItem id : navIds())
             QVERIFY(!hiddenNavItems().count(id)); // reports, money placement, ticket and the rest stay out
@@ -170,19 +170,19 @@ private slots:
         using N = NavItem;
         const QString on = ",\"ShowCashierPages\":true", off = ",\"ShowCashierPages\":false";
         QTest::newRow("administrator, key absent") << QString() << "1111"
-                                                   << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::About};
+                                                   << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::Language, N::About};
         QTest::newRow("administrator, off") << off << "1111"
-                                            << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::About};
+                                            << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::Language, N::About};
         QTest::newRow("administrator, on") << on << "1111"
                                            << QList<N>{N::Connection, N::CashBoxes, N::Operators, N::Reports,
-                                                       N::MoneyPlacement, N::Ticket, N::About};
-        QTest::newRow("senior cashier, key absent") << QString() << "2222" << QList<N>{N::Connection, N::About};
+                                                       N::MoneyPlacement, N::Ticket, N::Language, N::About};
+        QTest::newRow("senior cashier, key absent") << QString() << "2222" << QList<N>{N::Connection, N::Language, N::About};
         QTest::newRow("senior cashier, on")
-            << on << "2222" << QList<N>{N::Connection, N::Reports, N::MoneyPlacement, N::Ticket, N::About};
-        QTest::newRow("cashier, key absent") << QString() << "3333" << QList<N>{N::Connection, N::About};
+            << on << "2222" << QList<N>{N::Connection, N::Reports, N::MoneyPlacement, N::Ticket, N::Language, N::About};
+        QTest::newRow("cashier, key absent") << QString() << "3333" << QList<N>{N::Connection, N::Language, N::About};
         QTest::newRow("cashier, on") << on << "3333"
-                                     << QList<N>{N::Connection, N::MoneyPlacement, N::Ticket, N::About};
-        QTest::newRow("not connected, on") << on << QString() << QList<N>{N::Connection, N::About};
+                                     << QList<N>{N::Connection, N::MoneyPlacement, N::Ticket, N::Language, N::About};
+        QTest::newRow("not connected, on") << on << QString() << QList<N>{N::Connection, N::Language, N::About};
     }
     void cashierPagesOnRequest()
     {

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -243,6 +244,44 @@ int main(int argc, char** argv)
     kkms->setCurrentIndex(kkms->findData(100213ull, TagRole));
     scroll->verticalScrollBar()->setValue(0);
     save(win, out, "24-ticket-shift-limit.png");
+
+    // The window in Kazakh, switched on the language page as a user does: the pages whose words grow most.
+    clickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "Язык интерфейса");
+    wait(300);
+    win->findChild<QRadioButton*>("rbLangKazakh")->click();
+    save(win, out, "kk-language.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Қосылу");
+    save(win, out, "kk-connection.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Кассалар");
+    wait(700);
+    save(win, out, "kk-cash-boxes.png");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    emit list->clicked(list->currentIndex());
+    wait(700);
+    save(win, out, "kk-cash-box.png");
+    win->findChild<QPushButton*>("btnCashBoxSettings")->click();
+    save(win, out, "kk-cash-box-settings.png");
+    QMetaObject::invokeMethod(win->findChild<QObject*>("tiCashBox"), "addExistingCashBox");
+    if (QWidget* f = shootDialog("AddCashBoxDialog", "kk-add-cash-box.png"))
+        f->close();
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "БКМ операторлары");
+    wait(700);
+    auto* operators = win->findChild<QListView*>("lbxOperatorList");
+    operators->setCurrentIndex(operators->model()->index(0, 0));
+    emit operators->clicked(operators->currentIndex());
+    wait(500);
+    win->findChild<QPushButton*>("btnOperatorSettings")->click();
+    wait(700);
+    save(win, out, "kk-operator-settings.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Касса бойынша есептер");
+    wait(700);
+    save(win, out, "kk-reports.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Салу / Алу");
+    wait(700);
+    save(win, out, "kk-money-placement.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "Бағдарлама туралы");
+    wait(600);
+    save(win, out, "kk-about.png");
 
     delete win;
     server.stop();

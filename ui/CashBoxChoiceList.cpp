@@ -30,6 +30,13 @@ CashBoxChoiceList::CashBoxChoiceList(QComboBox* combo, const QString& prompt)
     setupChoiceList(combo, prompt);
 }
 
+CashBoxChoiceList::CashBoxChoiceList(QComboBox* combo, TranslatableText prompt)
+    : QObject(combo), m_combo(combo), m_model(new EntryListModel(this))
+{
+    combo->setModel(m_model);
+    setupChoiceList(combo, prompt);
+}
+
 ListEntries CashBoxChoiceList::makeEntries(const rapidjson::Value& kkms, uint32_t kkmID, int& current)
 {
     ListEntries entries;

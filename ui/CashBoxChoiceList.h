@@ -1,6 +1,7 @@
 #pragma once
 // The choice of a cash box on the ticket, money-placement and reports pages: a combo box in the choice-list look
 // over the cash boxes that the service lists.
+#include "TranslatableText.h"
 #include "EntryListModel.h"
 
 #include <QObject>
@@ -23,6 +24,8 @@ class CashBoxChoiceList : public QObject
 public:
     // Gives `combo` the choice-list look with `prompt` and a model of its own; lives as long as the combo.
     CashBoxChoiceList(QComboBox* combo, const QString& prompt);
+    // With a prompt that follows the interface language.
+    CashBoxChoiceList(QComboBox* combo, TranslatableText prompt);
 
     // Loads the cash boxes ("GetKKMList") and selects the cash box `kkmID` (none for 0 or one not listed), or
     // the one the user picked while the list was loading. An answer that holds no list leaves the entries as they

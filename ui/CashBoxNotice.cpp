@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -111,8 +112,18 @@ CashBoxNotice* CashBoxNotice::insertInto(QBoxLayout* layout, int index, QWidget*
     return notice;
 }
 
+void CashBoxNotice::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_closeShift->setText(translated(CloseShiftText));
+        m_text->setText(cashBoxWarningsText(m_warnings));
+    }
+    QFrame::changeEvent(event);
+}
+
 void CashBoxNotice::showWarnings(const std::vector<CashBoxWarning>& warnings)
 {
+    m_warnings = warnings;
     m_text->setText(cashBoxWarningsText(warnings));
     const bool limit = anyPastLimit(warnings);
     setLook(this, limit ? "CashBoxLimitNoticeStyle" : "CashBoxWarningNoticeStyle");

@@ -48,7 +48,12 @@ public:
 signals:
     void closeShiftClicked();
 
+protected:
+    // The texts again in the new language.
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::vector<CashBoxWarning> m_warnings; // those shown
     QLabel* m_text = nullptr;
     QPushButton* m_closeShift = nullptr;
     bool m_shiftClosingOffered = false;

@@ -13,6 +13,12 @@
 #include <QListView>
 #include <QPainter>
 
+void setupChoiceList(QComboBox* combo, TranslatableText prompt)
+{
+    setupChoiceList(combo, prompt.text());
+    setTranslatedProperty(combo, "placeholderText", prompt);
+}
+
 void setupChoiceList(QComboBox* combo, const QString& prompt)
 {
     combo->setPlaceholderText(prompt);

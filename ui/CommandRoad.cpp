@@ -1,4 +1,5 @@
 #include "CommandRoad.h"
+#include "InterfaceLanguage.h"
 
 #include <QThread>
 
@@ -8,6 +9,7 @@
 #include "Dialogs.h"
 #include "FormSetup.h"
 #include "WaitOverlay.h"
+#include "TranslatableText.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -56,7 +58,7 @@ void act(QWidget* form, const Verdict& v, const Apply& apply)
     case Outcome::Silent: return;
     case Outcome::Unreadable: showDialog(form, ErrorTitle, UnreadableAnswerText, {}, DialogKind::Ok); return;
     case Outcome::ServiceError:
-        showDialog(form, ErrorTitle, QString::fromStdString(errorTextByCode(v.code)), {}, DialogKind::Ok);
+        showDialog(form, ErrorTitle, InterfaceLanguage::errorText(v.code), {}, DialogKind::Ok);
         return;
     case Outcome::Success: break;
     }
@@ -69,8 +71,10 @@ void act(QWidget* form, const Verdict& v, const Apply& apply)
     }
 }
 
-const QString UnwritableNumberText = QStringLiteral("Запрос не отправлен: данные содержат недопустимое число.");
-const QString DamagedBodyText = QStringLiteral("Запрос не отправлен: данные запроса повреждены.");
+const TranslatableText UnwritableNumberText{
+    "CommandRoad", QT_TRANSLATE_NOOP("CommandRoad", "Запрос не отправлен: данные содержат недопустимое число.")};
+const TranslatableText DamagedBodyText{
+    "CommandRoad", QT_TRANSLATE_NOOP("CommandRoad", "Запрос не отправлен: данные запроса повреждены.")};
 
 // Empty when the request's body may go out.
 QString bodyRefusal(const ServiceRequest& request)

@@ -5,6 +5,7 @@
 #include "AnswerClassifier.h"
 #include "HttpClient.h"
 #include "JsonMapping.h"
+#include "TranslatableText.h"
 
 #include <QObject>
 #include <QPointer>
@@ -137,10 +138,16 @@ StateChangeSignals* stateChangeNotifier();
 void shutdownServiceRequests();
 
 // Texts of the protocol.
-inline const QString ConnectionErrorTitle = QStringLiteral("Ошибка соединения");
-inline const QString ConnectionErrorText = QStringLiteral("Не удается установить соединение с сервером");
-inline const QString ErrorTitle = QStringLiteral("Ошибка");
-inline const QString UnreadableAnswerText = QStringLiteral("Сервер прислал ответ, который не удалось прочитать.");
-inline const QString StillWaitingTitle = QStringLiteral("Операция выполняется");
-inline const QString StillWaitingText =
-    QStringLiteral("Предыдущая операция этой страницы ещё не получила ответ. Дождитесь его и повторите.");
+inline const TranslatableText ConnectionErrorTitle{"CommandRoad",
+                                                   QT_TRANSLATE_NOOP("CommandRoad", "Ошибка соединения")};
+inline const TranslatableText ConnectionErrorText{
+    "CommandRoad", QT_TRANSLATE_NOOP("CommandRoad", "Не удается установить соединение с сервером")};
+inline const TranslatableText ErrorTitle{"CommandRoad", QT_TRANSLATE_NOOP("CommandRoad", "Ошибка")};
+inline const TranslatableText UnreadableAnswerText{
+    "CommandRoad", QT_TRANSLATE_NOOP("CommandRoad", "Сервер прислал ответ, который не удалось прочитать.")};
+inline const TranslatableText StillWaitingTitle{"CommandRoad",
+                                                QT_TRANSLATE_NOOP("CommandRoad", "Операция выполняется")};
+inline const TranslatableText StillWaitingText{
+    "CommandRoad",
+    QT_TRANSLATE_NOOP("CommandRoad",
+                      "Предыдущая операция этой страницы ещё не получила ответ. Дождитесь его и повторите.")};

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <QCoreApplication>
+
 #include "DialogOverlay.h"
 #include "FormSetup.h"
 
@@ -56,12 +58,29 @@ void showDialog(QWidget* owner, const QString& title, const QString& text, const
     const QString shown = args.isEmpty() ? text : formatText(text, args);
     const QString sec = "ButtonstyleSecondary", del = "ButtonstyleDestructive";
     QStringList buttons, styles;
+    const QString ok = QCoreApplication::translate("Dialogs", "ОК");
+    const QString cancel = QCoreApplication::translate("Dialogs", "Отмена");
     switch (kind) {
-    case DialogKind::Ok: buttons = {"ОК"}; styles = {sec}; break;
-    case DialogKind::OkCancel: buttons = {"ОК", "Отмена"}; styles = {sec, sec}; break;
-    case DialogKind::Delete: buttons = {"Отмена", "Удалить"}; styles = {sec, del}; break;
-    case DialogKind::Clear: buttons = {"Отмена", "Очистить"}; styles = {sec, del}; break;
-    case DialogKind::Close: buttons = {"Отмена", "Закрыть"}; styles = {sec, del}; break;
+    case DialogKind::Ok:
+        buttons = {ok};
+        styles = {sec};
+        break;
+    case DialogKind::OkCancel:
+        buttons = {ok, cancel};
+        styles = {sec, sec};
+        break;
+    case DialogKind::Delete:
+        buttons = {cancel, QCoreApplication::translate("Dialogs", "Удалить")};
+        styles = {sec, del};
+        break;
+    case DialogKind::Clear:
+        buttons = {cancel, QCoreApplication::translate("Dialogs", "Очистить")};
+        styles = {sec, del};
+        break;
+    case DialogKind::Close:
+        buttons = {cancel, QCoreApplication::translate("Dialogs", "Закрыть")};
+        styles = {sec, del};
+        break;
     }
     showDialogLayout(owner, title, shown, buttons, styles, std::move(callback), false);
 }

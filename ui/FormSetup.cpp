@@ -150,13 +150,47 @@ void clickOnKeys(QAbstractItemView* list)
         list->installEventFilter(clicker);
 }
 
-QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
-                              const QString& toolTip)
+namespace {
+
+// Sets the tool tips of setTranslatedToolTip again on QEvent::LanguageChange, which every widget receives.
+class PropertyTranslator : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::LanguageChange)
+            for (const QByteArray& key : watched->dynamicPropertyNames())
+                if (key.startsWith(Prefix)) {
+                    // "context\nsource"
+                    const QByteArray value = watched->property(key.constData()).toByteArray();
+                    const qsizetype cut = value.indexOf('\n');
+                    watched->setProperty(
+                        key.mid(qsizetype(qstrlen(Prefix))).constData(),
+                        QCoreApplication::translate(value.left(cut).constData(), value.mid(cut + 1).constData()));
+                }
+        return QObject::eventFilter(watched, e);
+    }
+    static constexpr const char* Prefix = "zimvaroTranslated_";
+};
+
+} // namespace
+
+void setTranslatedProperty(QWidget* w, const char* name, TranslatableText text)
+{
+    static PropertyTranslator* translator = new PropertyTranslator(qApp);
+    w->setProperty(name, text.text());
+    w->setProperty((QByteArray(PropertyTranslator::Prefix) + name).constData(),
+                   QByteArray(text.context) + '\n' + QByteArray(text.source));
+    w->installEventFilter(translator);
+}
+
+QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const QString& text, TranslatableText toolTip)
 {
     auto* b = new QToolButton(edit);
     b->setObjectName(objectName);
     b->setText(text);
-    b->setToolTip(toolTip);
+    setTranslatedToolTip(b, toolTip);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("styleLookup", "EditButtonStyle");
     b->setFocusPolicy(Qt::NoFocus);
@@ -175,7 +209,7 @@ QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const 
 
 QToolButton* attachClearButton(QLineEdit* edit, const QString& objectName)
 {
-    QToolButton* b = attachEditButton(edit, objectName, "✕", "Очистить");
+    QToolButton* b = attachEditButton(edit, objectName, "✕", {"FormSetup", QT_TRANSLATE_NOOP("FormSetup", "Очистить")});
     QObject::connect(b, &QToolButton::clicked, edit, &QLineEdit::clear);
     return b;
 }
@@ -200,7 +234,7 @@ void attachCopyButton(QAbstractButton* button, const QLabel* source)
 {
     button->setText({});
     button->setIcon(QIcon(":/icons/copy.svg"));
-    button->setToolTip("Копировать");
+    setTranslatedToolTip(button, {"FormSetup", QT_TRANSLATE_NOOP("FormSetup", "Копировать")});
     QObject::connect(button, &QAbstractButton::clicked, source, [source] { copyToClipboard(source->text()); });
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TranslatableText.h"
+
 #include <functional>
 
 class QAbstractButton;
@@ -33,7 +35,13 @@ void initZimvaroUi();
 void blockMouseWheel(QWidget* w);
 // A small button inside an edit, shown only while the edit holds text.
 QToolButton* attachEditButton(QLineEdit* edit, const QString& objectName, const QString& text,
-                              const QString& toolTip);
+                              TranslatableText toolTip);
+// The tool tip of a PIN field's reveal button.
+inline const TranslatableText ShowPinToolTip{"FormSetup", QT_TRANSLATE_NOOP("FormSetup", "Показать ПИН-код")};
+// Sets the property `name` of `w` (a tool tip, a placeholder) to `text`, and sets it again in the new language
+// when the language changes.
+void setTranslatedProperty(QWidget* w, const char* name, TranslatableText text);
+inline void setTranslatedToolTip(QWidget* w, TranslatableText toolTip) { setTranslatedProperty(w, "toolTip", toolTip); }
 // The clear button of an edit: shown while it holds text, empties it when pressed.
 QToolButton* attachClearButton(QLineEdit* edit, const QString& objectName);
 // Text of an edit with leading and trailing blanks and control characters removed.

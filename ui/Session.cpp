@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QVariant>
 
@@ -64,9 +66,12 @@ std::string Session::pinOf(const QObject* object)
 QString operatorRoleName(TKKMOperatorRole role)
 {
     switch (role) {
-    case TKKMOperatorRole::lrAdministrator: return "Администратор";
-    case TKKMOperatorRole::lrSeniorCashier: return "Старший кассир";
-    case TKKMOperatorRole::lrCashier: return "Кассир";
+    case TKKMOperatorRole::lrAdministrator:
+        return QCoreApplication::translate("Session", "Администратор");
+    case TKKMOperatorRole::lrSeniorCashier:
+        return QCoreApplication::translate("Session", "Старший кассир");
+    case TKKMOperatorRole::lrCashier:
+        return QCoreApplication::translate("Session", "Кассир");
     default: return {};
     }
 }
