@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include <malloc.h>
 
@@ -84,6 +85,21 @@ int main(int argc, char** argv)
         if (gone)
             std::fprintf(stderr, "the editor stayed\n");
     };
+    // The one editor of a ticket page, shown again for the next position: over the window while it is open, no
+    // one's child in between (TicketPage::positionEditor).
+    std::unique_ptr<PositionEditor> kept;
+    auto reused = [&kept](QWidget* host) {
+        if (!kept)
+            kept = std::make_unique<PositionEditor>(host->window());
+        else
+            kept->setParent(host->window(), kept->windowFlags());
+        kept->startNew();
+        kept->open();
+        QCoreApplication::processEvents();
+        kept->close();
+        kept->setParent(nullptr, kept->windowFlags());
+        Settle();
+    };
     auto combo = [](QWidget* host) {
         auto* c = new QComboBox(host);
         c->addItems({"Без НДС", "НДС 0%", "НДС 12%"});
@@ -123,6 +139,7 @@ int main(int argc, char** argv)
     };
     const Case cases[] = {
         {"position editor", editor},
+        {"position editor, one shown again", reused},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},
