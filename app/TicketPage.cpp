@@ -132,8 +132,9 @@ TicketPage::~TicketPage()
     delete m_positionList;
     m_positionList = nullptr;
     disconnect(stateChangeNotifier(), nullptr, this, nullptr);
-    // The editor has no parent while it waits for the next position.
-    delete m_editor.data();
+    // The editor is the main window's child: it must not report to a page that is gone.
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
 }
 
 void TicketPage::retranslate()
@@ -289,13 +290,13 @@ void TicketPage::removePosition(int row)
 
 PositionEditor* TicketPage::positionEditor()
 {
-    // One window for every position of the page: making one costs more than a position takes to type in, and
-    // the style keeps something of every window it has polished.
+    // One window for every position of the page, kept (hidden) over the main window between two positions:
+    // making one cost more than typing a position in, and the style kept something of every window it had
+    // polished. Taking it from the main window in between would cost as much again, since a widget that
+    // changes its parent is polished again with all its children.
     if (!m_editor) {
         m_editor = new PositionEditor(window());
         connect(m_editor, &QDialog::finished, this, &TicketPage::takeEditedPosition);
-    } else {
-        m_editor->setParent(window(), m_editor->windowFlags());
     }
     return m_editor;
 }
@@ -324,9 +325,6 @@ void TicketPage::editPosition(int row)
 void TicketPage::takeEditedPosition(int result)
 {
     PositionEditor* editor = m_editor;
-    // While it waits for the next position the window is nobody's child: the main window's children are its
-    // pages and the windows open over it.
-    editor->setParent(nullptr, editor->windowFlags());
     if (result != QDialog::Accepted || !editor->position())
         return;
     const TSimpleItem record = *editor->position();

@@ -119,7 +119,7 @@ private:
     std::unique_ptr<Ui::TicketPage> m_ui;
     TicketDraft m_draft;
     TicketPositionList* m_positionList = nullptr;
-    // Made once and shown again for every position; without a parent while it waits (see takeEditedPosition).
+    // Made once over the main window and shown again for every position (see positionEditor).
     QPointer<PositionEditor> m_editor;
     // The position the editor changes (its identity in the draft); 0 while it adds one.
     uint64_t m_editedId = 0;

@@ -324,7 +324,7 @@ public:
                 Fail(QString("ticket %1: no position editor").arg(number));
             Fill(e, MakePosition());
             Click(e->findChild<QPushButton*>("btnAddTickect"));
-            if (!WaitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
+            if (!WaitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>()->isVisible(); }))
                 Fail(QString("ticket %1: position %2 not added («%3» %4)")
                          .arg(number)
                          .arg(p + 1)

@@ -85,19 +85,30 @@ int main(int argc, char** argv)
         if (gone)
             std::fprintf(stderr, "the editor stayed\n");
     };
-    // The one editor of a ticket page, shown again for the next position: over the window while it is open, no
-    // one's child in between (TicketPage::positionEditor).
+    // The one editor of a ticket page, shown again for the next position and kept over the window in between
+    // (TicketPage::positionEditor); and the same taken from the window and given back to it, which a widget pays
+    // for by being polished again with all its children.
     std::unique_ptr<PositionEditor> kept;
     auto reused = [&kept](QWidget* host) {
         if (!kept)
             kept = std::make_unique<PositionEditor>(host->window());
-        else
-            kept->setParent(host->window(), kept->windowFlags());
         kept->startNew();
         kept->open();
         QCoreApplication::processEvents();
         kept->close();
-        kept->setParent(nullptr, kept->windowFlags());
+        Settle();
+    };
+    std::unique_ptr<PositionEditor> moved;
+    auto reparented = [&moved](QWidget* host) {
+        if (!moved)
+            moved = std::make_unique<PositionEditor>(host->window());
+        else
+            moved->setParent(host->window(), moved->windowFlags());
+        moved->startNew();
+        moved->open();
+        QCoreApplication::processEvents();
+        moved->close();
+        moved->setParent(nullptr, moved->windowFlags());
         Settle();
     };
     auto combo = [](QWidget* host) {
@@ -140,6 +151,7 @@ int main(int argc, char** argv)
     const Case cases[] = {
         {"position editor", editor},
         {"position editor, one shown again", reused},
+        {"position editor, one shown again, parentless between", reparented},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},

@@ -108,7 +108,7 @@ class TestTicket : public QObject, protected WindowFixture
         fill(e, p);
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
         QTRY_COMPARE(count(), n + 1);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
     }
     void payCash(const QString& s) { edit("edCash")->setText(s); }
     // The TradeOperation bodies the service received.
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(e->findChild<QLineEdit*>("edItemName")->text(), QString("Молоко"));
         e->findChild<QLineEdit*>("edPrice")->setText("60");
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QCOMPARE(count(), (int)(3));
         QCOMPARE(itemText(item(1), "PositionName"), QString("Молоко"));
         QCOMPARE(itemText(item(1), "TotalValue"), QString("120.00 ₸"));
@@ -300,7 +300,7 @@ private slots:
         e = openEditor();
         e->findChild<QLineEdit*>("edPrice")->setText("1");
         e->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QCOMPARE(itemText(item(0), "TotalValue"), QString("100.00 ₸"));
 
         // Delete asks; "Отмена" keeps, "Удалить" removes. The new first item loses its separator.
@@ -319,7 +319,7 @@ private slots:
     }
 
     // One position editor for the page: the window of the position before comes back, empty for a new
-    // position and filled for a change, and between two positions it is no child of the main window.
+    // position and filled for a change.
     void oneEditorForThePage()
     {
         add({"Сыр", "2450", 1.25, 2, 1, "150"});
@@ -336,8 +336,8 @@ private slots:
         QCOMPARE(first->findChild<QComboBox*>("cbSectionCode")->currentText(), QString("Секция 1"));
         QCOMPARE(first->findChild<QLabel*>("lbTitleAddTicket")->text(), QString("Добавить позицию"));
         first->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
-        QVERIFY(first); // kept for the next position
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
+        QVERIFY(first); // kept, hidden, for the next position
 
         QTest::mouseClick(item(0)->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
         PositionEditor* e = openEditor();
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(e->findChild<QComboBox*>("cbModifier")->currentIndex(), 1);
         QCOMPARE(e->findChild<QLineEdit*>("edModifier")->text(), QString("150"));
         e->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
 
         add({"Хлеб", "100"});
         QCOMPARE(count(), 2);
@@ -356,8 +356,7 @@ private slots:
         QCOMPARE(page()->positionRecord(1).markup.sum, Currency{});
         QVERIFY(page()->positionRecord(1).commodity.taxes.empty());
         QCOMPARE(itemText(item(1), "TotalValue"), QString("100.00 ₸"));
-        QCOMPARE(m_win->findChildren<PositionEditor*>().size(), 0);
-        QCOMPARE(page()->findChildren<PositionEditor*>().size(), 0);
+        QCOMPARE(m_win->findChildren<PositionEditor*>().size(), 1);
     }
 
     // A language switch gives the page's texts again and keeps the draft: positions, choices, payments, sums.
@@ -425,7 +424,7 @@ private slots:
         PositionEditor* e = openEditor();
         fill(e, {"Хлеб", "100"});
         e->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QVERIFY(count() == 0);
         QCOMPARE(list()->height(), 0);
     }
