@@ -45,7 +45,8 @@ const char* const DeleteText =
 const char* const ReceiptCaption = QT_TRANSLATE_NOOP("TicketPage", "Чек");
 const char* const TicketDiscountName = QT_TRANSLATE_NOOP("TicketPage", "Сумма общей скидки");
 const char* const TicketMarkupName = QT_TRANSLATE_NOOP("TicketPage", "Сумма общей наценки");
-const char* const AmountOutOfRangeText = QT_TRANSLATE_NOOP("TicketPage", "Сумма «%1» слишком велика. Чек не отправлен.");
+const char* const AmountOutOfRangeText =
+    QT_TRANSLATE_NOOP("TicketPage", "Сумма «%1» слишком велика. Чек не отправлен.");
 const char* const TotalOutOfRangeText = QT_TRANSLATE_NOOP("TicketPage", "Сумма чека слишком велика. Чек не отправлен.");
 const char* const BadPositionText = QT_TRANSLATE_NOOP("TicketPage", "Позиция чека повреждена. Чек не отправлен.");
 const char* const RegisteredTitle = QT_TRANSLATE_NOOP("TicketPage", "Чек зарегистрирован");
@@ -384,12 +385,17 @@ std::optional<TSimpleTicketRequest> TicketPage::buildTicketRequest(QString* erro
                              {tr(TicketDiscountName).toStdString(), tr(TicketMarkupName).toStdString()}, &refusal);
     if (!t && error) {
         switch (refusal.kind) {
-        case TicketDraft::Refusal::Kind::TotalOutOfRange: *error = tr(TotalOutOfRangeText); break;
-        case TicketDraft::Refusal::Kind::BadPosition: *error = tr(BadPositionText); break;
+        case TicketDraft::Refusal::Kind::TotalOutOfRange:
+            *error = tr(TotalOutOfRangeText);
+            break;
+        case TicketDraft::Refusal::Kind::BadPosition:
+            *error = tr(BadPositionText);
+            break;
         case TicketDraft::Refusal::Kind::PaymentOutOfRange:
             *error = tr(AmountOutOfRangeText).arg(QString::fromStdString(m_draft.payment(refusal.payment)));
             break;
-        case TicketDraft::Refusal::Kind::None: break;
+        case TicketDraft::Refusal::Kind::None:
+            break;
         }
     }
     return t;

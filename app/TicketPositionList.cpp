@@ -20,14 +20,12 @@ constexpr int ShownMarginRows = 12;
 
 TicketPositionList::TicketPositionList(const TicketDraft* draft, QWidget* list, QScrollArea* scrollBox,
                                        QWidget* tabBefore, QWidget* tabAfter, QObject* owner)
-    : QObject(owner), m_draft(draft), m_list(list), m_scrollBox(scrollBox), m_tabBefore(tabBefore),
-      m_tabAfter(tabAfter)
+    : QObject(owner), m_draft(draft), m_list(list), m_scrollBox(scrollBox), m_tabBefore(tabBefore), m_tabAfter(tabAfter)
 {
     // The items are placed by hand, one under the other.
     m_list->installEventFilter(this);
     m_scrollBox->viewport()->installEventFilter(this);
-    connect(m_scrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TicketPositionList::showVisibleItems);
+    connect(m_scrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this, &TicketPositionList::showVisibleItems);
     m_list->setFixedHeight(0);
 }
 

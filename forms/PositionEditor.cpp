@@ -41,8 +41,8 @@ const char* const ExciseStampHelpTitle = QT_TRANSLATE_NOOP("PositionEditor", "М
 const char* const ExciseStampHelpText = QT_TRANSLATE_NOOP(
     "PositionEditor", "Укажите код маркировки товара, если это требуется для учета маркированной продукции");
 const char* const PhysicalLabelHelpTitle = QT_TRANSLATE_NOOP("PositionEditor", "Акцизная марка");
-const char* const PhysicalLabelHelpText = QT_TRANSLATE_NOOP(
-    "PositionEditor", "Введите номер акцизной марки, если товар подлежит акцизному налогообложению");
+const char* const PhysicalLabelHelpText =
+    QT_TRANSLATE_NOOP("PositionEditor", "Введите номер акцизной марки, если товар подлежит акцизному налогообложению");
 const char* const ProductIdHelpTitle = QT_TRANSLATE_NOOP("PositionEditor", "ID продукта");
 const char* const ProductIdHelpText =
     QT_TRANSLATE_NOOP("PositionEditor", "Укажите уникальный идентификатор товара в системе");
@@ -79,15 +79,9 @@ void setupQuantityBox(QDoubleSpinBox* box)
     box->setValue(0);
 }
 
-QString quantityText(double v)
-{
-    return QLocale::c().toString(v, 'f', 2);
-}
+QString quantityText(double v) { return QLocale::c().toString(v, 'f', 2); }
 
-QString withSystemSeparator(QString fixedText)
-{
-    return fixedText.replace(QLatin1Char('.'), QLocale().decimalPoint());
-}
+QString withSystemSeparator(QString fixedText) { return fixedText.replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 } // namespace
 
 PositionEditor::PositionEditor(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::PositionEditor>())
@@ -153,10 +147,7 @@ PositionEditor::PositionEditor(QWidget* parent) : QDialog(parent), m_ui(std::mak
     startNew();
 }
 
-PositionEditor::PositionEditor(const TSimpleItem& item, QWidget* parent) : PositionEditor(parent)
-{
-    startEdit(item);
-}
+PositionEditor::PositionEditor(const TSimpleItem& item, QWidget* parent) : PositionEditor(parent) { startEdit(item); }
 
 PositionEditor::~PositionEditor() = default;
 
@@ -256,9 +247,10 @@ void PositionEditor::retranslate()
     m_ui->cbModifier->setItemText(0, tr(ModifierDiscount));
     m_ui->cbModifier->setItemText(1, tr(ModifierMarkup));
     for (int i = 0; i < m_ui->cbTax->count(); ++i)
-        m_ui->cbTax->setItemText(i, i < VatRateCount ? vatRateTitle(i)
-                                                     : vatPercentTitle(Currency::FromRaw(
-                                                           m_ui->cbTax->itemData(i, ExtraVatPercentRole).toLongLong())));
+        m_ui->cbTax->setItemText(
+            i, i < VatRateCount
+                   ? vatRateTitle(i)
+                   : vatPercentTitle(Currency::FromRaw(m_ui->cbTax->itemData(i, ExtraVatPercentRole).toLongLong())));
     // The lines computed from the fields, in the new language; the position's sum stays as it is (in edit mode
     // the stored one).
     showPositionSum();

@@ -50,7 +50,10 @@ void TicketDraft::setTicketModifier(int kind, std::string text)
     recalculate();
 }
 
-void TicketDraft::setPayment(Payment type, std::string text) { m_payments[static_cast<size_t>(type)] = std::move(text); }
+void TicketDraft::setPayment(Payment type, std::string text)
+{
+    m_payments[static_cast<size_t>(type)] = std::move(text);
+}
 
 bool TicketDraft::hasPaymentText() const
 {
@@ -83,9 +86,8 @@ void TicketDraft::recalculate()
 
 std::vector<TSimpleTax> TicketDraft::ticketTaxes() const { return vatTaxes(m_ticketVat, m_totals.toPay); }
 
-std::optional<TSimpleTicketRequest> TicketDraft::buildRequest(const std::string& pin, int operation,
-                                                              uint32_t kkmOfdId, const ModifierNames& names,
-                                                              Refusal* refusal) const
+std::optional<TSimpleTicketRequest> TicketDraft::buildRequest(const std::string& pin, int operation, uint32_t kkmOfdId,
+                                                              const ModifierNames& names, Refusal* refusal) const
 {
     auto refuse = [refusal](Refusal::Kind kind, Payment payment = Payment::Cash) {
         if (refusal)
@@ -126,8 +128,8 @@ std::optional<TSimpleTicketRequest> TicketDraft::buildRequest(const std::string&
     }
 
     const std::pair<Payment, TPaymentTypeEnum> payments[] = {{Payment::Cash, TPaymentTypeEnum::PAYMENT_CASH},
-                                                              {Payment::Card, TPaymentTypeEnum::PAYMENT_CARD},
-                                                              {Payment::Mobile, TPaymentTypeEnum::PAYMENT_MOBILE}};
+                                                             {Payment::Card, TPaymentTypeEnum::PAYMENT_CARD},
+                                                             {Payment::Mobile, TPaymentTypeEnum::PAYMENT_MOBILE}};
     for (const auto& [field, type] : payments) {
         const std::string& text = payment(field);
         if (text.empty())

@@ -734,9 +734,9 @@ private slots:
         QVERIFY(used != expected); // the case did change something
         QCOMPARE(again.keys(), expected.keys());
         for (const QString& key : expected.keys())
-            QVERIFY2(again[key] == expected[key], qPrintable(QString("%1: %2, a new window %3")
-                                                                 .arg(key, again[key].toString(),
-                                                                      expected[key].toString())));
+            QVERIFY2(again[key] == expected[key],
+                     qPrintable(
+                         QString("%1: %2, a new window %3").arg(key, again[key].toString(), expected[key].toString())));
         QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(), QString("Секция 5"));
 
         // And edit mode after it is what a window opened for that position shows.
