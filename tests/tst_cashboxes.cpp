@@ -376,13 +376,18 @@ private slots:
     {
         QTest::addColumn<uint>("kkmID");
         QTest::addColumn<int>("selected");
-        QTest::newRow("none asked") << 0u << -1;
-        QTest::newRow("preselected again") << 200455u << 2;
+        QTest::addColumn<int>("pickedWhileLoading");
+        QTest::newRow("none asked") << 0u << -1 << -1;
+        QTest::newRow("preselected again") << 200455u << 2 << -1;
+        // The overlay of the load was dismissed and the user chose meanwhile: the choice stays.
+        QTest::newRow("picked while loading") << 0u << 3 << 3;
+        QTest::newRow("picked while loading, another asked") << 200455u << 1 << 1;
     }
     void choiceListReload()
     {
         QFETCH(uint, kkmID);
         QFETCH(int, selected);
+        QFETCH(int, pickedWhileLoading);
         auto* combo = new QComboBox(m_win.get());
         auto* choices = new CashBoxChoiceList(combo, "Выберите кассу");
         bool done = false;
@@ -398,6 +403,8 @@ private slots:
         QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
         done = false;
         choices->refresh(kkmID, [&] { done = true; });
+        if (pickedWhileLoading >= 0)
+            combo->setCurrentIndex(pickedWhileLoading);
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QStringList again;
         for (int i = 0; i < combo->count(); ++i)

@@ -600,10 +600,7 @@ private slots:
         ClickNavItem(win(), "О приложении");
         prepare(command);
         changeBody(changed);
-        // Known defect under investigation: now and then, after an unknown result and a page change, the page
-        // stays held and its button disabled. Said plainly here rather than failing the run at random.
-        if (!QTest::qWaitFor([&] { return button->isEnabled(); }, 20000))
-            QSKIP("the page stayed held after an unknown result (known, intermittent)");
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(DialogText(win()).contains("Отправить операцию ещё раз?"));
         QCOMPARE(m_dev.bodies(command.toStdString()).size(), size_t(1));

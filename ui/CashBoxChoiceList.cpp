@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <algorithm>
+
 QString DisplayName(const TKKMObject& k)
 {
     return QString::fromStdString(k.local_name.empty() ? k.vendor_id : k.local_name);
@@ -75,6 +77,10 @@ void CashBoxChoiceList::refresh(uint32_t kkmID, std::function<void()> after)
         int current = -1;
     };
     QPointer<CashBoxChoiceList> guard(this);
+    // The choice starts where the answer will put it. The overlay of the load can be dismissed: a cash box the
+    // user picks meanwhile is what the answer selects, when it is still listed.
+    m_combo->setCurrentIndex(kkmID != 0 ? m_combo->findData(qulonglong(kkmID), TagRole) : -1);
+    const QVariant pickedBefore = m_combo->currentData(TagRole);
     runServiceCommand<Loaded>(
         m_combo->window(), m_combo, std::move(req), RoadVariant::MainWindow,
         [kkmID](const rapidjson::Value& data) {
@@ -83,9 +89,16 @@ void CashBoxChoiceList::refresh(uint32_t kkmID, std::function<void()> after)
             out.entries = makeEntries(data, kkmID, out.current);
             return out;
         },
-        [guard, after](Loaded& loaded) {
+        [guard, after, pickedBefore](Loaded& loaded) {
             if (!guard || !loaded.isList)
                 return;
+            const QVariant picked = guard->m_combo->currentData(TagRole);
+            if (picked.isValid() && picked != pickedBefore) {
+                const auto at = std::find_if(loaded.entries.begin(), loaded.entries.end(),
+                                             [&](const ListEntry& e) { return e.tag == picked; });
+                if (at != loaded.entries.end())
+                    loaded.current = static_cast<int>(at - loaded.entries.begin());
+            }
             guard->fill(std::move(loaded.entries), loaded.current);
             if (after)
                 after();

@@ -24,8 +24,9 @@ public:
     // Gives `combo` the choice-list look with `prompt` and a model of its own; lives as long as the combo.
     CashBoxChoiceList(QComboBox* combo, const QString& prompt);
 
-    // Loads the cash boxes ("GetKKMList") and selects the cash box `kkmID` (none for 0 or one not listed). An
-    // answer that holds no list leaves the entries as they are; `after` runs once the entries are in.
+    // Loads the cash boxes ("GetKKMList") and selects the cash box `kkmID` (none for 0 or one not listed), or
+    // the one the user picked while the list was loading. An answer that holds no list leaves the entries as they
+    // are; `after` runs once the entries are in.
     void refresh(uint32_t kkmID, std::function<void()> after = {});
     // Replaces the entries by `entries` and selects entry `current` (-1: none).
     void fill(ListEntries entries, int current);
