@@ -53,74 +53,35 @@ private slots:
         QTest::addColumn<QString>("ticketMarkup");
         QTest::addColumn<QString>("vatSum"); // empty: no VAT entry
         QTest::addColumn<bool>("inRange");
-        QTest::newRow("empty") << std::vector<Amounts>{} << 0 << 0 << ""
-                               << "0"
-                               << "0"
-                               << "0"
-                               << "" << true;
+        // clang-format off
+        QTest::newRow("empty") << std::vector<Amounts>{} << 0 << 0 << "" << "0" << "0" << "0" << "" << true;
         // The position's own discount enters the sum to pay only; the label shows the ticket's.
-        QTest::newRow("position and ticket discount") << std::vector<Amounts>{{"100", "20"}, {"50"}} << 0 << 0 << "30"
-                                                      << "100"
-                                                      << "30"
-                                                      << "0"
-                                                      << "" << true;
-        QTest::newRow("position markup and ticket markup") << std::vector<Amounts>{{"100", "0", "5"}} << 0 << 1 << "2.5"
-                                                           << "107.5"
-                                                           << "0"
-                                                           << "2.5"
-                                                           << "" << true;
-        QTest::newRow("discount beyond the sum gives 0") << std::vector<Amounts>{{"100"}} << 0 << 0 << "250"
-                                                         << "0"
-                                                         << "250"
-                                                         << "0"
-                                                         << "" << true;
-        QTest::newRow("VAT 12 % of 1000") << std::vector<Amounts>{{"1000"}} << 2 << 0 << ""
-                                          << "1000"
-                                          << "0"
-                                          << "0"
+        QTest::newRow("position and ticket discount")
+            << std::vector<Amounts>{{"100", "20"}, {"50"}} << 0 << 0 << "30" << "100" << "30" << "0" << "" << true;
+        QTest::newRow("position markup and ticket markup")
+            << std::vector<Amounts>{{"100", "0", "5"}} << 0 << 1 << "2.5" << "107.5" << "0" << "2.5" << "" << true;
+        QTest::newRow("discount beyond the sum gives 0")
+            << std::vector<Amounts>{{"100"}} << 0 << 0 << "250" << "0" << "250" << "0" << "" << true;
+        QTest::newRow("VAT 12 % of 1000") << std::vector<Amounts>{{"1000"}} << 2 << 0 << "" << "1000" << "0" << "0"
                                           << "107.1429" << true;
-        QTest::newRow("VAT 0 %") << std::vector<Amounts>{{"1000"}} << 1 << 0 << ""
-                                 << "1000"
-                                 << "0"
-                                 << "0"
-                                 << "0" << true;
-        QTest::newRow("VAT of the sum after the discount") << std::vector<Amounts>{{"1030"}} << 2 << 0 << "30"
-                                                           << "1000"
-                                                           << "30"
-                                                           << "0"
-                                                           << "107.1429" << true;
-        QTest::newRow("VAT not chosen") << std::vector<Amounts>{{"1000"}} << -1 << 0 << ""
-                                        << "1000"
-                                        << "0"
-                                        << "0"
+        QTest::newRow("VAT 0 %") << std::vector<Amounts>{{"1000"}} << 1 << 0 << "" << "1000" << "0" << "0" << "0"
+                                 << true;
+        QTest::newRow("VAT of the sum after the discount")
+            << std::vector<Amounts>{{"1030"}} << 2 << 0 << "30" << "1000" << "30" << "0" << "107.1429" << true;
+        QTest::newRow("VAT not chosen") << std::vector<Amounts>{{"1000"}} << -1 << 0 << "" << "1000" << "0" << "0"
                                         << "" << true;
-        QTest::newRow("empty markup adds nothing") << std::vector<Amounts>{{"100"}} << 0 << 1 << ""
-                                                   << "100"
-                                                   << "0"
-                                                   << "0"
-                                                   << "" << true;
-        QTest::newRow("lone point adds nothing") << std::vector<Amounts>{{"100"}} << 0 << 1 << "."
-                                                 << "100"
-                                                 << "0"
-                                                 << "0"
-                                                 << "" << true;
-        QTest::newRow("no modifier kind") << std::vector<Amounts>{{"100"}} << -1 << -1 << "30"
-                                          << "100"
-                                          << "0"
-                                          << "0"
+        QTest::newRow("empty markup adds nothing")
+            << std::vector<Amounts>{{"100"}} << 0 << 1 << "" << "100" << "0" << "0" << "" << true;
+        QTest::newRow("lone point adds nothing")
+            << std::vector<Amounts>{{"100"}} << 0 << 1 << "." << "100" << "0" << "0" << "" << true;
+        QTest::newRow("no modifier kind") << std::vector<Amounts>{{"100"}} << -1 << -1 << "30" << "100" << "0" << "0"
                                           << "" << true;
         QTest::newRow("positions beyond the money range")
-            << std::vector<Amounts>{{"900000000000000"}, {"900000000000000"}} << 0 << 0 << ""
-            << "900000000000000"
-            << "0"
-            << "0"
-            << "" << false;
+            << std::vector<Amounts>{{"900000000000000"}, {"900000000000000"}} << 0 << 0 << "" << "900000000000000"
+            << "0" << "0" << "" << false;
         QTest::newRow("modifier beyond the money range")
-            << std::vector<Amounts>{{"100"}} << 0 << 0 << "99999999999999999999"
-            << "100"
-            << "0"
-            << "0"
-            << "" << false;
+            << std::vector<Amounts>{{"100"}} << 0 << 0 << "99999999999999999999" << "100" << "0" << "0" << "" << false;
+        // clang-format on
     }
     void totals()
     {
@@ -162,22 +123,14 @@ private slots:
         QTest::addColumn<QString>("mobile");
         QTest::addColumn<QStringList>("payments"); // "type:sum"
         QTest::addColumn<int>("refusal");          // TicketDraft::Refusal::Kind
-        QTest::newRow("cash only") << "5000"
-                                   << ""
-                                   << "" << QStringList{"0:5000"} << 0;
-        QTest::newRow("cash 0 is no payment") << "0"
-                                              << "1000"
-                                              << "" << QStringList{"1:1000"} << 0;
-        QTest::newRow("lone point is no payment") << "."
-                                                  << ""
-                                                  << "" << QStringList{} << 0;
-        QTest::newRow("all three in order") << "1"
-                                            << "2.5"
-                                            << "3" << QStringList{"0:1", "1:2.5", "4:3"} << 0;
+        // clang-format off
+        QTest::newRow("cash only") << "5000" << "" << "" << QStringList{"0:5000"} << 0;
+        QTest::newRow("cash 0 is no payment") << "0" << "1000" << "" << QStringList{"1:1000"} << 0;
+        QTest::newRow("lone point is no payment") << "." << "" << "" << QStringList{} << 0;
+        QTest::newRow("all three in order") << "1" << "2.5" << "3" << QStringList{"0:1", "1:2.5", "4:3"} << 0;
         QTest::newRow("payment beyond the money range")
-            << ""
-            << ""
-            << "99999999999999999999" << QStringList{} << int(TicketDraft::Refusal::Kind::PaymentOutOfRange);
+            << "" << "" << "99999999999999999999" << QStringList{} << int(TicketDraft::Refusal::Kind::PaymentOutOfRange);
+        // clang-format on
     }
     void request()
     {
