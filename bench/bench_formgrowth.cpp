@@ -7,6 +7,7 @@
 //   bench_formgrowth [count=1000] [case name contains]
 // Offscreen unless QT_QPA_PLATFORM says otherwise. Linux (glibc) only.
 #include "ChoiceList.h"
+#include "DocumentImageWindow.h"
 #include "FormSetup.h"
 #include "MainWindow.h"
 #include "PositionEditor.h"
@@ -111,6 +112,34 @@ int main(int argc, char** argv)
         moved->setParent(nullptr, moved->windowFlags());
         Settle();
     };
+    // The receipt window, made for every ticket (here without a document to ask for).
+    auto receipt = [](QWidget* host) {
+        auto* w = new DocumentImageWindow(host->window());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->open();
+        QCoreApplication::processEvents();
+        w->close();
+        Settle();
+    };
+    // An empty dialog kept over the main window and opened again (QDialog::open), ended by close() as the
+    // window's close button does, or by accept() as an OK button does.
+    std::unique_ptr<QDialog> closed, accepted;
+    auto emptyClosed = [&closed](QWidget* host) {
+        if (!closed)
+            closed = std::make_unique<QDialog>(host->window());
+        closed->open();
+        QCoreApplication::processEvents();
+        closed->close();
+        Settle();
+    };
+    auto emptyAccepted = [&accepted](QWidget* host) {
+        if (!accepted)
+            accepted = std::make_unique<QDialog>(host->window());
+        accepted->open();
+        QCoreApplication::processEvents();
+        accepted->accept();
+        Settle();
+    };
     auto combo = [](QWidget* host) {
         auto* c = new QComboBox(host);
         c->addItems({"Без НДС", "НДС 0%", "НДС 12%"});
@@ -152,6 +181,9 @@ int main(int argc, char** argv)
         {"position editor", editor},
         {"position editor, one shown again", reused},
         {"position editor, one shown again, parentless between", reparented},
+        {"receipt window (DocumentImageWindow)", receipt},
+        {"empty dialog opened again, closed", emptyClosed},
+        {"empty dialog opened again, accepted", emptyAccepted},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},
