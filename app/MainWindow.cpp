@@ -28,13 +28,18 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// Between two steps of making the pages ahead of use: room for a paint and the user's input.
+constexpr int PreparationGapMs = 15;
 
 QPixmap PathIcon(const QString& path, bool filled, const QColor& color, qreal dpr)
 {
@@ -294,6 +299,10 @@ void MainWindow::buildNavBar()
             addNavItem(id, str("Name"), type, sel && sel->IsBool() && sel->GetBool(), str("Path"), str("PathFill"));
         }
         m_ui->lbxNavBarFooter->setFixedHeight(48 * std::max(1, footerItems));
+        if (connected && !m_preparing) {
+            m_preparing = true;
+            QTimer::singleShot(PreparationGapMs, this, &MainWindow::prepareNextPage);
+        }
         if (m_ticketPage)
             m_ticketPage->setShiftClosingOffered(navItem(NavItem::Reports) != nullptr);
         if (m_ui->lbxNavBar->count() > 0)
@@ -404,4 +413,37 @@ void MainWindow::btnNavBarBackClick()
         m_cashBoxPage->back();
     else if (m_ui->tcMain->currentIndex() == tiOperators && m_operatorPage)
         m_operatorPage->back();
+}
+
+void MainWindow::prepareNextPage()
+{
+    auto pageOf = [](NavItem id) -> std::optional<Page> {
+        switch (id) {
+        case NavItem::CashBoxes: return tiCashBox;
+        case NavItem::Operators: return tiOperators;
+        case NavItem::Reports: return tiReports;
+        case NavItem::MoneyPlacement: return tiMoneyPlacement;
+        case NavItem::Ticket: return tiTicket;
+        case NavItem::Language: return tiLang;
+        case NavItem::About: return tiAbout;
+        default: return std::nullopt;
+        }
+    };
+    // In the navigation's order, the order they are likely to be opened in. Making a page and styling it are two
+    // steps: each of them alone stays near one frame, and a click between them is served at once.
+    for (QListWidget* list : {m_ui->lbxNavBar, m_ui->lbxNavBarFooter})
+        for (int i = 0; i < list->count(); ++i) {
+            const std::optional<Page> p = pageOf(static_cast<NavItem>(list->item(i)->data(Qt::UserRole).toInt()));
+            if (!p || m_polished[*p])
+                continue;
+            if (m_made[*p]) {
+                m_ui->tcMain->widget(*p)->ensurePolished();
+                m_polished[*p] = true;
+            } else {
+                makePage(*p);
+            }
+            QTimer::singleShot(PreparationGapMs, this, &MainWindow::prepareNextPage);
+            return;
+        }
+    m_preparing = false;
 }

@@ -34,6 +34,8 @@ public:
     ~MainWindow() override;
 
     void buildNavBar();
+    // Every page the navigation offers has been made and styled ahead of its first opening.
+    bool pagesPrepared() const { return !m_preparing; }
     WaitOverlay* waitLayout() const { return m_waitLayout; }
     Session& session() const { return *m_session; }
 
@@ -60,6 +62,9 @@ private:
     void showPage(Page p);
     // The navigation item `id`, nullptr when the operator is not offered it.
     QListWidgetItem* navItem(NavItem id) const;
+    // Makes the next page the navigation offers that is not made yet, or styles its widgets: one step per turn
+    // of the event loop once connected, so that the click that first opens a page finds it ready.
+    void prepareNextPage();
     CashBoxPage* CashBoxes();
     OperatorPage* Operators();
 
@@ -76,4 +81,6 @@ private:
     bool m_clickHandlersSet = false;
     bool m_closeConfirmed = false; // the cashier chose to close with a result still open
     std::array<bool, tiAbout + 1> m_made{};
+    std::array<bool, tiAbout + 1> m_polished{};
+    bool m_preparing = false;
 };

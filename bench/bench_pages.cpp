@@ -173,7 +173,31 @@ struct Result
     double popupMs = -1; // a combo's drop-down opened on the filled combo: the UI thread's time for it
     double ownMs = -1;   // the answer's first change to the list's model → the list painted with its entries
     double keyMs = -1;   // the slowest key typed into the list's search, until painted (-1: no search)
+    double aheadMs = -1;      // the window shown → every page made and styled ahead of use
+    double aheadStallMs = -1; // the longest UI-thread stall meanwhile (one step of that work)
 };
+
+// From the window shown until the pages are made ahead of use: how long, and the longest gap between ticks of a
+// 5 ms timer on the UI thread meanwhile.
+void MeasurePagesAhead(MainWindow& win, Result& out)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticks.start();
+    WaitFor([&] { return win.pagesPrepared(); }, 10000, 1);
+    out.aheadMs = clock.nsecsElapsed() / 1e6;
+    QTest::qWait(10); // the gap that holds the last step
+    out.aheadStallMs = longest / 1e6;
+}
 
 // Catches every paint in the program: the end is the first paint after the state is reached.
 class PaintWatch : public QObject
@@ -199,6 +223,7 @@ bool RunOnce(const Scenario& s, int n, Result& out)
     win.show();
     if (!QTest::qWaitForWindowExposed(&win))
         return false;
+    MeasurePagesAhead(win, out);
     QTest::qWait(200);
     if (!s.prepare(&win))
         return std::fprintf(stderr, "%s: preparation failed\n", qPrintable(s.name)), false;
@@ -400,8 +425,10 @@ int main(int argc, char** argv)
                     return std::fprintf(stderr, "%s with %d entries failed\n", qPrintable(scenarios[si].name), n), 1;
                 rs.push_back(x);
             }
-            std::vector<double> stalls, popups, owns, typed;
+            std::vector<double> stalls, popups, owns, typed, ahead, aheadStalls;
             for (const Result& x : rs) {
+                ahead.push_back(x.aheadMs);
+                aheadStalls.push_back(x.aheadStallMs);
                 stalls.push_back(x.stallMs);
                 popups.push_back(x.popupMs);
                 owns.push_back(x.ownMs);
@@ -411,6 +438,11 @@ int main(int argc, char** argv)
                 std::sort(v.begin(), v.end());
                 return std::pair<double, double>{v[v.size() / 2], v.back()};
             };
+            const auto [aheadMedian, aheadMax] = medianMax(ahead);
+            const auto [aheadStall, aheadStallMax] = medianMax(aheadStalls);
+            std::printf("%-18s %6d: pages made ahead of use in: median %6.1f ms, max %6.1f ms;  longest UI stall "
+                        "meanwhile: median %6.1f ms, max %6.1f ms\n",
+                        qPrintable(scenarios[si].name), n, aheadMedian, aheadMax, aheadStall, aheadStallMax);
             own[si].push_back(medianMax(owns));
             keys[si].push_back(medianMax(typed));
             std::sort(popups.begin(), popups.end());

@@ -1,6 +1,8 @@
 #include "DevServiceFixture.h"
 #include "UiTestHelpers.h"
 #include "MainWindow.h"
+#include "CashBoxPage.h"
+#include "TicketPage.h"
 #include "NavItem.h"
 #include "Session.h"
 #include "Settings.h"
@@ -193,6 +195,20 @@ private slots:
             PressDialogButton(m_win.get(), 0);
         }
         QCOMPARE(navIds(), ids);
+        // Once connected, the offered pages are made ahead of their first opening, asking the service nothing;
+        // a page the operator is not offered is never made.
+        const auto asked = [&] {
+            size_t n = 0;
+            for (const char* c : {"GetKKMList", "GetOperatorList", "GetVersionInfo"})
+                n += m_dev.bodies(c).size();
+            return n;
+        };
+        const size_t askedBefore = asked();
+        QTRY_VERIFY(m_win->pagesPrepared());
+        QTest::qWait(50);
+        QCOMPARE(asked(), askedBefore);
+        QCOMPARE(m_win->findChild<CashBoxPage*>() != nullptr, ids.contains(NavItem::CashBoxes));
+        QCOMPARE(m_win->findChild<TicketPage*>() != nullptr, ids.contains(NavItem::Ticket));
         // Each page offered opens; the money placement page is the real one.
         for (const QString& text : nav()) {
             clickNav(find<QListWidget>("lbxNavBar"), text);
