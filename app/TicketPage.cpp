@@ -2,9 +2,9 @@
 #include "ui_TicketPage.h"
 
 #include "CashBoxChoiceList.h"
+#include "CashBoxNotice.h"
 #include "ChoiceList.h"
 #include "CommandRoad.h"
-#include "Session.h"
 #include "Dialogs.h"
 #include "DocumentImageWindow.h"
 #include "FormSetup.h"
@@ -12,52 +12,54 @@
 #include "PositionEditor.h"
 #include "ReportRecords.h"
 #include "ResponseRecords.h"
+#include "Session.h"
 #include "Settings.h"
 #include "TicketPositionItem.h"
+#include "TicketPositionList.h"
 #include "VatChoice.h"
 #include "VatRates.h"
-#include "CashBoxNotice.h"
 
+#include <QEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QToolButton>
-#include <QEvent>
-#include <QScrollBar>
 
-#include <limits>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
-const QString CashBoxPrompt = QStringLiteral("Выберите кассу");
-const QString OperationPrompt = QStringLiteral("Выберите тип операции");
-const QStringList OperationItems = {QStringLiteral("Покупка"), QStringLiteral("Возврат покупки"),
-                                    QStringLiteral("Продажа"), QStringLiteral("Возврат продажи")};
-const QStringList ModifierItems = {QStringLiteral("Скидка в тенге"), QStringLiteral("Наценка в тенге")};
-const QString ClearTitle = QStringLiteral("Очистка чека");
-const QString ClearText = QStringLiteral("Вы действительно хотите очистить чек?");
-const QString DeleteTitle = QStringLiteral("Удалить позицию");
-const QString DeleteText = QStringLiteral("Вы действительно хотите удалить данную позицию из чека?");
-const QString ReceiptCaption = QStringLiteral("Чек");
-const QString TicketDiscountName = QStringLiteral("Сумма общей скидки");
-const QString TicketMarkupName = QStringLiteral("Сумма общей наценки");
-const QString AmountOutOfRangeText = QStringLiteral("Сумма «%1» слишком велика. Чек не отправлен.");
-const QString TotalOutOfRangeText = QStringLiteral("Сумма чека слишком велика. Чек не отправлен.");
-const QString BadPositionText = QStringLiteral("Позиция чека повреждена. Чек не отправлен.");
-const QString RegisteredTitle = QStringLiteral("Чек зарегистрирован");
-const QString NoDocumentNumberText = QStringLiteral(
-    "Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по кассе», в разделе "
-    "«Копия документа».");
+// The texts of this page set in code; the rest are in TicketPage.ui.
+const char* const CashBoxPrompt = QT_TRANSLATE_NOOP("TicketPage", "Выберите кассу");
+const char* const OperationPrompt = QT_TRANSLATE_NOOP("TicketPage", "Выберите тип операции");
+// In the order of TOperationTypeEnum: the combo's index is the operation sent.
+const char* const OperationItems[] = {
+    QT_TRANSLATE_NOOP("TicketPage", "Покупка"), QT_TRANSLATE_NOOP("TicketPage", "Возврат покупки"),
+    QT_TRANSLATE_NOOP("TicketPage", "Продажа"), QT_TRANSLATE_NOOP("TicketPage", "Возврат продажи")};
+const char* const ModifierItems[] = {QT_TRANSLATE_NOOP("TicketPage", "Скидка в тенге"),
+                                     QT_TRANSLATE_NOOP("TicketPage", "Наценка в тенге")};
+const char* const ClearTitle = QT_TRANSLATE_NOOP("TicketPage", "Очистка чека");
+const char* const ClearText = QT_TRANSLATE_NOOP("TicketPage", "Вы действительно хотите очистить чек?");
+const char* const DeleteTitle = QT_TRANSLATE_NOOP("TicketPage", "Удалить позицию");
+const char* const DeleteText =
+    QT_TRANSLATE_NOOP("TicketPage", "Вы действительно хотите удалить данную позицию из чека?");
+const char* const ReceiptCaption = QT_TRANSLATE_NOOP("TicketPage", "Чек");
+const char* const TicketDiscountName = QT_TRANSLATE_NOOP("TicketPage", "Сумма общей скидки");
+const char* const TicketMarkupName = QT_TRANSLATE_NOOP("TicketPage", "Сумма общей наценки");
+const char* const AmountOutOfRangeText =
+    QT_TRANSLATE_NOOP("TicketPage", "Сумма «%1» слишком велика. Чек не отправлен.");
+const char* const TotalOutOfRangeText = QT_TRANSLATE_NOOP("TicketPage", "Сумма чека слишком велика. Чек не отправлен.");
+const char* const BadPositionText = QT_TRANSLATE_NOOP("TicketPage", "Позиция чека повреждена. Чек не отправлен.");
+const char* const RegisteredTitle = QT_TRANSLATE_NOOP("TicketPage", "Чек зарегистрирован");
+const char* const NoDocumentNumberText = QT_TRANSLATE_NOOP(
+    "TicketPage", "Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по кассе», в "
+                  "разделе «Копия документа».");
 
 constexpr int AddItemGap = 6;
 
-// A money text typed on this page, read as everywhere in the program (see readTypedMoney).
-TypedMoney ReadTypedMoney(const QString& text) { return readTypedMoney(text.toStdString()); }
-
-QString Money(Currency v) { return PositionEditor::FormatMoney(v); }
+QString money(Currency v) { return PositionEditor::formatMoney(v); }
 
 // Two decimals and the system's separator, without the currency sign.
-QString PlainMoney(Currency v)
+QString plainMoney(Currency v)
 {
     return QString::fromStdString(formatMoney(v, QString(QLocale().decimalPoint()).toStdString()));
 }
@@ -66,27 +68,28 @@ QString PlainMoney(Currency v)
 TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TicketPage>())
 {
     m_ui->setupUi(this);
-    m_cashBoxes = new CashBoxChoiceList(m_ui->cbTicketCashBoxList, CashBoxPrompt);
+    m_cashBoxes = new CashBoxChoiceList(m_ui->cbTicketCashBoxList, tr(CashBoxPrompt));
     m_ui->cbTicketCashBoxList->setMaxVisibleItems(6);
     m_notice = CashBoxNotice::insertInto(m_ui->layTicket, 1, this);
     connect(m_notice, &CashBoxNotice::closeShiftClicked, this, [this] {
         if (const uint32_t ofdId = selectedCashBox())
             emit closeShiftRequested(ofdId);
     });
-    m_ui->cbOperationType->addItems(OperationItems);
-    m_ui->cbOperationType->setPlaceholderText(OperationPrompt);
+    for (int i = 0; i < static_cast<int>(std::size(OperationItems)); ++i)
+        m_ui->cbOperationType->addItem(QString());
     m_ui->cbOperationType->setCurrentIndex(-1);
     fillVatChoice(m_ui->cbTaxationType);
     m_ui->cbTaxationType->setCurrentIndex(0);
-    m_ui->cbModifier->addItems(ModifierItems);
+    for (int i = 0; i < static_cast<int>(std::size(ModifierItems)); ++i)
+        m_ui->cbModifier->addItem(QString());
     m_ui->cbModifier->setCurrentIndex(0);
     for (QWidget* w : {static_cast<QWidget*>(m_ui->cbTicketCashBoxList), static_cast<QWidget*>(m_ui->cbOperationType),
                        static_cast<QWidget*>(m_ui->cbTaxationType), static_cast<QWidget*>(m_ui->cbModifier)})
         blockMouseWheel(w);
 
-    const QRegularExpression money("[0-9.]*");
+    const QRegularExpression moneyText("[0-9.]*");
     for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile})
-        e->setValidator(new QRegularExpressionValidator(money, e));
+        e->setValidator(new QRegularExpressionValidator(moneyText, e));
     m_ui->edClientID->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,12}"), m_ui->edClientID));
     attachClearButton(m_ui->edModifier, "btnModifierClear");
     attachClearButton(m_ui->edCash, "btnCashClear");
@@ -94,25 +97,23 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
     attachClearButton(m_ui->edMobile, "btnMobileClear");
     attachClearButton(m_ui->edClientID, "btnClientIDClear");
 
-    // The items are placed by hand, one under the other (see showVisibleItems).
-    m_ui->lbxTicketsList->installEventFilter(this);
-    m_ui->sbTicket->viewport()->installEventFilter(this);
-    connect(m_ui->sbTicket->verticalScrollBar(), &QScrollBar::valueChanged, this, &TicketPage::showVisibleItems);
-    m_ui->lbxTicketsList->setFixedHeight(0);
+    m_positionList = new TicketPositionList(&m_draft, m_ui->lbxTicketsList, m_ui->sbTicket, m_ui->btnClearTicket,
+                                            m_ui->btnAddItem, this);
+    connect(m_positionList, &TicketPositionList::editRequested, this, &TicketPage::editPosition);
+    connect(m_positionList, &TicketPositionList::removeRequested, this, &TicketPage::confirmPositionRemoval);
     m_ui->layAddItem->setContentsMargins(0, 0, 0, 0);
 
-    connect(m_ui->btnAddItem, &QPushButton::clicked, this, &TicketPage::btnAddItemClick);
-    connect(m_ui->btnClearTicket, &QPushButton::clicked, this, &TicketPage::btnClearTicketClick);
-    connect(m_ui->btnCompleteTIcket, &QPushButton::clicked, this, &TicketPage::btnCompleteTIcketClick);
-    connect(m_ui->cbTicketCashBoxList, &QComboBox::currentIndexChanged, this, &TicketPage::cbTicketCashBoxListChange);
-    connect(m_ui->cbOperationType, &QComboBox::currentIndexChanged, this, &TicketPage::cbOperationTypeChange);
-    connect(m_ui->cbTaxationType, &QComboBox::currentIndexChanged, this, &TicketPage::cbTaxationTypeChange);
-    connect(m_ui->cbModifier, &QComboBox::currentIndexChanged, this, &TicketPage::cbModifierChange);
-    connect(m_ui->edModifier, &QLineEdit::textChanged, this, &TicketPage::edModifierChangeTracking);
-    connect(m_ui->edCash, &QLineEdit::textChanged, this, &TicketPage::edCashChangeTracking);
-    connect(m_ui->edCard, &QLineEdit::textChanged, this, &TicketPage::edCardChangeTracking);
-    connect(m_ui->edMobile, &QLineEdit::textChanged, this, &TicketPage::edMobileChangeTracking);
-    connect(m_ui->edClientID, &QLineEdit::textChanged, this, &TicketPage::edClientIDChangeTracking);
+    connect(m_ui->btnAddItem, &QPushButton::clicked, this, &TicketPage::enterNewPosition);
+    connect(m_ui->btnClearTicket, &QPushButton::clicked, this, &TicketPage::confirmClearTicket);
+    connect(m_ui->btnCompleteTIcket, &QPushButton::clicked, this, &TicketPage::sendTicket);
+    connect(m_ui->cbTicketCashBoxList, &QComboBox::currentIndexChanged, this, &TicketPage::applyCashBoxChoice);
+    connect(m_ui->cbOperationType, &QComboBox::currentIndexChanged, this, &TicketPage::updateCompleteTicketButton);
+    connect(m_ui->cbTaxationType, &QComboBox::currentIndexChanged, this, &TicketPage::calculateTicketTotals);
+    connect(m_ui->cbModifier, &QComboBox::currentIndexChanged, this, &TicketPage::calculateTicketTotals);
+    connect(m_ui->edModifier, &QLineEdit::textChanged, this, &TicketPage::calculateTicketTotals);
+    for (QLineEdit* e : {m_ui->edCash, m_ui->edCard, m_ui->edMobile})
+        connect(e, &QLineEdit::textChanged, this, &TicketPage::takePayments);
+    connect(m_ui->edClientID, &QLineEdit::textChanged, this, &TicketPage::takeBuyerId);
     // The button stays disabled while this window's ticket is on its way: one press, one ticket.
     m_guard = new OperationGuard(this);
     connect(stateChangeNotifier(), &StateChangeSignals::inFlightChanged, this, [this](QObject* holder, bool) {
@@ -121,6 +122,7 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
             updateCompleteTicketButton();
         }
     });
+    retranslate();
     calculateTicketTotals();
     updateCompleteTicketButton();
 }
@@ -128,10 +130,37 @@ TicketPage::TicketPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique
 TicketPage::~TicketPage()
 {
     // The page's widgets outlive its members for a moment while Qt deletes them: they must not call back then.
-    m_ui->lbxTicketsList->removeEventFilter(this);
-    m_ui->sbTicket->viewport()->removeEventFilter(this);
-    disconnect(m_ui->sbTicket->verticalScrollBar(), nullptr, this, nullptr);
+    delete m_positionList;
+    m_positionList = nullptr;
     disconnect(stateChangeNotifier(), nullptr, this, nullptr);
+    // The editor is the main window's child: it must not report to a page that is gone.
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+}
+
+void TicketPage::retranslate()
+{
+    m_ui->cbTicketCashBoxList->setPlaceholderText(tr(CashBoxPrompt));
+    m_ui->cbOperationType->setPlaceholderText(tr(OperationPrompt));
+    for (int i = 0; i < static_cast<int>(std::size(OperationItems)); ++i)
+        m_ui->cbOperationType->setItemText(i, tr(OperationItems[i]));
+    for (int i = 0; i < static_cast<int>(std::size(ModifierItems)); ++i)
+        m_ui->cbModifier->setItemText(i, tr(ModifierItems[i]));
+    for (int i = 0; i < m_ui->cbTaxationType->count() && i < VatRateCount; ++i)
+        m_ui->cbTaxationType->setItemText(i, vatRateTitle(i));
+}
+
+void TicketPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        // The change given back stays on show, whatever the labels' design texts say.
+        const QString change = m_ui->lbChangeSum->text();
+        m_ui->retranslateUi(this);
+        retranslate();
+        showTotals();
+        m_ui->lbChangeSum->setText(change);
+    }
+    QWidget::changeEvent(event);
 }
 
 void TicketPage::enter()
@@ -156,10 +185,7 @@ void TicketPage::lockDraft()
         w->setEnabled(open);
     for (QLineEdit* e : {m_ui->edModifier, m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
         e->setReadOnly(!open);
-    for (TicketPositionItem* item : m_items) {
-        item->editButton()->setEnabled(open);
-        item->deleteButton()->setEnabled(open);
-    }
+    m_positionList->setButtonsEnabled(open);
 }
 
 uint32_t TicketPage::selectedCashBox() const
@@ -177,14 +203,13 @@ void TicketPage::resetTicket()
     auto inRange = [](int index, const QComboBox* c) { return index >= 0 && index < c->count() ? index : -1; };
     m_ui->cbOperationType->setCurrentIndex(inRange(defaults.OperationType, m_ui->cbOperationType));
     m_ui->cbTaxationType->setCurrentIndex(inRange(defaults.TaxationType, m_ui->cbTaxationType));
-    cbTicketCashBoxListChange();
-    cbOperationTypeChange();
+    applyCashBoxChoice();
+    updateCompleteTicketButton();
     m_ui->cbModifier->setCurrentIndex(0);
     m_ui->edModifier->clear();
 
-    m_positions.clear();
-    fitListHeight();
-    showVisibleItems();
+    m_draft.clear();
+    showPositions();
 
     for (QLineEdit* e : {m_ui->edCash, m_ui->edCard, m_ui->edMobile, m_ui->edClientID})
         e->clear();
@@ -193,225 +218,143 @@ void TicketPage::resetTicket()
 
 void TicketPage::calculateTicketTotals()
 {
-    TicketTotals totals;
-    for (const Position& p : m_positions)
-        totals.addItem(p.record);
-    const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());
-    const int modifier = m_ui->cbModifier->currentIndex();
-    totals.finish(modifier, v.value);
-    m_totalsOutOfRange = !totals.inRange || v.outOfRange;
-    m_itemsSum = totals.itemsSum;
-    m_itemsDiscount = totals.itemsDiscount;
-    m_itemsMarkup = totals.itemsMarkup;
-    m_ticketSumToPay = totals.toPay;
+    m_draft.setTicketVat(m_ui->cbTaxationType->currentIndex());
+    m_draft.setTicketModifier(m_ui->cbModifier->currentIndex(), m_ui->edModifier->text().toStdString());
+    showTotals();
+    m_ui->lbChangeSum->setText(money(Currency{}));
+}
 
-    m_ui->lbDiscountSum->setText(Money(modifier == 0 ? v.value : Currency{}));
-    m_ui->lbMarkupSum->setText(Money(modifier == 1 ? v.value : Currency{}));
-    m_ui->lbSumToPay->setText(PlainMoney(m_ticketSumToPay));
-    m_ui->lbChangeSum->setText(Money(Currency{}));
-    const int tax = m_ui->cbTaxationType->currentIndex();
-    const std::vector<TSimpleTax> vat = vatTaxes(tax, m_ticketSumToPay);
-    m_ui->lbTaskSum->setText(Money(vat.empty() ? Currency{} : vat.front().sum));
+void TicketPage::showTotals()
+{
+    m_ui->lbDiscountSum->setText(money(m_draft.ticketDiscount()));
+    m_ui->lbMarkupSum->setText(money(m_draft.ticketMarkup()));
+    m_ui->lbSumToPay->setText(plainMoney(m_draft.sumToPay()));
+    const std::vector<TSimpleTax> vat = m_draft.ticketTaxes();
+    m_ui->lbTaskSum->setText(money(vat.empty() ? Currency{} : vat.front().sum));
     // With no item chosen the title keeps its text.
     if (!vat.empty())
         m_ui->lbTaxTitle->setText(vatIncludedTitle(vat.front().percent));
-    else if (tax >= 0)
+    else if (m_draft.ticketVat() >= 0)
         m_ui->lbTaxTitle->setText(m_ui->cbTaxationType->currentText());
 }
 
 void TicketPage::updateCompleteTicketButton()
 {
-    const bool paid = !m_ui->edCash->text().isEmpty() || !m_ui->edCard->text().isEmpty() ||
-                      !m_ui->edMobile->text().isEmpty();
     m_ui->btnCompleteTIcket->setEnabled(m_ui->cbTicketCashBoxList->currentIndex() >= 0 &&
-                                        m_ui->cbOperationType->currentIndex() >= 0 && !m_positions.empty() &&
-                                        paid && !stateChangeInFlight(this));
+                                        m_ui->cbOperationType->currentIndex() >= 0 && m_draft.positionCount() > 0 &&
+                                        m_draft.hasPaymentText() && !stateChangeInFlight(this));
 }
 
-void TicketPage::fitListHeight()
+void TicketPage::takePayments()
 {
-    m_ui->lbxTicketsList->setFixedHeight(TicketPositionItem::ItemHeight * positionCount());
-    m_ui->layAddItem->setContentsMargins(0, positionCount() < 2 ? 0 : AddItemGap, 0, 0);
+    m_draft.setPayment(TicketDraft::Payment::Cash, m_ui->edCash->text().toStdString());
+    m_draft.setPayment(TicketDraft::Payment::Card, m_ui->edCard->text().toStdString());
+    m_draft.setPayment(TicketDraft::Payment::Mobile, m_ui->edMobile->text().toStdString());
+    updateCompleteTicketButton();
 }
 
-// Only the rows near the visible part of the page have items: the scroll box shows a few, and a ticket of a
-// thousand positions would otherwise hold twenty thousand widgets, each moved and repainted on every change.
-// The margin keeps short tickets whole and keeps items ready ahead of scrolling.
-constexpr int ShownMarginRows = 12;
+void TicketPage::takeBuyerId() { m_draft.setBuyerId(m_ui->edClientID->text().toStdString()); }
 
-void TicketPage::showVisibleItems()
+void TicketPage::showPositions()
 {
-    const int count = positionCount();
-    const int h = TicketPositionItem::ItemHeight;
-    int first = 0, last = count - 1;
-    if (count > 2 * ShownMarginRows) {
-        // The list's part inside the scroll box's viewport, in the list's coordinates.
-        QWidget* viewport = m_ui->sbTicket->viewport();
-        const int top = -m_ui->lbxTicketsList->mapTo(viewport, QPoint(0, 0)).y();
-        const int bottom = top + viewport->height();
-        first = std::clamp(top / h - ShownMarginRows, 0, count - 1);
-        last = std::clamp(bottom / h + ShownMarginRows, first, count - 1);
-    }
-    const int wanted = count == 0 ? 0 : last - first + 1;
-    while (static_cast<int>(m_items.size()) > wanted) {
-        delete m_items.back();
-        m_items.pop_back();
-    }
-    while (static_cast<int>(m_items.size()) < wanted) {
-        auto* item = new TicketPositionItem(m_ui->lbxTicketsList);
-        connect(item->deleteButton(), &QToolButton::clicked, this, &TicketPage::DeleteItemButtonClick);
-        connect(item->editButton(), &QToolButton::clicked, this, &TicketPage::EditItemButtonClick);
-        // Keyboard order follows the list: after the last item's buttons, before "Добавить позицию".
-        QWidget* before = m_items.empty() ? static_cast<QWidget*>(m_ui->btnClearTicket) : m_items.back()->deleteButton();
-        QWidget::setTabOrder(before, item->editButton());
-        QWidget::setTabOrder(item->editButton(), item->deleteButton());
-        QWidget::setTabOrder(item->deleteButton(), m_ui->btnAddItem);
-        item->editButton()->setEnabled(!draftLocked());
-        item->deleteButton()->setEnabled(!draftLocked());
-        m_items.push_back(item);
-    }
-    m_firstShown = first;
-    const int width = m_ui->lbxTicketsList->width();
-    for (int i = 0; i < wanted; ++i) {
-        TicketPositionItem* item = m_items[static_cast<size_t>(i)];
-        const int row = first + i;
-        const Position& p = m_positions[static_cast<size_t>(row)];
-        if (item->shownId() != p.id) {
-            item->setShown(row, p.id, p.tagString);
-            item->showRecord(p.record, p.measureName, vatRateTitle(0));
-        } else if (item->row() != row) {
-            item->setShown(row, p.id, p.tagString);
-        }
-        // Hidden on an item added to an empty list, shown on every other.
-        item->setSeparatorVisible(row != 0);
-        const QRect place(0, h * row, width, h);
-        if (item->geometry() != place)
-            item->setGeometry(place);
-        if (!item->isVisible())
-            item->show();
-    }
+    m_positionList->showPositions();
+    m_ui->layAddItem->setContentsMargins(0, m_draft.positionCount() < 2 ? 0 : AddItemGap, 0, 0);
 }
 
-TicketPositionItem* TicketPage::positionItem(int row) const
-{
-    const int i = row - m_firstShown;
-    return i >= 0 && i < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(i)] : nullptr;
-}
-
-int TicketPage::rowOf(quint64 id) const
-{
-    for (size_t i = 0; i < m_positions.size(); ++i)
-        if (m_positions[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int TicketPage::rowOfButton(QObject* button) const
-{
-    // The nearest ancestor that is a position item, and one of this page's.
-    for (QObject* o = button; o; o = o->parent())
-        if (auto* item = qobject_cast<TicketPositionItem*>(o))
-            return std::find(m_items.begin(), m_items.end(), item) != m_items.end() ? item->row() : -1;
-    return -1;
-}
-
-bool TicketPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == m_ui->lbxTicketsList && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) ||
-        (watched == m_ui->sbTicket->viewport() && event->type() == QEvent::Resize))
-        showVisibleItems();
-    return QWidget::eventFilter(watched, event);
-}
+TicketPositionItem* TicketPage::positionItem(int row) const { return m_positionList->item(row); }
 
 void TicketPage::addPosition(const TSimpleItem& record, const QString& measureName)
 {
-    m_positions.push_back({m_nextId++, record, QString::fromStdString(zj::ToJSON(record)), measureName});
-    fitListHeight();
-    showVisibleItems();
+    m_draft.addPosition(record, measureName.toStdString());
+    showPositions();
     calculateTicketTotals();
     updateCompleteTicketButton();
 }
 
 void TicketPage::changePosition(int row, const TSimpleItem& record, const QString& measureName)
 {
-    if (row < 0 || row >= positionCount())
+    // The item keeps its place, height and separator.
+    if (!m_draft.changePosition(row, record, measureName.toStdString()))
         return;
-    // A new identity, so that its item is written again; place, height and separator stay.
-    m_positions[static_cast<size_t>(row)] = {m_nextId++, record, QString::fromStdString(zj::ToJSON(record)),
-                                             measureName};
-    showVisibleItems();
+    m_positionList->showPositions();
     calculateTicketTotals();
 }
 
 void TicketPage::removePosition(int row)
 {
-    if (row < 0 || row >= positionCount())
+    if (!m_draft.removePosition(row))
         return;
-    m_positions.erase(m_positions.begin() + row);
-    fitListHeight();
-    showVisibleItems();
+    showPositions();
     calculateTicketTotals();
     updateCompleteTicketButton();
 }
 
-void TicketPage::btnAddItemClick()
+PositionEditor* TicketPage::positionEditor()
+{
+    // One window for every position of the page, kept (hidden) over the main window between two positions:
+    // making one cost more than typing a position in, and the style kept something of every window it had
+    // polished. Taking it from the main window in between would cost as much again, since a widget that
+    // changes its parent is polished again with all its children.
+    if (!m_editor) {
+        m_editor = new PositionEditor(window());
+        connect(m_editor, &QDialog::finished, this, &TicketPage::takeEditedPosition);
+    }
+    return m_editor;
+}
+
+void TicketPage::enterNewPosition()
 {
     if (draftLocked())
         return;
-    auto* editor = new PositionEditor(window());
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TicketPage> self(this);
-    connect(editor, &QDialog::finished, this, [self, editor](int result) {
-        if (!self || result != QDialog::Accepted || !editor->position())
-            return;
-        const TSimpleItem record = *editor->position();
-        if (Session* session = Session::of(self))
-            session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
-        self->addPosition(record, editor->measureShortName());
-    });
+    PositionEditor* editor = positionEditor();
+    editor->startNew();
+    m_editedId = 0;
     editor->open();
 }
 
-void TicketPage::EditItemButtonClick()
+void TicketPage::editPosition(int row)
 {
-    const int row = rowOfButton(sender());
-    if (row < 0 || draftLocked())
+    if (row < 0 || row >= m_draft.positionCount() || draftLocked())
         return;
+    PositionEditor* editor = positionEditor();
+    editor->startEdit(positionRecord(row));
     // The position is followed by its identity: its row may change before the editor closes.
-    const quint64 id = m_positions[static_cast<size_t>(row)].id;
-    auto* editor = new PositionEditor(positionRecord(row), window());
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TicketPage> self(this);
-    connect(editor, &QDialog::finished, this, [self, id, editor](int result) {
-        if (!self || result != QDialog::Accepted || !editor->position())
-            return;
-        const TSimpleItem record = *editor->position();
-        if (Session* session = Session::of(self))
-            session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
-        self->changePosition(self->rowOf(id), record, editor->measureShortName());
-    });
+    m_editedId = m_draft.position(row).id;
     editor->open();
 }
 
-void TicketPage::DeleteItemButtonClick()
+void TicketPage::takeEditedPosition(int result)
 {
-    const int row = rowOfButton(sender());
-    if (row < 0 || draftLocked())
+    PositionEditor* editor = m_editor;
+    if (result != QDialog::Accepted || !editor->position())
         return;
-    const quint64 id = m_positions[static_cast<size_t>(row)].id;
+    const TSimpleItem record = *editor->position();
+    if (Session* session = Session::of(this))
+        session->settings().defaultTicketFields().SectionCode = record.commodity.section_code;
+    if (m_editedId == 0)
+        addPosition(record, editor->measureShortName());
+    else
+        changePosition(m_draft.rowOf(m_editedId), record, editor->measureShortName());
+}
+
+void TicketPage::confirmPositionRemoval(int row)
+{
+    if (row < 0 || row >= m_draft.positionCount() || draftLocked())
+        return;
+    const uint64_t id = m_draft.position(row).id;
     QPointer<TicketPage> self(this);
-    showDialog(window(), DeleteTitle, DeleteText, {}, DialogKind::Delete, [self, id](int button) {
+    showDialog(window(), tr(DeleteTitle), tr(DeleteText), {}, DialogKind::Delete, [self, id](int button) {
         if (self && button == 1 && !self->draftLocked())
-            self->removePosition(self->rowOf(id));
+            self->removePosition(self->m_draft.rowOf(id));
     });
 }
 
-void TicketPage::btnClearTicketClick()
+void TicketPage::confirmClearTicket()
 {
     if (draftLocked())
         return;
     QPointer<TicketPage> self(this);
-    showDialog(window(), ClearTitle, ClearText, {}, DialogKind::Clear, [self](int button) {
+    showDialog(window(), tr(ClearTitle), tr(ClearText), {}, DialogKind::Clear, [self](int button) {
         if (self && button == 1 && !self->draftLocked())
             self->resetTicket();
     });
@@ -419,7 +362,7 @@ void TicketPage::btnClearTicketClick()
 
 // ---- change events ----
 
-void TicketPage::cbTicketCashBoxListChange()
+void TicketPage::applyCashBoxChoice()
 {
     updateCompleteTicketButton();
     updateCashBoxNotice();
@@ -431,75 +374,34 @@ void TicketPage::updateCashBoxNotice()
 }
 
 void TicketPage::setShiftClosingOffered(bool offered) { m_notice->setShiftClosingOffered(offered); }
-void TicketPage::cbOperationTypeChange() { updateCompleteTicketButton(); }
-void TicketPage::cbTaxationTypeChange() { calculateTicketTotals(); }
-void TicketPage::cbModifierChange() { calculateTicketTotals(); }
-void TicketPage::edModifierChangeTracking() { calculateTicketTotals(); }
-void TicketPage::edCashChangeTracking() { updateCompleteTicketButton(); }
-void TicketPage::edCardChangeTracking() { updateCompleteTicketButton(); }
-void TicketPage::edMobileChangeTracking() { updateCompleteTicketButton(); }
-void TicketPage::edClientIDChangeTracking() {}
 
 // ---- completion ----
 
 std::optional<TSimpleTicketRequest> TicketPage::buildTicketRequest(QString* error) const
 {
-    auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return std::optional<TSimpleTicketRequest>{};
-    };
-    if (m_totalsOutOfRange)
-        return fail(TotalOutOfRangeText);
-
-    TSimpleTicketRequest t;
-    t.pin = Session::pinOf(this);
-    t.operation = static_cast<TOperationTypeEnum>(m_ui->cbOperationType->currentIndex());
-    t.is_printable = false;
-    t.kkm_ofd_id = selectedCashBox();
-    if (!m_ui->edClientID->text().isEmpty())
-        t.customer_iin_or_bin = m_ui->edClientID->text().toStdString();
-
-    const Currency s = m_ticketSumToPay;
-    t.taxes = vatTaxes(m_ui->cbTaxationType->currentIndex(), s);
-
-    // The positions as their tag strings hold them: exactly the records the list shows.
-    t.items.reserve(m_positions.size());
-    for (const Position& p : m_positions) {
-        TSimpleItem r;
-        if (!zj::FromJSON(p.tagString.toStdString(), r))
-            return fail(BadPositionText);
-        t.items.push_back(std::move(r));
-    }
-    t.amounts.total = s;
-    const TypedMoney v = ReadTypedMoney(m_ui->edModifier->text());
-    if (v.value > Currency{}) {
-        if (m_ui->cbModifier->currentIndex() == 0) {
-            t.amounts.discount.name = TicketDiscountName.toStdString();
-            t.amounts.discount.sum = v.value;
-        } else if (m_ui->cbModifier->currentIndex() == 1) {
-            t.amounts.markup.name = TicketMarkupName.toStdString();
-            t.amounts.markup.sum = v.value;
+    TicketDraft::Refusal refusal;
+    std::optional<TSimpleTicketRequest> t =
+        m_draft.buildRequest(Session::pinOf(this), m_ui->cbOperationType->currentIndex(), selectedCashBox(),
+                             {tr(TicketDiscountName).toStdString(), tr(TicketMarkupName).toStdString()}, &refusal);
+    if (!t && error) {
+        switch (refusal.kind) {
+        case TicketDraft::Refusal::Kind::TotalOutOfRange:
+            *error = tr(TotalOutOfRangeText);
+            break;
+        case TicketDraft::Refusal::Kind::BadPosition:
+            *error = tr(BadPositionText);
+            break;
+        case TicketDraft::Refusal::Kind::PaymentOutOfRange:
+            *error = tr(AmountOutOfRangeText).arg(QString::fromStdString(m_draft.payment(refusal.payment)));
+            break;
+        case TicketDraft::Refusal::Kind::None:
+            break;
         }
-    }
-
-    const std::pair<const QLineEdit*, TPaymentTypeEnum> payments[] = {
-        {m_ui->edCash, TPaymentTypeEnum::PAYMENT_CASH},
-        {m_ui->edCard, TPaymentTypeEnum::PAYMENT_CARD},
-        {m_ui->edMobile, TPaymentTypeEnum::PAYMENT_MOBILE}};
-    for (const auto& [edit, type] : payments) {
-        if (edit->text().isEmpty())
-            continue;
-        const TypedMoney paid = ReadTypedMoney(edit->text());
-        if (paid.outOfRange)
-            return fail(AmountOutOfRangeText.arg(edit->text()));
-        if (paid.value > Currency{})
-            t.payments.push_back({type, paid.value});
     }
     return t;
 }
 
-void TicketPage::btnCompleteTIcketClick()
+void TicketPage::sendTicket()
 {
     updateCompleteTicketButton();
     if (!m_ui->btnCompleteTIcket->isEnabled())
@@ -606,21 +508,21 @@ void TicketPage::ticketRegistered(Currency change, int32_t shift, int32_t docume
     m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
     if (shift <= 0 || document <= 0) {
         // No document to show: the cashier is told where its copy is, and the draft goes now.
-        const QString text = note.isEmpty() ? NoDocumentNumberText : note + "\n" + NoDocumentNumberText;
-        showDialog(window(), RegisteredTitle, text, {}, DialogKind::Ok);
+        const QString text = note.isEmpty() ? tr(NoDocumentNumberText) : note + "\n" + tr(NoDocumentNumberText);
+        showDialog(window(), tr(RegisteredTitle), text, {}, DialogKind::Ok);
         resetTicket();
         m_ui->lbChangeSum->setText(QString::fromStdString(formatMoney(change)));
         return;
     }
     if (!note.isEmpty())
-        showDialog(window(), RegisteredTitle, note, {}, DialogKind::Ok);
+        showDialog(window(), tr(RegisteredTitle), note, {}, DialogKind::Ok);
     TSimpleReprintRequest reprint;
     reprint.kkm_ofd_id = sent.cashBox;
     reprint.pin = Session::pinOf(this);
     reprint.fr_shift_number = shift;
     reprint.shift_document_number = document;
     reprint.is_original = true;
-    DocumentImageWindow* receipt = DocumentImageWindow::showDocument(window(), ReceiptCaption, std::move(reprint));
+    DocumentImageWindow* receipt = DocumentImageWindow::showDocument(window(), tr(ReceiptCaption), std::move(reprint));
     // The draft goes only once the receipt has been seen.
     connect(receipt, &QDialog::finished, this, &TicketPage::resetTicket);
 }

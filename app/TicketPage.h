@@ -1,8 +1,9 @@
 #pragma once
 #include "Currency.h"
+#include "TicketDraft.h"
 #include "TicketRecords.h"
 
-#include <vector>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,12 +14,14 @@
 namespace Ui { class TicketPage; }
 class CashBoxChoiceList;
 class CashBoxNotice;
+class PositionEditor;
 class TicketPositionItem;
+class TicketPositionList;
 class OperationGuard;
 struct HttpResponse;
 
 // The "Пробить чек" page: one sale, purchase or return ticket is composed here and sent to the service. The
-// draft lives in the page's controls only; every change ends with the totals recomputed.
+// ticket itself is a TicketDraft; the page shows it, writes what the user types into it, and sends it.
 class TicketPage : public QWidget
 {
     Q_OBJECT
@@ -30,17 +33,18 @@ public:
     // the draft emptied.
     void enter();
 
+    const TicketDraft& draft() const { return m_draft; }
     // The sum to pay as last computed.
-    Currency ticketSumToPay() const { return m_ticketSumToPay; }
+    Currency ticketSumToPay() const { return m_draft.sumToPay(); }
     // The ticket a press on "Сформировать чек" sends now, or nullopt with a text for the user when an amount
     // is out of range.
     std::optional<TSimpleTicketRequest> buildTicketRequest(QString* error = nullptr) const;
 
     // The positions in list order: count, record, tag string (the record's compact JSON), and the item
-    // showing it (nullptr while the row is far outside the visible part of the page: see TicketPage.cpp).
-    int positionCount() const { return static_cast<int>(m_positions.size()); }
-    const TSimpleItem& positionRecord(int row) const { return m_positions.at(static_cast<size_t>(row)).record; }
-    const QString& positionTagString(int row) const { return m_positions.at(static_cast<size_t>(row)).tagString; }
+    // showing it (nullptr while the row is far outside the visible part of the page: see TicketPositionList).
+    int positionCount() const { return m_draft.positionCount(); }
+    const TSimpleItem& positionRecord(int row) const { return m_draft.position(row).record; }
+    QString positionTagString(int row) const { return QString::fromStdString(m_draft.position(row).tagString); }
     TicketPositionItem* positionItem(int row) const;
     // Adds, changes or removes one position as the editor's OK or a confirmed deletion does.
     void addPosition(const TSimpleItem& record, const QString& measureName);
@@ -56,42 +60,41 @@ signals:
 
 public slots:
     void resetTicket();
+    // The ticket's VAT and discount or markup taken from their fields, and the totals shown again.
     void calculateTicketTotals();
     void updateCompleteTicketButton();
 
 private slots:
-    void btnAddItemClick();
-    void EditItemButtonClick();
-    void DeleteItemButtonClick();
-    void btnClearTicketClick();
-    void btnCompleteTIcketClick();
-    void cbTicketCashBoxListChange();
-    void cbOperationTypeChange();
-    void cbTaxationTypeChange();
-    void cbModifierChange();
-    void edModifierChangeTracking();
-    void edCashChangeTracking();
-    void edCardChangeTracking();
-    void edMobileChangeTracking();
-    void edClientIDChangeTracking();
+    // "Добавить позицию": the position editor, empty.
+    void enterNewPosition();
+    // The pencil of a position: the position editor, filled from it.
+    void editPosition(int row);
+    // The editor closed: its position added or changed when it closed with OK.
+    void takeEditedPosition(int result);
+    // The cross of a position: removed once the user confirms.
+    void confirmPositionRemoval(int row);
+    // "Очистить весь чек": the draft emptied once the user confirms.
+    void confirmClearTicket();
+    // "Сформировать чек".
+    void sendTicket();
+    // A cash box chosen: the button re-evaluated and the cash box's warnings shown.
+    void applyCashBoxChoice();
+    // The payment fields into the draft, and the button re-evaluated.
+    void takePayments();
+    void takeBuyerId();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    struct Position
-    {
-        quint64 id = 0; // stays with the position while rows above it come and go
-        TSimpleItem record;
-        QString tagString;
-        QString measureName;
-    };
-    // Makes items for the rows near the visible part of the page and fills them; the others have none.
-    void showVisibleItems();
-    int rowOf(quint64 id) const;
-    // The row of the item that holds `button`, or -1.
-    int rowOfButton(QObject* button) const;
-    void fitListHeight();
+    // The list fitted to the positions, "Добавить позицию" placed under it.
+    void showPositions();
+    // The totals' labels from the draft.
+    void showTotals();
+    // The texts set in code, in the language of the interface (the draft stays as it is).
+    void retranslate();
+    // The page's one position editor, made on first use, over this page's window.
+    PositionEditor* positionEditor();
     // The choices a ticket was sent with: what its answer stores and asks the receipt for, whatever is
     // selected by the time the answer comes.
     struct SentChoices
@@ -114,17 +117,12 @@ private:
     bool draftLocked() const;
 
     std::unique_ptr<Ui::TicketPage> m_ui;
-    std::vector<Position> m_positions;
-    quint64 m_nextId = 1;
-    // Items for the rows m_firstShown, m_firstShown + 1, …, in that order.
-    std::vector<TicketPositionItem*> m_items;
-    int m_firstShown = 0;
-    Currency m_itemsSum;
-    Currency m_itemsDiscount;
-    Currency m_itemsMarkup;
-    Currency m_ticketSumToPay;
-    // The totals left the money range (only with absurd amounts); the ticket is then not sent.
-    bool m_totalsOutOfRange = false;
+    TicketDraft m_draft;
+    TicketPositionList* m_positionList = nullptr;
+    // Made once over the main window and shown again for every position (see positionEditor).
+    QPointer<PositionEditor> m_editor;
+    // The position the editor changes (its identity in the draft); 0 while it adds one.
+    uint64_t m_editedId = 0;
     OperationGuard* m_guard = nullptr;
     CashBoxChoiceList* m_cashBoxes = nullptr; // the cash-box choice; owned by its combo
     CashBoxNotice* m_notice = nullptr;

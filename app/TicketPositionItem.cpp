@@ -4,6 +4,7 @@
 #include "PositionEditor.h"
 #include "VatChoice.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,13 +13,16 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
-const QString DiscountCaption = QStringLiteral("Скидка");
-const QString MarkupCaption = QStringLiteral("Наценка");
+const char* const DiscountCaption = QT_TRANSLATE_NOOP("TicketPositionItem", "Скидка");
+const char* const MarkupCaption = QT_TRANSLATE_NOOP("TicketPositionItem", "Наценка");
+const char* const EditTip = QT_TRANSLATE_NOOP("TicketPositionItem", "Изменить позицию");
+const char* const DeleteTip = QT_TRANSLATE_NOOP("TicketPositionItem", "Удалить позицию");
 const QString ZeroMoney = QStringLiteral("0.00 ₸");
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, bool value = false)
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, bool value = false)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -28,13 +32,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, boo
     return l;
 }
 
-QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
+QToolButton* makeButton(QWidget* parent, const QString& name, const QString& symbol)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
+    b->setText(symbol);
     b->setFixedSize(32, 32);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setProperty("styleLookup", "TicketItemButtonStyle");
@@ -43,7 +45,7 @@ QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
 
 // The quantity as the item shows it: two decimals, three when the third one matters (0.001 kg must not read
 // as 0.00).
-QString QuantityText(double q)
+QString quantityText(double q)
 {
     const double hundredths = q * 100;
     const bool third = std::fabs(hundredths - std::round(hundredths)) > 1e-6;
@@ -53,7 +55,7 @@ QString QuantityText(double q)
     return locale.toString(q, 'f', third ? 3 : 2);
 }
 
-QString MoneyText(Currency v) { return PositionEditor::FormatMoney(v); }
+QString moneyText(Currency v) { return PositionEditor::formatMoney(v); }
 } // namespace
 
 TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
@@ -81,15 +83,15 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     titleRow->setSpacing(6);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    m_positionName = MakeLabel(this, "PositionName", {});
+    m_positionName = makeLabel(this, "PositionName", {});
     m_positionName->setProperty("styleLookup", "TicketPositionNameStyle");
-    m_measureName = MakeLabel(this, "MeasureName", {});
+    m_measureName = makeLabel(this, "MeasureName", {});
     m_measureName->setProperty("styleLookup", "CaptionStyle");
     names->addWidget(m_positionName);
     names->addWidget(m_measureName);
     titleRow->addLayout(names, 1);
-    m_edit = MakeButton(this, "btnEdit", QStringLiteral("✎"), QStringLiteral("Изменить позицию"));
-    m_delete = MakeButton(this, "btnDelete", QStringLiteral("✕"), QStringLiteral("Удалить позицию"));
+    m_edit = makeButton(this, "btnEdit", QStringLiteral("✎"));
+    m_delete = makeButton(this, "btnDelete", QStringLiteral("✕"));
     titleRow->addWidget(m_edit, 0, Qt::AlignTop);
     titleRow->addWidget(m_delete, 0, Qt::AlignTop);
     body->addLayout(titleRow);
@@ -98,16 +100,18 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     rows->setHorizontalSpacing(12);
     rows->setVerticalSpacing(3);
     rows->setColumnStretch(0, 1);
-    m_discountValue = MakeLabel(this, "DiscountValue", ZeroMoney, true);
-    m_markupValue = MakeLabel(this, "MarkupValue", ZeroMoney, true);
-    m_totalTitle = MakeLabel(this, "TotalTitle", {});
-    m_totalValue = MakeLabel(this, "TotalValue", ZeroMoney, true);
+    m_discountValue = makeLabel(this, "DiscountValue", ZeroMoney, true);
+    m_markupValue = makeLabel(this, "MarkupValue", ZeroMoney, true);
+    m_totalTitle = makeLabel(this, "TotalTitle", {});
+    m_totalValue = makeLabel(this, "TotalValue", ZeroMoney, true);
     m_totalValue->setProperty("styleLookup", "TicketPositionTotalStyle");
-    m_taxTitle = MakeLabel(this, "TaxTitle", {});
-    m_taxValue = MakeLabel(this, "TaxValue", ZeroMoney, true);
-    rows->addWidget(MakeLabel(this, "DiscountTitle", DiscountCaption), 0, 0);
+    m_taxTitle = makeLabel(this, "TaxTitle", {});
+    m_taxValue = makeLabel(this, "TaxValue", ZeroMoney, true);
+    m_discountTitle = makeLabel(this, "DiscountTitle", {});
+    m_markupTitle = makeLabel(this, "MarkupTitle", {});
+    rows->addWidget(m_discountTitle, 0, 0);
     rows->addWidget(m_discountValue, 0, 1);
-    rows->addWidget(MakeLabel(this, "MarkupTitle", MarkupCaption), 1, 0);
+    rows->addWidget(m_markupTitle, 1, 0);
     rows->addWidget(m_markupValue, 1, 1);
     rows->addWidget(m_totalTitle, 2, 0);
     rows->addWidget(m_totalValue, 2, 1);
@@ -115,6 +119,25 @@ TicketPositionItem::TicketPositionItem(QWidget* parent) : QFrame(parent)
     rows->addWidget(m_taxValue, 3, 1);
     body->addLayout(rows);
     body->addStretch(1);
+    retranslate();
+}
+
+void TicketPositionItem::retranslate()
+{
+    m_discountTitle->setText(tr(DiscountCaption));
+    m_markupTitle->setText(tr(MarkupCaption));
+    for (const auto& [button, tip] : {std::pair{m_edit, EditTip}, std::pair{m_delete, DeleteTip}}) {
+        button->setToolTip(tr(tip));
+        button->setAccessibleName(tr(tip));
+    }
+}
+
+void TicketPositionItem::changeEvent(QEvent* event)
+{
+    // The texts taken from the record are the list's to write again (TicketPositionList).
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
 }
 
 std::optional<TSimpleItem> TicketPositionItem::record() const
@@ -130,17 +153,17 @@ void TicketPositionItem::showRecord(const TSimpleItem& record, const QString& me
     const TSimpleCommodity& c = record.commodity;
     m_positionName->setText(QString::fromStdString(c.name));
     m_measureName->setText(measureName);
-    m_totalTitle->setText(QStringLiteral("%1 x %2").arg(QuantityText(c.quantity), MoneyText(c.price)));
-    m_totalValue->setText(MoneyText(c.sum));
-    m_discountValue->setText(MoneyText(record.discount.sum));
-    m_markupValue->setText(MoneyText(record.markup.sum));
+    m_totalTitle->setText(QStringLiteral("%1 x %2").arg(quantityText(c.quantity), moneyText(c.price)));
+    m_totalValue->setText(moneyText(c.sum));
+    m_discountValue->setText(moneyText(record.discount.sum));
+    m_markupValue->setText(moneyText(record.markup.sum));
     if (c.taxes.empty()) {
         m_taxTitle->setText(noTaxTitle);
-        m_taxValue->setText(MoneyText(Currency{}));
+        m_taxValue->setText(moneyText(Currency{}));
     } else {
         const TSimpleTax& t = c.taxes.front();
         m_taxTitle->setText(vatPositionTitle(t.percent));
-        m_taxValue->setText(MoneyText(t.sum));
+        m_taxValue->setText(moneyText(t.sum));
     }
 }
 

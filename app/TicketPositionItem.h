@@ -10,8 +10,8 @@ class QLabel;
 class QToolButton;
 
 // The look of one position of the ticket draft: its texts, the edit and delete buttons, and its tag string, the
-// position's record as compact JSON (the form the ticket sends). The ticket page keeps the positions and puts
-// items only where they can be seen, so that a ticket of a thousand positions stays quick.
+// position's record as compact JSON (the form the ticket sends). The draft keeps the positions, and the list
+// (TicketPositionList) puts items only where they can be seen, so that a ticket of a thousand positions stays quick.
 class TicketPositionItem : public QFrame
 {
     Q_OBJECT
@@ -42,13 +42,21 @@ public:
     QToolButton* editButton() const { return m_edit; }
     QToolButton* deleteButton() const { return m_delete; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The fixed captions and the buttons' tips, in the language of the interface.
+    void retranslate();
+
     QString m_tagString;
     int m_row = -1;
     quint64 m_shownId = 0;
     QFrame* m_separator = nullptr;
     QLabel* m_positionName = nullptr;
     QLabel* m_measureName = nullptr;
+    QLabel* m_discountTitle = nullptr;
+    QLabel* m_markupTitle = nullptr;
     QLabel* m_discountValue = nullptr;
     QLabel* m_markupValue = nullptr;
     QLabel* m_totalTitle = nullptr;

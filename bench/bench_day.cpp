@@ -324,7 +324,7 @@ public:
                 fail(QString("ticket %1: no position editor").arg(number));
             fillEditor(e, makePosition());
             click(e->findChild<QPushButton*>("btnAddTickect"));
-            if (!waitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>(); }))
+            if (!waitFor([&] { return page->positionCount() == before + 1 && !g_win->findChild<PositionEditor*>()->isVisible(); }))
                 fail(QString("ticket %1: position %2 not added («%3» %4)")
                          .arg(number)
                          .arg(p + 1)

@@ -7,6 +7,7 @@
 //   bench_formgrowth [count=1000] [case name contains]
 // Offscreen unless QT_QPA_PLATFORM says otherwise. Linux (glibc) only.
 #include "ChoiceList.h"
+#include "DocumentImageWindow.h"
 #include "FormSetup.h"
 #include "MainWindow.h"
 #include "PositionEditor.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 #include <malloc.h>
 
@@ -84,6 +86,60 @@ int main(int argc, char** argv)
         if (gone)
             std::fprintf(stderr, "the editor stayed\n");
     };
+    // The one editor of a ticket page, shown again for the next position and kept over the window in between
+    // (TicketPage::positionEditor); and the same taken from the window and given back to it, which a widget pays
+    // for by being polished again with all its children.
+    std::unique_ptr<PositionEditor> kept;
+    auto reused = [&kept](QWidget* host) {
+        if (!kept)
+            kept = std::make_unique<PositionEditor>(host->window());
+        kept->startNew();
+        kept->open();
+        QCoreApplication::processEvents();
+        kept->close();
+        settle();
+    };
+    std::unique_ptr<PositionEditor> moved;
+    auto reparented = [&moved](QWidget* host) {
+        if (!moved)
+            moved = std::make_unique<PositionEditor>(host->window());
+        else
+            moved->setParent(host->window(), moved->windowFlags());
+        moved->startNew();
+        moved->open();
+        QCoreApplication::processEvents();
+        moved->close();
+        moved->setParent(nullptr, moved->windowFlags());
+        settle();
+    };
+    // The receipt window, made for every ticket (here without a document to ask for).
+    auto receipt = [](QWidget* host) {
+        auto* w = new DocumentImageWindow(host->window());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->open();
+        QCoreApplication::processEvents();
+        w->close();
+        settle();
+    };
+    // An empty dialog kept over the main window and opened again (QDialog::open), ended by close() as the
+    // window's close button does, or by accept() as an OK button does.
+    std::unique_ptr<QDialog> closed, accepted;
+    auto emptyClosed = [&closed](QWidget* host) {
+        if (!closed)
+            closed = std::make_unique<QDialog>(host->window());
+        closed->open();
+        QCoreApplication::processEvents();
+        closed->close();
+        settle();
+    };
+    auto emptyAccepted = [&accepted](QWidget* host) {
+        if (!accepted)
+            accepted = std::make_unique<QDialog>(host->window());
+        accepted->open();
+        QCoreApplication::processEvents();
+        accepted->accept();
+        settle();
+    };
     auto combo = [](QWidget* host) {
         auto* c = new QComboBox(host);
         c->addItems({"Без НДС", "НДС 0%", "НДС 12%"});
@@ -123,6 +179,11 @@ int main(int argc, char** argv)
     };
     const Case cases[] = {
         {"position editor", editor},
+        {"position editor, one shown again", reused},
+        {"position editor, one shown again, parentless between", reparented},
+        {"receipt window (DocumentImageWindow)", receipt},
+        {"empty dialog opened again, closed", emptyClosed},
+        {"empty dialog opened again, accepted", emptyAccepted},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},

@@ -27,7 +27,7 @@ TSimpleItem position(int i)
     r.commodity.section_code = "Секция 1";
     r.commodity.quantity = 1 + i % 7;
     r.commodity.price = *Currency::Parse(std::to_string(100 + i % 900) + ".25");
-    r.commodity.sum = *PositionEditor::MultiplyMoney(r.commodity.price, r.commodity.quantity);
+    r.commodity.sum = *PositionEditor::multiplyMoney(r.commodity.price, r.commodity.quantity);
     r.commodity.measure_unit_code = "796";
     if (i % 2) {
         TSimpleTax t;

@@ -11,7 +11,8 @@
 namespace Ui { class PositionEditor; }
 
 // Modal window in which one ticket position is entered (add mode) or changed (edit mode). It sends nothing to
-// the service: on OK the caller takes the finished record from position().
+// the service: on OK the caller takes the finished record from position(). One window serves every position
+// of a ticket page: startNew and startEdit make it ready again, with nothing of the position before left in it.
 class PositionEditor : public QDialog
 {
     Q_OBJECT
@@ -21,6 +22,12 @@ public:
     // Edit mode: the fields filled from `item` through the same change handling as typing.
     explicit PositionEditor(const TSimpleItem& item, QWidget* parent = nullptr);
     ~PositionEditor() override;
+
+    // Add mode again: every field as a new window has it, the section preselected from the stored ticket fields
+    // of the session of the window it opens over (so the parent is set first), no message, no result.
+    void startNew();
+    // Edit mode for `item`, from the same empty state.
+    void startEdit(const TSimpleItem& item);
 
     // Position total, unit price × quantity, as last computed from the fields (or loaded in edit mode).
     Currency commodity_sum() const { return m_commoditySum; }
@@ -34,41 +41,44 @@ public:
     std::optional<TSimpleItem> buildItem(QString* error = nullptr) const;
 
     // Money of a typed text ("." only); nullopt when it does not read as a number or is out of range.
-    static std::optional<Currency> ReadMoney(const QString& text);
+    static std::optional<Currency> readMoney(const QString& text);
     // price × quantity rounded to four decimals, ties to even; nullopt when it leaves the money range.
-    static std::optional<Currency> MultiplyMoney(Currency price, double quantity);
+    static std::optional<Currency> multiplyMoney(Currency price, double quantity);
     // VAT contained in `sum` at `percent`: sum × p / (100 + p) rounded to four decimals, ties to even (0 for a
     // percent outside 0..100).
     static Currency vatOf(Currency sum, Currency percent);
     // "%.2f ₸" with the system's decimal separator.
-    static QString FormatMoney(Currency v);
+    static QString formatMoney(Currency v);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private slots:
-    void edItemNameChangeTracking();
-    void cbSectionCodeChange();
-    void edPriceChangeTracking();
-    void edQuantityChange();
-    void cbMeasureChange();
-    void cbModifierChange();
-    void edModifierChangeTracking();
-    void cbTaxChange();
-    void btnAddTickectClick();
-    void btnHelpBarcodeClick();
-    void btnHelpExciseStampClick();
-    void btnHelpPhysicalLabelClick();
-    void btnHelpProductIdClick();
+    // The button goes on exactly when name, price, section, measure unit and a quantity other than 0 are there.
+    void checkPositionInput();
+    // Price × quantity into the position's sum, and the lines that show it.
+    void updatePositionSum();
+    void updateModifierLines();
+    void updateVatLine();
+    // OK: the record built, or the window stays open with a message when a number does not read.
+    void confirmPosition();
+    void showBarcodeHelp();
+    void showExciseStampHelp();
+    void showPhysicalLabelHelp();
+    void showProductIdHelp();
 
 private:
-    void FormCreate();
-    void loadItem(const TSimpleItem& r);
-    void checkPositionInput();
-    void priceQuantityHandling();
-    void modifierHandling();
-    void taxHandling();
+    // The total, its description and the VAT line for the current sum, without computing it again.
+    void showPositionSum();
+    // Title and button text of the mode.
+    void showMode();
+    // The texts set in code, in the language of the interface.
+    void retranslate();
     // The percent of the chosen VAT item; nullopt for "Без НДС" or no choice.
     std::optional<Currency> chosenVatPercent() const;
 
     std::unique_ptr<Ui::PositionEditor> m_ui;
     Currency m_commoditySum;
     std::optional<TSimpleItem> m_result;
+    bool m_editing = false;
 };

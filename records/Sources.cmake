@@ -9,6 +9,7 @@ set(ZIMVARO_RECORDS_SOURCES
     OperatorRecords.h
     CashBoxRecords.cpp CashBoxRecords.h
     TicketRecords.cpp TicketRecords.h
+    TicketDraft.cpp TicketDraft.h
     ReportRecords.h
     ResponseRecords.cpp ResponseRecords.h
     MeasureUnits.cpp MeasureUnits.h

@@ -53,7 +53,7 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         e->findChild<QComboBox*>("cbMeasure")->setCurrentIndex(0);
         e->findChild<QDoubleSpinBox*>("edQuantity")->setValue(1);
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
     }
 
     // Brings `command`'s page to one press from sending it; returns the button.

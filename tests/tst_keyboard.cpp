@@ -487,7 +487,7 @@ private slots:
         QVERIFY(tabTo("cbMeasure"));
         key(Qt::Key_Down);
         key(Qt::Key_Return); // the editor's main button
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         m_win->activateWindow(); // the window manager's part again
         QTRY_VERIFY(m_win->isActiveWindow());
         auto* ticket = m_win->findChild<TicketPage*>();

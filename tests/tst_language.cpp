@@ -29,7 +29,7 @@ namespace {
 // Russian texts that are the same words in Kazakh: the only translations allowed to equal their source (texts
 // without a Cyrillic letter, such as "₸", "0.00" or a style name, are technical and allowed as they are).
 const QStringList SameInBothLanguages = {"ОК",     "ПИН-код", "Касса",  "Касса ",
-                                         "Кассир", "Токен",   "Секция", "Zimvaro - Конфигуратор"};
+                                         "Кассир", "Токен",   "Секция", "Чек", "Zimvaro - Конфигуратор"};
 
 struct TsEntry
 {
@@ -195,8 +195,6 @@ private slots:
     void walkInKazakh()
     {
         QFETCH(QString, place);
-        if (place == "ticket")
-            QSKIP("the ticket page and the position editor put their texts through tr() in their own change");
         QVERIFY(openConnectedWindow(true));
         switchTo("rbLangKazakh");
         QVERIFY(InterfaceLanguage::isKazakh());

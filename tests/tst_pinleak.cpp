@@ -139,7 +139,7 @@ class TestPinLeak : public QObject
         e->findChild<QComboBox*>("cbMeasure")->setCurrentIndex(0);
         e->findChild<QDoubleSpinBox*>("edQuantity")->setValue(1);
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         find<QLineEdit>("edCash")->setText("100");
         const size_t sent = m_dev.bodies("TradeOperation").size();
         QTest::mouseClick(find<QPushButton>("btnCompleteTIcket"), Qt::LeftButton);

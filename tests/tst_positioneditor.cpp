@@ -8,7 +8,10 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
@@ -59,6 +62,40 @@ TSimpleItem positionRecord(const char* section, const char* price, double quanti
     r.commodity.sum = Currency::FromRaw(sumRaw);
     r.commodity.measure_unit_code = unit;
     return r;
+}
+
+// What a user can see or get back of an editor: every field, every line, the mode, messages and results.
+QMap<QString, QVariant> State(PositionEditor& e)
+{
+    QMap<QString, QVariant> s;
+    QWidget* content = find<QWidget>(&e, "sbPositionContent");
+    for (QLineEdit* ed : content->findChildren<QLineEdit*>()) {
+        if (ed->objectName().isEmpty())
+            continue;
+        s[ed->objectName()] = ed->text();
+        // Ctrl+Z must not bring the position before back.
+        s[ed->objectName() + ".undo"] = ed->isUndoAvailable();
+    }
+    for (QComboBox* c : content->findChildren<QComboBox*>()) {
+        s[c->objectName()] = c->currentIndex();
+        s[c->objectName() + ".count"] = c->count();
+    }
+    s["edQuantity"] = find<QDoubleSpinBox>(&e, "edQuantity")->value();
+    for (QLabel* l : content->findChildren<QLabel*>())
+        if (!l->objectName().isEmpty() && !l->objectName().startsWith("qt_"))
+            s[l->objectName()] = l->text();
+    for (QToolButton* b : content->findChildren<QToolButton*>())
+        if (b->objectName().endsWith("Clear"))
+            s[b->objectName()] = b->isVisibleTo(&e);
+    auto* ok = find<QPushButton>(&e, "btnAddTickect");
+    s["btnAddTickect"] = ok->text();
+    s["btnAddTickect.enabled"] = ok->isEnabled();
+    s["windowTitle"] = e.windowTitle();
+    s["commodity_sum"] = qlonglong(e.commodity_sum().raw);
+    s["position"] = e.position().has_value();
+    s["message"] = dialogTitle(&e) + dialogText(&e);
+    s["scrolled"] = find<QScrollArea>(&e, "sbPosition")->verticalScrollBar()->value();
+    return s;
 }
 } // namespace
 
@@ -302,7 +339,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(bool, inRange);
         QFETCH(qint64, sumRaw);
-        const std::optional<Currency> sum = PositionEditor::MultiplyMoney(Currency::FromRaw(priceRaw), quantity);
+        const std::optional<Currency> sum = PositionEditor::multiplyMoney(Currency::FromRaw(priceRaw), quantity);
         QCOMPARE(sum.has_value(), inRange);
         if (inRange)
             QCOMPARE(sum->raw, sumRaw);
@@ -513,16 +550,16 @@ private slots:
         QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), modifier);
         QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), modifierText);
         QCOMPARE(e.commodity_sum(), record.commodity.sum);
-        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::FormatMoney(record.commodity.sum));
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::formatMoney(record.commodity.sum));
         // The lines follow the loaded values as if they had been typed.
         if (!record.commodity.taxes.empty()) {
-            QCOMPARE(labelText(&e, "lbTaskSum"), PositionEditor::FormatMoney(record.commodity.taxes[0].sum));
+            QCOMPARE(labelText(&e, "lbTaskSum"), PositionEditor::formatMoney(record.commodity.taxes[0].sum));
             QCOMPARE(labelText(&e, "lbTaxTitle"), "НДС на позицию " + tax.mid(4));
         }
         // Every choice is visible at once, an extra one for a rate outside the table too.
         QVERIFY(find<QComboBox>(&e, "cbTax")->maxVisibleItems() >= find<QComboBox>(&e, "cbTax")->count());
-        QCOMPARE(labelText(&e, "lbDiscountSum"), PositionEditor::FormatMoney(record.discount.sum));
-        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::FormatMoney(record.markup.sum));
+        QCOMPARE(labelText(&e, "lbDiscountSum"), PositionEditor::formatMoney(record.discount.sum));
+        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::formatMoney(record.markup.sum));
         QVERIFY(find<QPushButton>(&e, "btnAddTickect")->isEnabled());
 
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
@@ -616,6 +653,143 @@ private slots:
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(dialogTitle(&e), title);
         QCOMPARE(dialogText(&e), text);
+    }
+
+    // One window serves every position of a ticket page: made ready again, it holds nothing of the position
+    // before, whatever was done in it.
+    void reusedEditorIsNew_data()
+    {
+        QTest::addColumn<QString>("done");
+        for (const char* done : {"name", "price and quantity", "measure unit", "VAT 12 %", "rate outside the table",
+                                 "markup", "discount", "other section", "codes", "edit mode", "bad price message",
+                                 "help message", "closed with OK", "scrolled down"})
+            QTest::newRow(done) << QString(done);
+    }
+    void reusedEditorIsNew()
+    {
+        QFETCH(QString, done);
+        QWidget owner;
+        Session session(std::make_unique<Settings>(m_dir->filePath("ZimvaroConfig.conf").toStdString()));
+        session.attachTo(&owner);
+        session.settings().defaultTicketFields().SectionCode = "Секция 3";
+        PositionEditor e(&owner);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+
+        TSimpleItem stored = positionRecord("Секция 7", "12.5", 1.5, 187500, "116");
+        stored.commodity.barcode = "4600000000001";
+        stored.commodity.excise_stamp = "mark";
+        stored.commodity.physical_label = "label";
+        stored.commodity.product_id = "p1";
+        stored.markup.sum = Currency::FromUnits(5);
+        stored.commodity.taxes.push_back({101, Currency::FromUnits(12), Currency::FromRaw(20089), true});
+        if (done == "name") {
+            QTest::keyClicks(find<QLineEdit>(&e, "edItemName"), "Bread");
+        } else if (done == "price and quantity") {
+            fillEditor(e, {"Хлеб", 0, "150", 0, 2});
+        } else if (done == "measure unit") {
+            find<QComboBox>(&e, "cbMeasure")->setCurrentIndex(4);
+        } else if (done == "VAT 12 %") {
+            fillEditor(e, {"Хлеб", 0, "150", 0, 2});
+            find<QComboBox>(&e, "cbTax")->setCurrentIndex(2);
+        } else if (done == "rate outside the table") {
+            stored.commodity.taxes[0].percent = *Currency::Parse("7.5");
+            e.startEdit(stored);
+        } else if (done == "markup" || done == "discount") {
+            find<QComboBox>(&e, "cbModifier")->setCurrentIndex(done == "markup" ? 1 : 0);
+            QTest::keyClicks(find<QLineEdit>(&e, "edModifier"), "20");
+        } else if (done == "other section") {
+            find<QComboBox>(&e, "cbSectionCode")->setCurrentIndex(10);
+        } else if (done == "codes") {
+            for (const char* name : {"edBarcode", "edExciseStamp", "edPhysicalLabel", "edProductId"})
+                QTest::keyClicks(find<QLineEdit>(&e, name), "123");
+        } else if (done == "edit mode") {
+            e.startEdit(stored);
+        } else if (done == "bad price message") {
+            fillEditor(e, {"Хлеб", 0, ".", 0, 2});
+            QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
+            QCOMPARE(dialogTitle(&e), QString("Ошибка"));
+        } else if (done == "help message") {
+            QTest::mouseClick(find<QToolButton>(&e, "btnHelpBarcode"), Qt::LeftButton);
+            QCOMPARE(dialogTitle(&e), QString("Баракод"));
+        } else if (done == "closed with OK") {
+            fillEditor(e, {"Хлеб", 0, "150", 0, 2});
+            QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
+            QVERIFY(e.position());
+            QVERIFY(!e.isVisible());
+        } else if (done == "scrolled down") {
+            auto* bar = find<QScrollArea>(&e, "sbPosition")->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QVERIFY(bar->value() > 0);
+        }
+        const auto used = State(e);
+        // The section stored meanwhile is the one a new window would choose.
+        session.settings().defaultTicketFields().SectionCode = "Секция 5";
+        e.startNew();
+        e.show();
+        PositionEditor fresh(&owner);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        const auto again = State(e), expected = State(fresh);
+        QVERIFY(used != expected); // the case did change something
+        QCOMPARE(again.keys(), expected.keys());
+        for (const QString& key : expected.keys())
+            QVERIFY2(again[key] == expected[key],
+                     qPrintable(
+                         QString("%1: %2, a new window %3").arg(key, again[key].toString(), expected[key].toString())));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(), QString("Секция 5"));
+
+        // And edit mode after it is what a window opened for that position shows.
+        e.startEdit(stored);
+        PositionEditor freshEdit(stored, &owner);
+        freshEdit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&freshEdit));
+        QCOMPARE(State(e), State(freshEdit));
+    }
+
+    // A language switch gives every text of the window again, in the mode it is in, and keeps what is typed
+    // and the sum as loaded.
+    void languageChange()
+    {
+        // Every text of the contexts looked at, marked: what went through tr() shows it.
+        struct Marked : QTranslator
+        {
+            bool isEmpty() const override { return false; }
+            QString translate(const char* context, const char* source, const char*, int) const override
+            {
+                return QByteArray(context) == "PositionEditor" ? "kk:" + QString::fromUtf8(source) : QString();
+            }
+        };
+        TSimpleItem stored = positionRecord("Секция 7", "12.5", 1.5, 187501, "116");
+        stored.markup.sum = Currency::FromUnits(5);
+        PositionEditor e(stored);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        Marked kk;
+        QCoreApplication::installTranslator(&kk);
+        QCoreApplication::processEvents();
+        QCOMPARE(labelText(&e, "lbTitleAddTicket"), QString("kk:Изменить позицию"));
+        QCOMPARE(find<QPushButton>(&e, "btnAddTickect")->text(), QString("kk:Сохранить"));
+        QCOMPARE(e.windowTitle(), QString("kk:Добавить позицию"));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(), QString("kk:Секция 7"));
+        QCOMPARE(find<QComboBox>(&e, "cbModifier")->currentText(), QString("kk:Наценка в тенге"));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->placeholderText(), QString("kk:Выберите секцию"));
+        // Typed and loaded values stay; the stored sum is not computed again (1.5 × 12.5 would be 18.75).
+        QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), QString("12.5"));
+        QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), QString("5"));
+        QCOMPARE(e.commodity_sum().raw, qint64(187501));
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::formatMoney(Currency::FromRaw(187501)));
+        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::formatMoney(Currency::FromUnits(5)));
+        QCOMPARE(labelText(&e, "lbTicketTotalDescription"), QString("1.50 x 12.50 ₸"));
+        // The section still goes out as the service knows it.
+        const auto item = e.buildItem();
+        QVERIFY(item);
+        QCOMPARE(item->commodity.section_code, std::string("Секция 7"));
+        QCOMPARE(item->markup.name, std::string("kk:Наценка на позицию Сыр \"Российский\""));
+        QCoreApplication::removeTranslator(&kk);
+        QCoreApplication::processEvents();
+        QCOMPARE(labelText(&e, "lbTitleAddTicket"), QString("Изменить позицию"));
+        QCOMPARE(find<QComboBox>(&e, "cbSectionCode")->currentText(), QString("Секция 7"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "ReportsPage.h"
 
 #include <QRadioButton>
+#include <QTranslator>
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -107,7 +108,7 @@ class TestTicket : public QObject, protected WindowFixture
         fill(e, p);
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
         QTRY_COMPARE(count(), n + 1);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
     }
     void payCash(const QString& s) { edit("edCash")->setText(s); }
     // The TradeOperation bodies the service received.
@@ -288,7 +289,7 @@ private slots:
         QCOMPARE(e->findChild<QLineEdit*>("edItemName")->text(), QString("Молоко"));
         e->findChild<QLineEdit*>("edPrice")->setText("60");
         QTest::mouseClick(e->findChild<QPushButton*>("btnAddTickect"), Qt::LeftButton);
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QCOMPARE(count(), (int)(3));
         QCOMPARE(itemText(item(1), "PositionName"), QString("Молоко"));
         QCOMPARE(itemText(item(1), "TotalValue"), QString("120.00 ₸"));
@@ -299,7 +300,7 @@ private slots:
         e = openEditor();
         e->findChild<QLineEdit*>("edPrice")->setText("1");
         e->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QCOMPARE(itemText(item(0), "TotalValue"), QString("100.00 ₸"));
 
         // Delete asks; "Отмена" keeps, "Удалить" removes. The new first item loses its separator.
@@ -317,13 +318,113 @@ private slots:
         QCOMPARE(text("lbSumToPay"), QString("130.00"));
     }
 
+    // One position editor for the page: the window of the position before comes back, empty for a new
+    // position and filled for a change.
+    void oneEditorForThePage()
+    {
+        add({"Сыр", "2450", 1.25, 2, 1, "150"});
+        QTest::mouseClick(find<QPushButton>("btnAddItem"), Qt::LeftButton);
+        QPointer<PositionEditor> first = openEditor();
+        QVERIFY(first);
+        for (const char* name : {"edItemName", "edPrice", "edModifier", "edBarcode"})
+            QCOMPARE(first->findChild<QLineEdit*>(name)->text(), QString());
+        QCOMPARE(first->findChild<QComboBox*>("cbTax")->currentIndex(), 0);
+        QCOMPARE(first->findChild<QComboBox*>("cbModifier")->currentIndex(), 0);
+        QCOMPARE(first->findChild<QComboBox*>("cbMeasure")->currentIndex(), -1);
+        QCOMPARE(first->findChild<QDoubleSpinBox*>("edQuantity")->value(), 0.0);
+        // The section of the position before is the stored one.
+        QCOMPARE(first->findChild<QComboBox*>("cbSectionCode")->currentText(), QString("Секция 1"));
+        QCOMPARE(first->findChild<QLabel*>("lbTitleAddTicket")->text(), QString("Добавить позицию"));
+        first->close();
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
+        QVERIFY(first); // kept, hidden, for the next position
+
+        QTest::mouseClick(item(0)->findChild<QToolButton*>("btnEdit"), Qt::LeftButton);
+        PositionEditor* e = openEditor();
+        QCOMPARE(e, first.data());
+        QCOMPARE(e->findChild<QLabel*>("lbTitleAddTicket")->text(), QString("Изменить позицию"));
+        QCOMPARE(e->findChild<QLineEdit*>("edItemName")->text(), QString("Сыр"));
+        QCOMPARE(e->findChild<QComboBox*>("cbModifier")->currentIndex(), 1);
+        QCOMPARE(e->findChild<QLineEdit*>("edModifier")->text(), QString("150"));
+        e->close();
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
+
+        add({"Хлеб", "100"});
+        QCOMPARE(count(), 2);
+        QCOMPARE(page()->positionRecord(1).commodity.name, std::string("Хлеб"));
+        // Nothing of the cheese came along: no markup, no VAT, the new price.
+        QCOMPARE(page()->positionRecord(1).markup.sum, Currency{});
+        QVERIFY(page()->positionRecord(1).commodity.taxes.empty());
+        QCOMPARE(itemText(item(1), "TotalValue"), QString("100.00 ₸"));
+        QCOMPARE(m_win->findChildren<PositionEditor*>().size(), 1);
+    }
+
+    // A language switch gives the page's texts again and keeps the draft: positions, choices, payments, sums.
+    void languageChangeKeepsTheDraft()
+    {
+        // Every text of the contexts looked at, marked: what went through tr() shows it.
+        struct Marked : QTranslator
+        {
+            bool isEmpty() const override { return false; }
+            QString translate(const char* context, const char* source, const char*, int) const override
+            {
+                const QByteArray c(context);
+                return c == "TicketPage" || c == "TicketPositionItem" ? "kk:" + QString::fromUtf8(source) : QString();
+            }
+        };
+        pickCashBox(100213);
+        combo("cbOperationType")->setCurrentIndex(2);
+        combo("cbTaxationType")->setCurrentIndex(2);
+        add({"Хлеб", "100", 1, 2});
+        add({"Молоко", "50", 2});
+        combo("cbModifier")->setCurrentIndex(1);
+        edit("edModifier")->setText("10");
+        payCash("500");
+        edit("edClientID")->setText("123456789012");
+        const QString toPay = text("lbSumToPay"), vat = text("lbTaskSum"), markup = text("lbMarkupSum");
+        QCOMPARE(toPay, QString("210.00"));
+        const QString tag = page()->positionTagString(0);
+
+        Marked kk;
+        QCoreApplication::installTranslator(&kk);
+        QCoreApplication::processEvents();
+        QCOMPARE(text("lbTicketTabHeader"), QString("kk:Оформление чека"));
+        QCOMPARE(combo("cbOperationType")->itemText(2), QString("kk:Продажа"));
+        QCOMPARE(combo("cbModifier")->currentText(), QString("kk:Наценка в тенге"));
+        QCOMPARE(combo("cbOperationType")->placeholderText(), QString("kk:Выберите тип операции"));
+        QCOMPARE(itemText(item(0), "DiscountTitle"), QString("kk:Скидка"));
+        QCOMPARE(item(0)->findChild<QToolButton*>("btnEdit")->toolTip(), QString("kk:Изменить позицию"));
+        // The draft as it was, the sums shown again (not the design texts of the labels).
+        QCOMPARE(count(), 2);
+        QCOMPARE(page()->positionTagString(0), tag);
+        QCOMPARE(combo("cbOperationType")->currentIndex(), 2);
+        QCOMPARE(combo("cbTaxationType")->currentIndex(), 2);
+        QCOMPARE(edit("edModifier")->text(), QString("10"));
+        QCOMPARE(edit("edCash")->text(), QString("500"));
+        QCOMPARE(edit("edClientID")->text(), QString("123456789012"));
+        QCOMPARE(text("lbSumToPay"), toPay);
+        QCOMPARE(text("lbTaskSum"), vat);
+        QCOMPARE(text("lbMarkupSum"), markup);
+        QCOMPARE(itemText(item(0), "TotalValue"), QString("100.00 ₸"));
+        QVERIFY(complete()->isEnabled());
+        QCoreApplication::removeTranslator(&kk);
+        QCoreApplication::processEvents();
+        QCOMPARE(text("lbTicketTabHeader"), QString("Оформление чека"));
+        QCOMPARE(itemText(item(0), "DiscountTitle"), QString("Скидка"));
+
+        // And it goes out as it would have.
+        QTest::mouseClick(complete(), Qt::LeftButton);
+        QTRY_COMPARE(tickets().size(), size_t(1));
+        QVERIFY(tickets()[0].find("\"customer_iin_or_bin\":\"123456789012\"") != std::string::npos);
+    }
+
     void editorClosedAddsNothing()
     {
         QTest::mouseClick(find<QPushButton>("btnAddItem"), Qt::LeftButton);
         PositionEditor* e = openEditor();
         fill(e, {"Хлеб", "100"});
         e->close();
-        QTRY_VERIFY(!m_win->findChild<PositionEditor*>());
+        QTRY_VERIFY(!m_win->findChild<PositionEditor*>()->isVisible());
         QVERIFY(count() == 0);
         QCOMPARE(list()->height(), 0);
     }

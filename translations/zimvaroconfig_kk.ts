@@ -857,28 +857,8 @@
         <translation>Позиция қосу</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
-        <source>font-size: 18px;</source>
-        <translation>font-size: 18px;</translation>
-    </message>
-    <message>
         <source>Наименование позиции</source>
         <translation>Позиция атауы</translation>
-    </message>
-    <message>
-        <source>SectionTitleStyle</source>
-        <translation>SectionTitleStyle</translation>
-    </message>
-    <message>
-        <source>*</source>
-        <translation>*</translation>
-    </message>
-    <message>
-        <source>RequiredMarkStyle</source>
-        <translation>RequiredMarkStyle</translation>
     </message>
     <message>
         <source>Введите наименование товара</source>
@@ -893,20 +873,8 @@
         <translation>Штрихкод</translation>
     </message>
     <message>
-        <source>?</source>
-        <translation>?</translation>
-    </message>
-    <message>
-        <source>HelpButtonStyle</source>
-        <translation>HelpButtonStyle</translation>
-    </message>
-    <message>
         <source>Маркировка</source>
         <translation>Таңбалау</translation>
-    </message>
-    <message>
-        <source>0000000000000</source>
-        <translation>0000000000000</translation>
     </message>
     <message>
         <source>Код маркировки товара</source>
@@ -921,10 +889,6 @@
         <translation>Өнім ID</translation>
     </message>
     <message>
-        <source>0</source>
-        <translation>0</translation>
-    </message>
-    <message>
         <source>Цена за единицу</source>
         <translation>Бірлік бағасы</translation>
     </message>
@@ -935,10 +899,6 @@
     <message>
         <source>Единица измерения</source>
         <translation>Өлшем бірлігі</translation>
-    </message>
-    <message>
-        <source>QDoubleSpinBox { background: #ffffff; border: 1px solid #cbd2d9; border-radius: 6px; padding: 5px 8px; min-height: 22px; }</source>
-        <translation>QDoubleSpinBox { background: #ffffff; border: 1px solid #cbd2d9; border-radius: 6px; padding: 5px 8px; min-height: 22px; }</translation>
     </message>
     <message>
         <source>Скидка/наценка</source>
@@ -957,24 +917,80 @@
         <translation>Барлығы</translation>
     </message>
     <message>
-        <source>0.00 ₸</source>
-        <translation>0.00 ₸</translation>
-    </message>
-    <message>
         <source>Наценка</source>
         <translation>Үстеме</translation>
-    </message>
-    <message>
-        <source>0.00 x 0.00 ₸</source>
-        <translation>0.00 x 0.00 ₸</translation>
     </message>
     <message>
         <source>Без НДС</source>
         <translation>ҚҚС-сыз</translation>
     </message>
     <message>
-        <source>MainButtonStyle</source>
-        <translation>MainButtonStyle</translation>
+        <source>Изменить позицию</source>
+        <translation>Позицияны өзгерту</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Сақтау</translation>
+    </message>
+    <message>
+        <source>Выберите секцию</source>
+        <translation>Секцияны таңдаңыз</translation>
+    </message>
+    <message>
+        <source>Секция %1</source>
+        <translation>%1-секция</translation>
+    </message>
+    <message>
+        <source>Скидка в тенге</source>
+        <translation>Теңгемен жеңілдік</translation>
+    </message>
+    <message>
+        <source>Наценка в тенге</source>
+        <translation>Теңгемен үстеме</translation>
+    </message>
+    <message>
+        <source>Скидка на позицию %1</source>
+        <translation>Позицияға жеңілдік %1</translation>
+    </message>
+    <message>
+        <source>Наценка на позицию %1</source>
+        <translation>Позицияға үстеме %1</translation>
+    </message>
+    <message>
+        <source>Баракод</source>
+        <translation>Штрихкод</translation>
+    </message>
+    <message>
+        <source>Введите или отсканируйте баркод товара для его идентификации в системе</source>
+        <translation>Тауарды жүйеде сәйкестендіру үшін оның штрихкодын енгізіңіз немесе сканерлеңіз</translation>
+    </message>
+    <message>
+        <source>Укажите код маркировки товара, если это требуется для учета маркированной продукции</source>
+        <translation>Таңбаланған өнімді есепке алу үшін талап етілсе, тауарды таңбалау кодын көрсетіңіз</translation>
+    </message>
+    <message>
+        <source>Введите номер акцизной марки, если товар подлежит акцизному налогообложению</source>
+        <translation>Тауарға акциз салығы салынатын болса, акциз маркасының нөмірін енгізіңіз</translation>
+    </message>
+    <message>
+        <source>Укажите уникальный идентификатор товара в системе</source>
+        <translation>Тауардың жүйедегі бірегей сәйкестендіргішін көрсетіңіз</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Қате</translation>
+    </message>
+    <message>
+        <source>Цена за единицу указана неверно: введите число не больше 922337203685477.5807 и не более чем с четырьмя знаками после точки, например 150 или 12.5</source>
+        <translation>Бірлік бағасы қате көрсетілген: 922337203685477.5807-ден аспайтын, нүктеден кейін төрт таңбадан артық емес сан енгізіңіз, мысалы 150 немесе 12.5</translation>
+    </message>
+    <message>
+        <source>Скидка или наценка указана неверно: введите число не больше 922337203685477.5807 и не более чем с четырьмя знаками после точки, например 20 или 2.5</source>
+        <translation>Жеңілдік немесе үстеме қате көрсетілген: 922337203685477.5807-ден аспайтын, нүктеден кейін төрт таңбадан артық емес сан енгізіңіз, мысалы 20 немесе 2.5</translation>
+    </message>
+    <message>
+        <source>Сумма позиции (цена за единицу × количество) слишком велика: уменьшите цену или количество</source>
+        <translation>Позиция сомасы (бірлік бағасы × саны) тым үлкен: бағаны немесе санын азайтыңыз</translation>
     </message>
 </context>
 <context>
@@ -1257,24 +1273,8 @@
         <translation>Чекті ресімдеу</translation>
     </message>
     <message>
-        <source>PageTitleStyle</source>
-        <translation>PageTitleStyle</translation>
-    </message>
-    <message>
         <source>Касса</source>
         <translation>Касса</translation>
-    </message>
-    <message>
-        <source>SectionTitleStyle</source>
-        <translation>SectionTitleStyle</translation>
-    </message>
-    <message>
-        <source>*</source>
-        <translation>*</translation>
-    </message>
-    <message>
-        <source>RequiredMarkStyle</source>
-        <translation>RequiredMarkStyle</translation>
     </message>
     <message>
         <source>Тип операции</source>
@@ -1293,14 +1293,6 @@
         <translation>Жеңілдік</translation>
     </message>
     <message>
-        <source>CaptionStyle</source>
-        <translation>CaptionStyle</translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation>0</translation>
-    </message>
-    <message>
         <source>Позиции в чеке</source>
         <translation>Чектегі позициялар</translation>
     </message>
@@ -1309,36 +1301,12 @@
         <translation>Бүкіл чекті тазалау</translation>
     </message>
     <message>
-        <source>ButtonstyleDestructive</source>
-        <translation>ButtonstyleDestructive</translation>
-    </message>
-    <message>
-        <source>TicketListStyle</source>
-        <translation>TicketListStyle</translation>
-    </message>
-    <message>
         <source>Добавить позицию</source>
         <translation>Позиция қосу</translation>
     </message>
     <message>
-        <source>ButtonstyleSecondary</source>
-        <translation>ButtonstyleSecondary</translation>
-    </message>
-    <message>
         <source>Итого</source>
         <translation>Барлығы</translation>
-    </message>
-    <message>
-        <source>CardStyle</source>
-        <translation>CardStyle</translation>
-    </message>
-    <message>
-        <source>0.00 ₸</source>
-        <translation>0.00 ₸</translation>
-    </message>
-    <message>
-        <source>ValueStyle</source>
-        <translation>ValueStyle</translation>
     </message>
     <message>
         <source>Наценка</source>
@@ -1347,14 +1315,6 @@
     <message>
         <source>Итого к оплате</source>
         <translation>Төлеуге барлығы</translation>
-    </message>
-    <message>
-        <source>TicketGrandTotalStyle</source>
-        <translation>TicketGrandTotalStyle</translation>
-    </message>
-    <message>
-        <source>0.00</source>
-        <translation>0.00</translation>
     </message>
     <message>
         <source>В том числе НДС 12%</source>
@@ -1385,12 +1345,107 @@
         <translation>Сатып алушының ЖСН/БСН</translation>
     </message>
     <message>
-        <source>000000000000</source>
-        <translation>000000000000</translation>
-    </message>
-    <message>
         <source>Сформировать чек</source>
         <translation>Чекті қалыптастыру</translation>
+    </message>
+    <message>
+        <source>Выберите кассу</source>
+        <translation>Кассаны таңдаңыз</translation>
+    </message>
+    <message>
+        <source>Выберите тип операции</source>
+        <translation>Операция түрін таңдаңыз</translation>
+    </message>
+    <message>
+        <source>Покупка</source>
+        <translation>Сатып алу</translation>
+    </message>
+    <message>
+        <source>Возврат покупки</source>
+        <translation>Сатып алуды қайтару</translation>
+    </message>
+    <message>
+        <source>Продажа</source>
+        <translation>Сату</translation>
+    </message>
+    <message>
+        <source>Возврат продажи</source>
+        <translation>Сатуды қайтару</translation>
+    </message>
+    <message>
+        <source>Скидка в тенге</source>
+        <translation>Теңгемен жеңілдік</translation>
+    </message>
+    <message>
+        <source>Наценка в тенге</source>
+        <translation>Теңгемен үстеме</translation>
+    </message>
+    <message>
+        <source>Очистка чека</source>
+        <translation>Чекті тазалау</translation>
+    </message>
+    <message>
+        <source>Вы действительно хотите очистить чек?</source>
+        <translation>Чекті шынымен тазалағыңыз келе ме?</translation>
+    </message>
+    <message>
+        <source>Удалить позицию</source>
+        <translation>Позицияны жою</translation>
+    </message>
+    <message>
+        <source>Вы действительно хотите удалить данную позицию из чека?</source>
+        <translation>Осы позицияны чектен шынымен жойғыңыз келе ме?</translation>
+    </message>
+    <message>
+        <source>Чек</source>
+        <translation>Чек</translation>
+    </message>
+    <message>
+        <source>Сумма общей скидки</source>
+        <translation>Жалпы жеңілдік сомасы</translation>
+    </message>
+    <message>
+        <source>Сумма общей наценки</source>
+        <translation>Жалпы үстеме сомасы</translation>
+    </message>
+    <message>
+        <source>Сумма «%1» слишком велика. Чек не отправлен.</source>
+        <translation>«%1» сомасы тым үлкен. Чек жіберілмеді.</translation>
+    </message>
+    <message>
+        <source>Сумма чека слишком велика. Чек не отправлен.</source>
+        <translation>Чек сомасы тым үлкен. Чек жіберілмеді.</translation>
+    </message>
+    <message>
+        <source>Позиция чека повреждена. Чек не отправлен.</source>
+        <translation>Чек позициясы зақымдалған. Чек жіберілмеді.</translation>
+    </message>
+    <message>
+        <source>Чек зарегистрирован</source>
+        <translation>Чек тіркелді</translation>
+    </message>
+    <message>
+        <source>Сервис не сообщил номер документа. Копию чека можно получить на странице «Отчеты по кассе», в разделе «Копия документа».</source>
+        <translation>Сервис құжат нөмірін хабарламады. Чектің көшірмесін «Касса бойынша есептер» бетіндегі «Құжат көшірмесі» бөлімінен алуға болады.</translation>
+    </message>
+</context>
+<context>
+    <name>TicketPositionItem</name>
+    <message>
+        <source>Скидка</source>
+        <translation>Жеңілдік</translation>
+    </message>
+    <message>
+        <source>Наценка</source>
+        <translation>Үстеме</translation>
+    </message>
+    <message>
+        <source>Изменить позицию</source>
+        <translation>Позицияны өзгерту</translation>
+    </message>
+    <message>
+        <source>Удалить позицию</source>
+        <translation>Позицияны жою</translation>
     </message>
 </context>
 <context>

@@ -144,7 +144,7 @@ private slots:
         QTest::keyClick(measure, Qt::Key_Down);
         shot("4-position", editor);
         QTest::keyClick(measure, Qt::Key_Return); // the editor's main button
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->findChild<PositionEditor*>(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_win->findChild<PositionEditor*>()->isVisible(), 15000);
         m_win->activateWindow();
         auto* ticket = m_win->findChild<TicketPage*>();
         QVERIFY(ticket);
