@@ -5,6 +5,7 @@
 #include "DialogOverlay.h"
 #include "Dialogs.h"
 #include "FormSetup.h"
+#include "InterfaceLanguage.h"
 #include "MeasureUnits.h"
 #include "Session.h"
 #include "VatChoice.h"
@@ -23,6 +24,14 @@
 #include <limits>
 
 namespace {
+
+// The measure-unit table, read once.
+const QJsonArray& measureUnitTable()
+{
+    static const QJsonArray units =
+        QJsonDocument::fromJson(QByteArray(MeasureUnits().data(), qsizetype(MeasureUnits().size()))).array();
+    return units;
+}
 // The texts of this window set in code; the rest are in PositionEditor.ui.
 const char* const TitleAdd = QT_TRANSLATE_NOOP("PositionEditor", "Добавить позицию");
 const char* const TitleEdit = QT_TRANSLATE_NOOP("PositionEditor", "Изменить позицию");
@@ -124,17 +133,13 @@ PositionEditor::PositionEditor(QWidget* parent) : QDialog(parent), m_ui(std::mak
     connect(m_ui->btnHelpPhysicalLabel, &QToolButton::clicked, this, &PositionEditor::showPhysicalLabelHelp);
     connect(m_ui->btnHelpProductId, &QToolButton::clicked, this, &PositionEditor::showProductIdHelp);
 
-    // Measure units in catalogue order.
+    // Measure units in catalogue order, by code; their names are set in the interface's language (retranslate).
     m_ui->cbMeasure->clear();
     setupChoiceList(m_ui->cbMeasure, QString());
-    const QJsonArray units =
-        QJsonDocument::fromJson(QByteArray(MeasureUnits().data(), qsizetype(MeasureUnits().size()))).array();
-    for (const auto& u : units) {
-        const QJsonObject o = u.toObject();
-        m_ui->cbMeasure->addItem(o.value("name_ru").toString());
-        const int i = m_ui->cbMeasure->count() - 1;
-        m_ui->cbMeasure->setItemData(i, o.value("short_name_ru").toString(), DetailRole);
-        m_ui->cbMeasure->setItemData(i, o.value("code").toString(), TagStringRole);
+    for (const QJsonValue& u : measureUnitTable()) {
+        m_ui->cbMeasure->addItem(QString());
+        m_ui->cbMeasure->setItemData(m_ui->cbMeasure->count() - 1, u.toObject().value("code").toString(),
+                                     TagStringRole);
     }
     setupChoiceList(m_ui->cbSectionCode, QString());
     for (QWidget* w : {static_cast<QWidget*>(m_ui->cbSectionCode), static_cast<QWidget*>(m_ui->cbMeasure),
@@ -205,8 +210,10 @@ void PositionEditor::startEdit(const TSimpleItem& r)
     m_ui->edPhysicalLabel->setText(QString::fromStdString(c.physical_label));
     m_ui->edProductId->setText(QString::fromStdString(c.product_id));
     m_ui->edBarcode->setText(QString::fromStdString(c.barcode));
-    const QString measureName = QString::fromStdString(GetMeasureNameByCode(c.measure_unit_code, "name_ru"));
-    m_ui->cbMeasure->setCurrentIndex(measureName.isEmpty() ? -1 : m_ui->cbMeasure->findText(measureName));
+    m_ui->cbMeasure->setCurrentIndex(
+        c.measure_unit_code.empty()
+            ? -1
+            : m_ui->cbMeasure->findData(QString::fromStdString(c.measure_unit_code), TagStringRole));
     if (!c.taxes.empty()) {
         // The item of the position's own rate; a rate the table does not have (an older or a later one) gets an
         // item of its own and stays as it is.
@@ -241,6 +248,18 @@ void PositionEditor::showMode()
 void PositionEditor::retranslate()
 {
     showMode();
+    // The unit's names in Kazakh where the table has them, the Russian ones otherwise.
+    const QJsonArray units = measureUnitTable();
+    const bool kazakh = InterfaceLanguage::isKazakh();
+    for (int i = 0; i < m_ui->cbMeasure->count() && i < units.size(); ++i) {
+        const QJsonObject o = units[i].toObject();
+        auto named = [&](const char* kk, const char* ru) {
+            const QString k = kazakh ? o.value(kk).toString() : QString();
+            return k.isEmpty() ? o.value(ru).toString() : k;
+        };
+        m_ui->cbMeasure->setItemText(i, named("name_kz", "name_ru"));
+        m_ui->cbMeasure->setItemData(i, named("short_name_kz", "short_name_ru"), DetailRole);
+    }
     for (int i = 0; i < SectionCount; ++i)
         m_ui->cbSectionCode->setItemText(i, tr(SectionTitle).arg(i + 1));
     m_ui->cbSectionCode->setPlaceholderText(tr(SectionPrompt));

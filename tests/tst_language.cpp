@@ -8,6 +8,9 @@
 #include "DocumentImageWindow.h"
 #include "ErrorCatalogue.h"
 #include "InterfaceLanguage.h"
+#include "PositionEditor.h"
+#include "TicketRecords.h"
+#include "EntryListModel.h"
 #include "SelectOfdDialog.h"
 #include "VendorIdDialog.h"
 
@@ -468,6 +471,21 @@ private slots:
         QVERIFY(InterfaceLanguage::apply(language.toStdString()));
         QCOMPARE(InterfaceLanguage::measureUnitName(code.toStdString()), name);
         QCOMPARE(InterfaceLanguage::measureUnitNameKey(), language == "kk" ? "name_kz" : "name_ru");
+        if (name.isEmpty())
+            return;
+        // The editor lists the units by those names and finds a stored position's unit by its code, also after a
+        // switch of the language.
+        TSimpleItem stored;
+        stored.commodity.name = "Товар";
+        stored.commodity.measure_unit_code = code.toStdString();
+        stored.commodity.quantity = 1;
+        PositionEditor editor(stored);
+        auto* units = editor.findChild<QComboBox*>("cbMeasure");
+        QCOMPARE(units->currentText(), name);
+        QVERIFY(InterfaceLanguage::apply(language == "kk" ? "ru" : "kk"));
+        QCOMPARE(units->currentData(TagStringRole).toString(), code);
+        QCOMPARE(units->currentText(), InterfaceLanguage::measureUnitName(code.toStdString()));
+        QVERIFY(units->currentText() != name);
     }
 
     // Qt's texts users meet: an edit's context menu and the standard buttons.
