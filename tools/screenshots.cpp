@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -279,6 +280,16 @@ int main(int argc, char** argv)
     clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Салу / Алу");
     wait(700);
     save(win, out, "kk-money-placement.png");
+    clickNav(win->findChild<QListWidget*>("lbxNavBar"), "Чек шығару");
+    wait(700);
+    save(win, out, "kk-ticket.png");
+    win->findChild<QPushButton*>("btnAddItem")->click();
+    wait(700);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath("kk-position-editor.png"));
+    std::printf("saved %s\n", qPrintable(QDir(out).filePath("kk-position-editor.png")));
+    if (auto* editor = win->findChild<QDialog*>("PositionEditor"))
+        editor->close();
+    wait(300);
     clickNav(win->findChild<QListWidget*>("lbxNavBarFooter"), "Бағдарлама туралы");
     wait(600);
     save(win, out, "kk-about.png");

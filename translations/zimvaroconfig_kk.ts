@@ -942,11 +942,11 @@
     </message>
     <message>
         <source>Скидка в тенге</source>
-        <translation>Теңгемен жеңілдік</translation>
+        <translation>Жеңілдік (₸)</translation>
     </message>
     <message>
         <source>Наценка в тенге</source>
-        <translation>Теңгемен үстеме</translation>
+        <translation>Үстеме (₸)</translation>
     </message>
     <message>
         <source>Скидка на позицию %1</source>
@@ -1374,11 +1374,11 @@
     </message>
     <message>
         <source>Скидка в тенге</source>
-        <translation>Теңгемен жеңілдік</translation>
+        <translation>Жеңілдік (₸)</translation>
     </message>
     <message>
         <source>Наценка в тенге</source>
-        <translation>Теңгемен үстеме</translation>
+        <translation>Үстеме (₸)</translation>
     </message>
     <message>
         <source>Очистка чека</source>
