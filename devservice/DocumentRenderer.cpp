@@ -8,7 +8,13 @@
 
 #include <qrencode.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -47,9 +53,7 @@ QStringList wrapped(const QString& text, const QFontMetrics& fm, int width)
     return out;
 }
 
-} // namespace
-
-std::string renderDocumentPng(const DevDocument& doc, int width)
+std::string drawDocumentPng(const DevDocument& doc, int width)
 {
     const double s = width / 576.0;
     QFont normal("DejaVu Sans Mono");
@@ -127,4 +131,54 @@ std::string renderDocumentPng(const DevDocument& doc, int width)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return bytes.toStdString();
+}
+
+// Text is drawn on one thread that lives as long as the process. Qt keeps its font engines per thread and frees
+// them when a thread it did not start ends; the server's worker threads end with every stop of a server, and
+// under Wine freeing a FreeType face there crashed the process now and then. Drawing one document at a time is
+// no loss for a development service.
+class DrawingThread
+{
+public:
+    DrawingThread()
+    {
+        std::thread([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                    job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                }
+                job();
+            }
+        }).detach();
+    }
+
+    std::string draw(const DevDocument& doc, int width)
+    {
+        std::packaged_task<std::string()> task([&] { return drawDocumentPng(doc, width); });
+        std::future<std::string> result = task.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.emplace_back([&task] { task(); });
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+} // namespace
+
+std::string renderDocumentPng(const DevDocument& doc, int width)
+{
+    // Never destroyed: the thread waits for work until the process ends.
+    static DrawingThread* const thread = new DrawingThread;
+    return thread->draw(doc, width);
 }

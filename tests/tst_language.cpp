@@ -67,6 +67,14 @@ bool HasCyrillic(const QString& s)
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
 }
 
+// The settings file of the working folder as it is now. A fresh QFile each time: one kept open across a change of
+// the working folder would, on Windows, look in the folder of its first opening.
+QByteArray settingsText()
+{
+    QFile file(QDir::current().filePath(Settings::FileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not readable)");
+}
+
 } // namespace
 
 class TestLanguage : public QObject, public WindowFixture
@@ -325,16 +333,11 @@ private slots:
     {
         QVERIFY(openConnectedWindow());
         m_win.reset();
-        QFile file(Settings::FileName);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!file.readAll().contains("Language"), "written before anyone chose");
-        file.close();
+        QVERIFY2(!settingsText().contains("Language"), "written before anyone chose");
 
         QVERIFY(openConnectedWindow());
         switchTo("rbLangKazakh");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("\"Language\": \"kk\""));
-        file.close();
+        QVERIFY(settingsText().contains("\"Language\": \"kk\""));
 
         // A new start: a Russian program reads the file and shows Kazakh from its first paint.
         m_win.reset();
@@ -353,8 +356,7 @@ private slots:
         // Back to Russian: kept as well.
         switchTo("rbLangRussian");
         QVERIFY(!InterfaceLanguage::isKazakh());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("\"Language\": \"ru\""));
+        QVERIFY(settingsText().contains("\"Language\": \"ru\""));
     }
 
     // What was typed and loaded stays through a switch and back, and the Russian texts come back byte for byte.
