@@ -212,15 +212,17 @@ private slots:
         clickNav("Кассы");
         QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
-        QWidget* notice = find("CashBoxNotice");
+        // Every page made ahead has a notice of its own: this page's.
+        QWidget* page = find("tiMoneyPlacement");
+        QWidget* notice = find("CashBoxNotice", page);
         QVERIFY(notice->isHidden());
         pickCashBox(200455);
         QVERIFY(notice->isVisible());
-        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Автономно 50 ч"));
+        QCOMPARE(find<QLabel>("lbCashBoxNotice", page)->text(), QString("Автономно 50 ч"));
         QCOMPARE(notice->property("styleLookup").toString(), QString("CashBoxWarningNoticeStyle"));
-        QVERIFY(!find("btnCloseShift")->isVisible()); // offered on the ticket page only
+        QVERIFY(!find("btnCloseShift", page)->isVisible()); // offered on the ticket page only
         pickCashBox(100214);
-        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Смена открыта 20 ч"));
+        QCOMPARE(find<QLabel>("lbCashBoxNotice", page)->text(), QString("Смена открыта 20 ч"));
         pickCashBox(200456);
         QVERIFY(notice->isHidden());
         // The notice never stands in the way: the operation is sent as ever.

@@ -167,16 +167,18 @@ private slots:
         clickNav("Кассы");
         QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
-        QWidget* notice = find("CashBoxNotice");
+        // Every page made ahead has a notice of its own: this page's.
+        QWidget* page = find("tiReports");
+        QWidget* notice = find("CashBoxNotice", page);
         QVERIFY(notice->isHidden());
         pickCashBox(200455);
         QVERIFY(notice->isVisible());
-        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Автономно более 72 ч — восстановите связь с ОФД"));
+        QCOMPARE(find<QLabel>("lbCashBoxNotice", page)->text(), QString("Автономно более 72 ч — восстановите связь с ОФД"));
         QCOMPARE(notice->property("styleLookup").toString(), QString("CashBoxLimitNoticeStyle"));
         // The demo's first cash box has had its shift open since the day before yesterday.
         pickCashBox(100213);
-        QCOMPARE(find<QLabel>("lbCashBoxNotice")->text(), QString("Смена открыта более 24 ч — закройте смену"));
-        QVERIFY(!find("btnCloseShift")->isVisible()); // this page closes shifts itself
+        QCOMPARE(find<QLabel>("lbCashBoxNotice", page)->text(), QString("Смена открыта более 24 ч — закройте смену"));
+        QVERIFY(!find("btnCloseShift", page)->isVisible()); // this page closes shifts itself
         pickCashBox(100214);
         QVERIFY(notice->isHidden());
     }

@@ -616,20 +616,22 @@ private slots:
         clickNavItem(m_win.get(), "Кассы");
         QTRY_VERIFY(overlayGone(m_win.get()));
         enterPage();
-        QWidget* notice = find("CashBoxNotice");
-        auto* closeShift = find<QPushButton>("btnCloseShift");
+        // Every page made ahead has a notice of its own: this page's.
+        QWidget* notice = find("CashBoxNotice", find("tiTicket"));
+        auto* closeShift = find<QPushButton>("btnCloseShift", notice);
+        auto* noticeText = find<QLabel>("lbCashBoxNotice", notice);
         QVERIFY(notice->isHidden());
         pickCashBox(200455);
         QVERIFY(notice->isVisible());
-        QCOMPARE(text("lbCashBoxNotice"), QString("Смена открыта 22 ч 40 мин"));
+        QCOMPARE(noticeText->text(), QString("Смена открыта 22 ч 40 мин"));
         QVERIFY(!closeShift->isVisible());
         pickCashBox(100214);
-        QCOMPARE(text("lbCashBoxNotice"), QString("Автономно более 72 ч — восстановите связь с ОФД"));
+        QCOMPARE(noticeText->text(), QString("Автономно более 72 ч — восстановите связь с ОФД"));
         QVERIFY(!closeShift->isVisible()); // the shift is not what blocks this one
         pickCashBox(200456); // nothing to warn of
         QVERIFY(notice->isHidden());
         pickCashBox(100213);
-        QCOMPARE(text("lbCashBoxNotice"), QString("Смена открыта более 24 ч — закройте смену"));
+        QCOMPARE(noticeText->text(), QString("Смена открыта более 24 ч — закройте смену"));
         QVERIFY(closeShift->isVisible());
         QCOMPARE(closeShift->text(), QString("Закрыть смену"));
         // The reports page with this cash box and the Z report chosen; nothing is sent without the usual press.
