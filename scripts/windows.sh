@@ -657,6 +657,24 @@ step_run() {
         fi
         "$wineserver" -w
     done
+    # The same steps by the Linux program on the same display, each picture laid beside Wine's (Wine left, Linux
+    # right): since both draw with Qt's own code (Qt SVG included), what differs is the fonts and the platform.
+    if [ -x "$linux_build/wine_session" ]; then
+        local side="$out/side-by-side" shot
+        mkdir -p "$side"
+        if (cd "$out" && DISPLAY=":$display" QT_QPA_PLATFORM=xcb ZIMVARO_SCHEME=http ZIMVARO_PORT=$http \
+                ZIMVARO_SHOTS="$out/linux" timeout 300 "$linux_build/wine_session" -o "$out/linux.txt,txt" \
+                > "$out/linux.log" 2>&1); then
+            for shot in "$out"/http-*-window.png; do
+                [ -f "$out/linux/$(basename "$shot")" ] &&
+                    convert "$shot" "$out/linux/$(basename "$shot")" -background white -splice 8x0 +append \
+                        "$side/$(basename "$shot")"
+            done
+            log "Linux beside Wine: $side"
+        else
+            log "the Linux session FAILED (log: $out/linux.txt)"; rc=1
+        fi
+    fi
     # The zip as a Windows user gets it: unpacked, under a prefix of its own, the program started.
     local zip; zip=$(ls "$build"/package/ZimvaroConfig-*-win64.zip 2>/dev/null | head -n1)
     if [ -n "$zip" ]; then

@@ -181,7 +181,8 @@ QStringList transportCandidates()
     if (QCoreApplication::instance()) {
         const QString appDir = QCoreApplication::applicationDirPath();
         dirs << appDir << QDir::cleanPath(appDir + QStringLiteral("/" ZIMVARO_TRANSPORT_INSTALL_RELDIR));
-        if (QDir::cleanPath(appDir).startsWith(QDir::cleanPath(QStringLiteral(ZIMVARO_BUILD_ROOT)) + '/'))
+        const QString root = QDir::cleanPath(QStringLiteral(ZIMVARO_BUILD_ROOT));
+        if (QDir::cleanPath(appDir) == root || QDir::cleanPath(appDir).startsWith(root + '/'))
             dirs << buildDir;
     } else {
         dirs << buildDir;
