@@ -42,8 +42,11 @@ void wait(int ms)
 void save(QWidget* w, const QString& dir, const QString& name)
 {
     wait(450); // let the fades finish
-    w->grab().save(QDir(dir).filePath(name));
-    std::printf("saved %s\n", qPrintable(QDir(dir).filePath(name)));
+    const QString file = QDir(dir).filePath(name);
+    if (w->grab().save(file))
+        std::printf("saved %s\n", qPrintable(file));
+    else
+        std::fprintf(stderr, "could not save %s\n", qPrintable(file));
 }
 
 void clickNav(QListWidget* list, const QString& text)
@@ -60,7 +63,11 @@ void clickNav(QListWidget* list, const QString& text)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()).absolutePath();
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "could not make the folder %s\n", qPrintable(out));
+        return 1;
+    }
     initZimvaroUi();
 
     DevService service;
