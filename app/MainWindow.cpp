@@ -230,16 +230,17 @@ QWidget* MainWindow::makePage(Page p)
 {
     if (m_made[p])
         return m_ui->tcMain->widget(p);
+    // Made inside the page stack: a page made elsewhere and moved in takes the style book again, widget by widget.
     QWidget* page = nullptr;
     switch (p) {
     case tiConnection: page = m_connectionPage; break;
-    case tiCashBox: page = m_cashBoxPage = new CashBoxPage(this); break;
-    case tiOperators: page = m_operatorPage = new OperatorPage(this); break;
-    case tiReports: page = m_reportsPage = new ReportsPage(this); break;
-    case tiMoneyPlacement: page = m_moneyPlacementPage = new MoneyPlacementPage(this); break;
-    case tiTicket: page = m_ticketPage = new TicketPage(this); break;
-    case tiLang: page = new LangPage(this); break;
-    case tiAbout: page = m_aboutPage = new AboutPage(this); break;
+    case tiCashBox: page = m_cashBoxPage = new CashBoxPage(m_ui->tcMain); break;
+    case tiOperators: page = m_operatorPage = new OperatorPage(m_ui->tcMain); break;
+    case tiReports: page = m_reportsPage = new ReportsPage(m_ui->tcMain); break;
+    case tiMoneyPlacement: page = m_moneyPlacementPage = new MoneyPlacementPage(m_ui->tcMain); break;
+    case tiTicket: page = m_ticketPage = new TicketPage(m_ui->tcMain); break;
+    case tiLang: page = new LangPage(m_ui->tcMain); break;
+    case tiAbout: page = m_aboutPage = new AboutPage(m_ui->tcMain); break;
     }
     m_made[p] = true;
     if (page == m_connectionPage)
