@@ -153,7 +153,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
 
     // Only the connection page, shown at start, is made now; every other page when it is first shown
     // (makePage), an empty widget holding its place in the stack until then.
-    m_connectionPage = new ConnectionPage(this);
+    m_connectionPage = new ConnectionPage(m_ui->tcMain);
     m_ui->tcMain->addWidget(m_connectionPage);
     for (int i = tiConnection + 1; i <= tiAbout; ++i)
         m_ui->tcMain->addWidget(new QWidget(m_ui->tcMain));
