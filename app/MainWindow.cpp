@@ -153,6 +153,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
 
     // Only the connection page, shown at start, is made now; every other page when it is first shown
     // (makePage), an empty widget holding its place in the stack until then.
+    // Made inside the stack: a widget moved to another parent takes the style book again, every child of it.
     m_connectionPage = new ConnectionPage(m_ui->tcMain);
     m_ui->tcMain->addWidget(m_connectionPage);
     for (int i = tiConnection + 1; i <= tiAbout; ++i)
