@@ -57,7 +57,7 @@ echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $
 echo
 echo "| measure, entries | click → shown, median (best) | longest UI stall, median (max) | answer → painted (own work), median (max) | a key typed into the search, median (max) | 10k / 1k |"
 echo "|---|---|---|---|---|---|"
-grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| language' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
+grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| language' | grep -v '^| the switch' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
 echo
 echo "| start-up | first frame, median (best) | peak RSS, median | vs. empty window |"
 echo "|---|---|---|---|"
