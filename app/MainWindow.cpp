@@ -144,9 +144,10 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
     m_session = session ? session.release() : new Session;
     m_session->setParent(this);
     m_session->attachTo(this);
-    m_ui->setupUi(this);
+    // The flags before the children: setting them gives the window its parent again, which styles every child anew.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    m_ui->setupUi(this);
     setFixedSize(800, 627);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
