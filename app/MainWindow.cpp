@@ -144,16 +144,18 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget* parent)
     m_session = session ? session.release() : new Session;
     m_session->setParent(this);
     m_session->attachTo(this);
-    m_ui->setupUi(this);
+    // The flags before the children: setting them gives the window its parent again, which styles every child anew.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    m_ui->setupUi(this);
     setFixedSize(800, 627);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
     // Only the connection page, shown at start, is made now; every other page when it is first shown
     // (makePage), an empty widget holding its place in the stack until then.
-    m_connectionPage = new ConnectionPage(this);
+    // Made inside the stack: a widget moved to another parent takes the style book again, every child of it.
+    m_connectionPage = new ConnectionPage(m_ui->tcMain);
     m_ui->tcMain->addWidget(m_connectionPage);
     for (int i = tiConnection + 1; i <= tiAbout; ++i)
         m_ui->tcMain->addWidget(new QWidget(m_ui->tcMain));

@@ -25,7 +25,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 echo "== building the benchmarks in $dir ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$dir/CMakeCache.txt"))"
 ninja -C "$dir" -j "$jobs" bench_startup bench_startup_app bench_startup_empty bench_startup_allpages \
-    bench_pages bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_devlist bench_endurance \
+    bench_pages bench_language bench_kkmlist bench_operatorpage bench_ticket bench_ticketcheck bench_devlist bench_endurance \
     bench_day zimvaro-devservice >/dev/null
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -42,6 +42,7 @@ run() {
 }
 run "$dir/bench/bench_startup" $((runs * 3))
 run "$dir/bench/bench_pages" "$runs"
+run "$dir/bench/bench_language" $((runs * 2)) 1000
 run "$dir/bench/bench_operatorpage" "$runs"
 run "$dir/bench/bench_kkmlist" 10000 "$runs"
 run "$dir/bench/bench_ticket" 1000 30
@@ -56,11 +57,15 @@ echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), platform $
 echo
 echo "| measure, entries | click → shown, median (best) | longest UI stall, median (max) | answer → painted (own work), median (max) | a key typed into the search, median (max) | 10k / 1k |"
 echo "|---|---|---|---|---|---|"
-grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
+grep '^| ' "$out" | grep -v '^| start-up' | grep -v '^| language' | grep -v '^| the switch' | grep -v '^| GetKKMList' | grep -v '^| endurance' || true
 echo
 echo "| start-up | first frame, median (best) | peak RSS, median | vs. empty window |"
 echo "|---|---|---|---|"
 grep '^| start-up' "$out" || true
+echo
+echo "| language switch, 1,000 entries | → Kazakh, median (max) | → Russian, median (max) |"
+echo "|---|---|---|"
+grep '^| language' "$out" || true
 echo
 echo "| development service | figures |"
 echo "|---|---|"
