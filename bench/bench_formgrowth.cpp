@@ -140,6 +140,56 @@ int main(int argc, char** argv)
         accepted->accept();
         settle();
     };
+    std::unique_ptr<QDialog> shownHidden;
+    auto emptyShown = [&shownHidden](QWidget* host) {
+        if (!shownHidden) {
+            shownHidden = std::make_unique<QDialog>(host->window());
+            shownHidden->setWindowModality(Qt::WindowModal);
+        }
+        shownHidden->show();
+        QCoreApplication::processEvents();
+        shownHidden->hide();
+        settle();
+    };
+    std::unique_ptr<QDialog> modal;
+    auto emptyModal = [&modal](QWidget* host) {
+        if (!modal) {
+            modal = std::make_unique<QDialog>(host->window());
+            modal->setWindowModality(Qt::WindowModal);
+        }
+        modal->open();
+        QCoreApplication::processEvents();
+        modal->close();
+        settle();
+    };
+    std::unique_ptr<QDialog> openHide, showClose;
+    auto emptyOpenHide = [&openHide](QWidget* host) {
+        if (!openHide)
+            openHide = std::make_unique<QDialog>(host->window());
+        openHide->open();
+        QCoreApplication::processEvents();
+        openHide->hide();
+        settle();
+    };
+    auto emptyShowClose = [&showClose](QWidget* host) {
+        if (!showClose) {
+            showClose = std::make_unique<QDialog>(host->window());
+            showClose->setWindowModality(Qt::WindowModal);
+        }
+        showClose->show();
+        QCoreApplication::processEvents();
+        showClose->close();
+        settle();
+    };
+    // A new empty dialog each time, as the receipt window is made: what Qt itself keeps of a window made and gone.
+    auto emptyNew = [](QWidget* host) {
+        auto* d = new QDialog(host->window());
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->open();
+        QCoreApplication::processEvents();
+        d->close();
+        settle();
+    };
     auto combo = [](QWidget* host) {
         auto* c = new QComboBox(host);
         c->addItems({"Без НДС", "НДС 0%", "НДС 12%"});
@@ -184,6 +234,11 @@ int main(int argc, char** argv)
         {"receipt window (DocumentImageWindow)", receipt},
         {"empty dialog opened again, closed", emptyClosed},
         {"empty dialog opened again, accepted", emptyAccepted},
+        {"empty dialog, a new one each time", emptyNew},
+        {"empty dialog shown again, hidden", emptyShown},
+        {"empty dialog window-modal from the start, opened again, closed", emptyModal},
+        {"empty dialog opened again, hidden", emptyOpenHide},
+        {"empty dialog shown again, closed", emptyShowClose},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},
