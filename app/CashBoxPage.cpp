@@ -138,7 +138,7 @@ void CashBoxPage::retranslate()
     // The details' texts that depend on the shown cash box and the language.
     const std::string json = selectedRecordJson();
     if (m_views->view() >= EntryPageViews::Details && !json.empty()) {
-        const TKKMObject k = TKKMObject::FromJSON(json);
+        const TKKMObject k = TKKMObject::fromJson(json);
         if (k.shift_state == TShiftState::ssOpened)
             m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
         showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
@@ -221,11 +221,11 @@ void CashBoxPage::refreshKkmList()
             entries.reserve(data.Size());
             const DateTime now = NowLocal();
             for (const auto& e : data.GetArray()) {
-                auto k = std::make_shared<const TKKMObject>(TKKMObject::FromJSON(e));
+                auto k = std::make_shared<const TKKMObject>(TKKMObject::fromJson(e));
                 ListEntry entry;
                 entry.text = cashBoxDisplayName(*k);
                 entry.detail = cashBoxDetail(*k);
-                entry.makeTagString = [k] { return QString::fromStdString(k->AsJSON(false, false)); };
+                entry.makeTagString = [k] { return QString::fromStdString(k->asJson(false, false)); };
                 if (const auto warnings = cashBoxWarnings(now, *k, limits); !warnings.empty())
                     entry.more = {{WarningRole, cashBoxWarningsText(warnings)},
                                   {WarningPastLimitRole, anyPastLimit(warnings)}};
@@ -266,7 +266,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
     const QString tag = index.data(TagStringRole).toString();
     if (tag.isEmpty())
         return;
-    const TKKMObject k = TKKMObject::FromJSON(tag.toStdString());
+    const TKKMObject k = TKKMObject::fromJson(tag.toStdString());
     if (k.shift_state == TShiftState::ssClosed)
         FormTranslation::setTranslatedText(m_ui->lbKKMShiftState, ShiftClosedText);
     else if (k.shift_state == TShiftState::ssOpened)
@@ -305,7 +305,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
             throw std::runtime_error("the OFD list is not a list");
         if (data.Empty())
             return;
-        const zj::Value* name = zj::FindMember(data[0], "Name");
+        const zj::Value* name = zj::findMember(data[0], "Name");
         if (name && name->IsString())
             m_ui->lbKKMOfdName->setText(QString::fromUtf8(name->GetString(), name->GetStringLength()));
     });
@@ -326,23 +326,23 @@ void CashBoxPage::openSettings()
     const std::string json = selectedRecordJson();
     if (json.empty())
         return;
-    m_ui->CashBoxSettings->fillFrom(TKKMObject::FromJSON(json));
+    m_ui->CashBoxSettings->fillFrom(TKKMObject::fromJson(json));
     setView(tiCashBoxSettings);
 }
 
 void CashBoxPage::saveCashBoxSettings()
 {
-    TKKMObject k = TKKMObject::FromJSON(selectedRecordJson());
-    if (!k.IsAssigned())
+    TKKMObject k = TKKMObject::fromJson(selectedRecordJson());
+    if (!k.isAssigned())
         return;
     m_ui->CashBoxSettings->applyTo(k);
     // The settings always send the text, an empty memo as an empty string; other members are dropped.
     k.custom_data =
-        FreeObject::WithString({}, "AdvertisingText", m_ui->CashBoxSettings->advertisingText().toStdString());
+        FreeObject::withString({}, "AdvertisingText", m_ui->CashBoxSettings->advertisingText().toStdString());
 
     ServiceRequest req;
     req.command = "SaveKKM";
-    req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
+    req.body = TKKMObject::fromJson(k.asJson(false, false)).asJson(true, false);
     runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
         QPointer<CashBoxPage> self(this);
         showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
@@ -367,7 +367,7 @@ void CashBoxPage::deleteCashBox()
             base = self->m_typedServiceAddress();
         ServiceRequest req;
         req.command = "DeleteKKM"; // names the command for the road; the address comes from makeUrl
-        req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
+        req.body = TKKMObject::fromJson(json).asJson(true, false);
         req.makeUrl = [base]() -> std::string {
             if (!base)
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");

@@ -25,7 +25,7 @@ std::string makeAnswer(int n)
         k.printer = {i % 5, "Принтер чеков", TPrinterType::ptCOM};
         k.vat_certificate = {"60001", std::to_string(1000000 + i), i % 2 == 0};
         k.bindings = {i, i + 1};
-        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
+        k.custom_data = FreeObject::withString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
         k.ID = i + 1;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_ORG, 3}, "Скидки каждый вторник"}};
         k.shift_state = i % 2 ? TShiftState::ssOpened : TShiftState::ssClosed;
@@ -42,7 +42,7 @@ std::string makeAnswer(int n)
         k.reg_info.kkm = {"1", std::to_string(i), "0101" + std::to_string(20000000 + i), "SN" + std::to_string(i),
                           std::to_string(i)};
     }
-    return "{\"response_code\":0,\"response_data\":" + zj::ToJSON(list) + "}";
+    return "{\"response_code\":0,\"response_data\":" + zj::toJson(list) + "}";
 }
 
 template <class F>
@@ -76,13 +76,13 @@ int main(int argc, char** argv)
     const double read = bestMs(runs, [&] {
         rapidjson::Document d;
         d.Parse(text.data(), text.size());
-        zj::ReadValue(d["response_data"], list);
+        zj::readValue(d["response_data"], list);
         sink += list.size();
     });
     const double readOnly = read - parse;
     std::string out;
     const double write = bestMs(runs, [&] {
-        out = zj::ToJSON(list);
+        out = zj::toJson(list);
         sink += out.size();
     });
     const bool same = ("{\"response_code\":0,\"response_data\":" + out + "}") == text;

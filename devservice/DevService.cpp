@@ -64,7 +64,7 @@ std::string quote(const std::string& s)
 
 std::string stringAt(const zj::Value& o, const char* key)
 {
-    const zj::Value* v = zj::FindMember(o, key);
+    const zj::Value* v = zj::findMember(o, key);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
 
@@ -127,19 +127,19 @@ DevReply jsonReply(int responseCode, const std::string& dataJson, int status)
 bool DevService::loadSeed(const std::string& json, std::string& error)
 {
     rapidjson::Document d;
-    zj::ParseDocument(d, json);
+    zj::parseDocument(d, json);
     if (d.HasParseError() || !d.IsObject()) {
         error = "the data file is not a JSON object";
         return false;
     }
     std::lock_guard lock(m_mutex);
-    if (auto v = zj::FindMember(d, "ofds"))
-        zj::ReadValue(*v, m_ofds);
-    if (auto v = zj::FindMember(d, "cash_boxes"))
-        zj::ReadValue(*v, m_kkms);
-    if (auto v = zj::FindMember(d, "operators"))
-        zj::ReadValue(*v, m_operators);
-    if (auto v = zj::FindMember(d, "version"); v && v->IsString())
+    if (auto v = zj::findMember(d, "ofds"))
+        zj::readValue(*v, m_ofds);
+    if (auto v = zj::findMember(d, "cash_boxes"))
+        zj::readValue(*v, m_kkms);
+    if (auto v = zj::findMember(d, "operators"))
+        zj::readValue(*v, m_operators);
+    if (auto v = zj::findMember(d, "version"); v && v->IsString())
         m_version = v->GetString();
     writeAllCashBoxTexts();
     if (m_operators.empty()) {
@@ -166,14 +166,14 @@ void DevService::writeAllCashBoxTexts()
     m_kkmText.clear();
     m_kkmText.reserve(m_kkms.size());
     for (const TKKMObject& k : m_kkms)
-        m_kkmText.push_back(zj::ToJSON(k));
+        m_kkmText.push_back(zj::toJson(k));
 }
 
 void DevService::cashBoxChanged(const TKKMObject& k)
 {
     const auto i = static_cast<size_t>(&k - m_kkms.data());
     m_kkmText.resize(m_kkms.size());
-    m_kkmText[i] = zj::ToJSON(k);
+    m_kkmText[i] = zj::toJson(k);
 }
 
 template <class Take>
@@ -182,7 +182,7 @@ std::string DevService::cashBoxArray(Take take, std::string_view before, std::st
     size_t size = before.size() + 2 + after.size();
     for (size_t i = 0; i < m_kkms.size(); ++i)
         if (take(m_kkms[i])) {
-            if (m_kkmText[i].empty()) // ToJSON's sign of a value without a JSON form
+            if (m_kkmText[i].empty()) // toJson's sign of a value without a JSON form
                 return {};
             size += m_kkmText[i].size() + 1;
         }
@@ -212,7 +212,7 @@ std::string DevService::stateJson() const
 std::optional<std::string> DevService::stateText() const
 {
     const std::string kkms = cashBoxArray([](const TKKMObject&) { return true; });
-    const std::string ofds = zj::ToJSON(m_ofds), operators = zj::ToJSON(m_operators);
+    const std::string ofds = zj::toJson(m_ofds), operators = zj::toJson(m_operators);
     if (kkms.empty() || ofds.empty() || operators.empty())
         return std::nullopt;
     return "{\"version\":" + quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
@@ -324,7 +324,7 @@ DevReply DevService::handle(const std::string& command, const std::string& body)
 {
     // The body is read once here; handlers take their requests from this document.
     rapidjson::Document d;
-    zj::ParseDocument(d, body);
+    zj::parseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
         return jsonReply(rcSourceDeserialization, {}, 400);
 
@@ -353,7 +353,7 @@ template <class Request>
 std::optional<DevReply> DevService::openCashBox(const Call& call, Request& request, TKKMObject*& kkm,
                                                 int notFoundStatus, int deniedStatus)
 {
-    zj::ReadValue(call.body, request);
+    zj::readValue(call.body, request);
     kkm = findKkm(request.kkm_ofd_id);
     if (!kkm)
         return jsonReply(rcInvalidKKM, {}, notFoundStatus);
@@ -376,7 +376,7 @@ DevReply DevService::GetOperatorList(const Call& call)
         for (const auto& o : m_operators)
             if (o.id != c.op.id)
                 list.push_back(o);
-    return jsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::toJson(list));
 }
 
 DevReply DevService::GetKKMList(const Call& call)
@@ -397,13 +397,13 @@ DevReply DevService::GetOFDList(const Call& call)
     for (const auto& o : m_ofds)
         if (uid.empty() || o.uid == uid)
             list.push_back(o);
-    return jsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::toJson(list));
 }
 
 DevReply DevService::SaveKKM(const Call& call)
 {
     TKKMRequest req;
-    zj::ReadValue(call.body, req);
+    zj::readValue(call.body, req);
     if (req.ofd_id == 0)
         return jsonReply(rcInvalidKKM);
     if (!findOfd(req.ofd_uid))
@@ -443,7 +443,7 @@ DevReply DevService::SaveKKM(const Call& call)
 
 DevReply DevService::DeleteKKM(const Call& call)
 {
-    const TKKMObject sent = TKKMObject::FromJSON(call.body);
+    const TKKMObject sent = TKKMObject::fromJson(call.body);
     TKKMObject* k = findKkm(sent.ofd_id);
     if (!k)
         return jsonReply(rcInvalidKKM);
@@ -475,7 +475,7 @@ DevReply DevService::SaveOperator(const Call& call)
 {
     const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(call.body, op);
+    zj::readValue(call.body, op);
     if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
         static_cast<int>(op.role) > 3)
         return jsonReply(rcInvalidFields);
@@ -502,14 +502,14 @@ DevReply DevService::SaveOperator(const Call& call)
         *it = op;
     }
     persist();
-    return jsonReply(0, zj::ToJSON(op));
+    return jsonReply(0, zj::toJson(op));
 }
 
 DevReply DevService::DeleteOperator(const Call& call)
 {
     const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(call.body, op);
+    zj::readValue(call.body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
         return jsonReply(rcOperatorDelete);
@@ -699,7 +699,7 @@ DevReply DevService::TradeOperation(const Call& call)
     d.lines.push_back({"Фискальный признак", fiscal});
     d.lines.push_back({"ОФД", ofd ? ofd->name : std::string()});
     d.lines.push_back({"Проверка чека: " + ofdHost, "", DocLine::Center});
-    const std::string ad = k->custom_data.GetString("AdvertisingText");
+    const std::string ad = k->custom_data.stringMember("AdvertisingText");
     if (!ad.empty())
         d.lines.push_back({ad, "", DocLine::Center});
     d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
@@ -724,7 +724,7 @@ DevReply DevService::TradeOperation(const Call& call)
     r.qr_code = d.qr;
     r.ofd_name = ofd ? ofd->name : std::string();
     r.ofd_url = ofdHost;
-    return jsonReply(0, zj::ToJSON(r));
+    return jsonReply(0, zj::toJson(r));
 }
 
 DevReply DevService::MoneyPlacement(const Call& call)
@@ -804,7 +804,7 @@ DevReply DevService::ZXReport(const Call& call)
     r.shift_state = k->shift_state;
     cashBoxChanged(*k);
     persist();
-    return jsonReply(0, zj::ToJSON(r));
+    return jsonReply(0, zj::toJson(r));
 }
 
 DevReply DevService::GetDocumentImage(const Call& call)

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.Parse(json.data(), json.size());
     if (!d.HasParseError() && d.IsArray() && d.Size() == 1 && d[0].IsNumber()) {
         Currency c = Currency::FromRaw(42);
-        zj::ReadValue(d[0], c);
+        zj::readValue(d[0], c);
         checkAmount(c);
         // Within a billion the double of the text is close enough to round to the exact amount.
         if (parsed && std::llabs(parsed->raw / Currency::Scale) < 1000000000)

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (d.HasParseError() || !d.IsArray() || d.Size() != 1)
             continue;
         DateTime f;
-        zj::ReadValue(d[0], f);
+        zj::readValue(d[0], f);
         if (!f.IsZero())
             checkValue(f);
     }

@@ -3,23 +3,23 @@
 #include <charconv>
 #include <cmath>
 
-TKKMObject TKKMObject::FromJSON(std::string_view text)
+TKKMObject TKKMObject::fromJson(std::string_view text)
 {
     TKKMObject k;
-    zj::FromJSON(text.empty() ? std::string_view("{}") : text, k);
+    zj::fromJson(text.empty() ? std::string_view("{}") : text, k);
     return k;
 }
 
-TKKMObject TKKMObject::FromJSON(const zj::Value& value)
+TKKMObject TKKMObject::fromJson(const zj::Value& value)
 {
     TKKMObject k;
-    zj::ReadValue(value, k);
+    zj::readValue(value, k);
     return k;
 }
 
-std::string TKKMObject::AsJSON(bool Ident, bool UniversalTime) const
+std::string TKKMObject::asJson(bool indent, bool universalTime) const
 {
-    return zj::ToJSON(*this, zj::WriteOptions{Ident, UniversalTime});
+    return zj::toJson(*this, zj::WriteOptions{indent, universalTime});
 }
 
 namespace {

@@ -101,10 +101,10 @@ struct TKKMObject
     bool operator==(const TKKMObject&) const = default;
 
     // An empty text reads as "{}"; text that is not JSON also gives the all-zero record.
-    static TKKMObject FromJSON(std::string_view text);
-    static TKKMObject FromJSON(const zj::Value& value);
-    std::string AsJSON(bool Ident, bool UniversalTime) const;
-    bool IsAssigned() const { return ofd_id != 0; }
+    static TKKMObject fromJson(std::string_view text);
+    static TKKMObject fromJson(const zj::Value& value);
+    std::string asJson(bool indent, bool universalTime) const;
+    bool isAssigned() const { return ofd_id != 0; }
     // Decodes `Value`, or `vendor_id` when `Value` is empty; the zero date-time when it cannot.
     DateTime GetManufactureDate(std::string_view Value = {}) const;
 };

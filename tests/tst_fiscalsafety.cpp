@@ -144,7 +144,7 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         t.items.push_back(item);
         t.payments = std::move(payments);
         t.amounts.total = Currency::FromUnits(1500);
-        return zj::ToJSON(t);
+        return zj::toJson(t);
     }
     // What the page lets the cashier change before the next press: "cash", "buyer" (ticket), "sum" (money).
     void changeBody(const QString& what)

@@ -565,7 +565,7 @@ private slots:
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         QCOMPARE(e.result(), int(QDialog::Accepted));
         QVERIFY(e.position());
-        QCOMPARE(zj::ToJSON(*e.position()), zj::ToJSON(record));
+        QCOMPARE(zj::toJson(*e.position()), zj::toJson(record));
         QVERIFY(*e.position() == record);
     }
 

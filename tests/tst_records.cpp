@@ -39,9 +39,9 @@ private slots:
 
     void emptyCashBoxWritesEveryKey()
     {
-        const TKKMObject k = TKKMObject::FromJSON("");
-        QVERIFY(!k.IsAssigned());
-        const std::string text = k.AsJSON(false, false);
+        const TKKMObject k = TKKMObject::fromJson("");
+        QVERIFY(!k.isAssigned());
+        const std::string text = k.asJson(false, false);
         const auto d = parseJson(text);
         QVERIFY(d.IsObject());
         const char* keys[] = {"ofd_id", "ofd_token", "ofd_uid", "local_name", "use_software_vpn", "printer",
@@ -69,14 +69,14 @@ private slots:
     {
         // Keys match ignoring case, the first matching key counts, unknown keys are ignored,
         // a wrong type leaves the zero value and reading goes on.
-        const TKKMObject k = TKKMObject::FromJSON(R"({"id": 7, "ID": 9, "OFD_ID": 123, "shift_state": 1,
+        const TKKMObject k = TKKMObject::fromJson(R"({"id": 7, "ID": 9, "OFD_ID": 123, "shift_state": 1,
             "unknown": {"x": 1}, "ofd_token": "oops", "local_name": "Касса у окна",
             "non_nullable_sums": [1.5, 2], "cash_sum": 12.345678, "revenue": 3,
             "custom_data": {"AdvertisingText": "Спасибо!\r\nЖдём снова"}, "bindings": [1, 2, 3],
             "reg_info": {"kkm": {"fns_kkm_id": "010101"}}})");
         QCOMPARE(k.ID, 7);
         QCOMPARE(k.ofd_id, 123u);
-        QVERIFY(k.IsAssigned());
+        QVERIFY(k.isAssigned());
         QCOMPARE(k.shift_state, TShiftState::ssOpened);
         QCOMPARE(k.ofd_token, 0u);
         QCOMPARE(k.local_name, std::string("Касса у окна"));
@@ -85,25 +85,25 @@ private slots:
         QCOMPARE(k.non_nullable_sums[2], 0.0);
         QCOMPARE(k.cash_sum.raw, 123457);
         QCOMPARE(k.revenue.raw, 30000);
-        QCOMPARE(k.custom_data.GetString("advertisingtext"), std::string("Спасибо!\r\nЖдём снова"));
+        QCOMPARE(k.custom_data.stringMember("advertisingtext"), std::string("Спасибо!\r\nЖдём снова"));
         QCOMPARE(k.bindings, (std::vector<int64_t>{1, 2, 3}));
         QVERIFY(k.reg_info.isAssigned());
 
-        const auto d = parseJson(k.AsJSON(true, false));
+        const auto d = parseJson(k.asJson(true, false));
         QVERIFY(d.HasMember("ID"));
         QVERIFY(!d.HasMember("id"));
         QCOMPARE(d["ID"].GetInt(), 7);
 
         TOfdRecord ofd;
-        QVERIFY(zj::FromJSON(R"({"Name": "Первый ОФД", "UID": "abc", "port": 70000})", ofd));
+        QVERIFY(zj::fromJson(R"({"Name": "Первый ОФД", "UID": "abc", "port": 70000})", ofd));
         QCOMPARE(ofd.name, std::string("Первый ОФД"));
         QCOMPARE(ofd.uid, std::string("abc"));
         QCOMPARE(ofd.port, uint16_t(0)); // out of range for 16 bits: stays zero
 
         TKKMOperator op;
-        QVERIFY(zj::FromJSON(R"({"role": 3, "bindings": [5]})", op));
+        QVERIFY(zj::fromJson(R"({"role": 3, "bindings": [5]})", op));
         QCOMPARE(op.role, TKKMOperatorRole::lrCashier);
-        QVERIFY(!zj::FromJSON("not json", op));
+        QVERIFY(!zj::fromJson("not json", op));
     }
 
     void roundTrip()
@@ -116,7 +116,7 @@ private slots:
         k.printer = {3, "Чековый", TPrinterType::ptBluetooth};
         k.vat_certificate = {"12345", "0012345", true};
         k.bindings = {-1, 9007199254740993LL};
-        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Line1\r\nLine2");
+        k.custom_data = FreeObject::withString({}, "AdvertisingText", "Line1\r\nLine2");
         k.ID = -5;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_INFO, 18446744073709551615ULL}, "Реклама"}};
         k.shift_state = TShiftState::ssOpened;
@@ -128,11 +128,11 @@ private slots:
         k.reg_info.org = {"ТОО \"Ромашка\"", "Алматы", "123456789012", 2, "47.11", -3};
         for (bool indent : {false, true})
             for (bool utc : {false, true}) {
-                const std::string text = k.AsJSON(indent, utc);
+                const std::string text = k.asJson(indent, utc);
                 QCOMPARE(text.find('\n') != std::string::npos, indent);
                 if (indent)
                     QVERIFY(text.find("\r\n") != std::string::npos);
-                QVERIFY2(TKKMObject::FromJSON(text) == k, text.c_str());
+                QVERIFY2(TKKMObject::fromJson(text) == k, text.c_str());
             }
         TSimpleTicketRequest t;
         t.pin = "1234";
@@ -142,12 +142,12 @@ private slots:
         t.items[0].type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
         t.items[0].commodity.price = *Currency::Parse("10.7143");
         t.items[0].commodity.quantity = 1.5;
-        const std::string tt = zj::ToJSON(t);
+        const std::string tt = zj::toJson(t);
         QVERIFY(tt.find("\"image_scale\":1.3,") != std::string::npos);
         QVERIFY(tt.find("\"price\":10.7143,") != std::string::npos);
         QVERIFY(tt.find("\"operator\":{\"id\":0,") != std::string::npos);
         TSimpleTicketRequest back;
-        QVERIFY(zj::FromJSON(tt, back));
+        QVERIFY(zj::fromJson(tt, back));
         QVERIFY(back == t);
     }
 
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(vatTaxes(-1, Currency::FromUnits(1000)).empty());
         const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::FromUnits(1000));
         QCOMPARE(at16.size(), size_t(1));
-        QCOMPARE(zj::ToJSON(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
+        QCOMPARE(zj::toJson(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
                                                        R"("is_in_total_sum":true})"));
         // A position's taxes as a choice: none, a rate of the table, or something the table cannot show.
         TSimpleTax other = at16.front();
@@ -238,9 +238,9 @@ private slots:
         QFETCH(qint64, raw);
         QFETCH(QString, written);
         TSimplePayment p;
-        QVERIFY(zj::FromJSON(("{\"sum\":" + json + "}").toStdString(), p));
+        QVERIFY(zj::fromJson(("{\"sum\":" + json + "}").toStdString(), p));
         QCOMPARE(p.sum.raw, raw);
-        QCOMPARE(QString::fromStdString(zj::ToJSON(p)), "{\"type\":0,\"sum\":" + written + "}");
+        QCOMPARE(QString::fromStdString(zj::toJson(p)), "{\"type\":0,\"sum\":" + written + "}");
     }
 
     void currencyText()
@@ -283,9 +283,9 @@ private slots:
         const bool writable = std::isfinite(value);
         auto check = [&](const auto& record) {
             for (const bool indent : {false, true}) {
-                const std::optional<std::string> text = zj::TryToJSON(record, {indent, false});
+                const std::optional<std::string> text = zj::tryToJson(record, {indent, false});
                 QCOMPARE(text.has_value(), writable);
-                const std::string plain = zj::ToJSON(record, {indent, false});
+                const std::string plain = zj::toJson(record, {indent, false});
                 if (!writable) {
                     QVERIFY(plain.empty());
                     continue;
@@ -386,7 +386,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, local);
-        TKKMObject k = TKKMObject::FromJSON(("{\"shift_open_date\":" + json + "}").toStdString());
+        TKKMObject k = TKKMObject::fromJson(("{\"shift_open_date\":" + json + "}").toStdString());
         if (local.isEmpty())
             QVERIFY(k.shift_open_date.IsZero());
         else
@@ -412,12 +412,12 @@ private slots:
     {
         QFETCH(QString, json);
         TSimpleTicketRequest t;
-        QVERIFY(zj::FromJSON(json.toStdString(), t));
-        const std::optional<std::string> text = zj::TryToJSON(t);
+        QVERIFY(zj::fromJson(json.toStdString(), t));
+        const std::optional<std::string> text = zj::tryToJson(t);
         QVERIFY(text.has_value());
         TSimpleTicketRequest back;
-        QVERIFY(zj::FromJSON(*text, back));
-        QCOMPARE(zj::TryToJSON(back), text);
+        QVERIFY(zj::fromJson(*text, back));
+        QCOMPARE(zj::tryToJson(back), text);
     }
 
     // A number of the answer reads to the double nearest to its text, as the C library reads it, however
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, number);
         const std::string text = number.toStdString();
         TSimpleMoneyPlacementRequest r;
-        QVERIFY(zj::FromJSON("{\"sum\":" + text + "}", r));
+        QVERIFY(zj::fromJson("{\"sum\":" + text + "}", r));
         const double nearest = std::strtod(text.c_str(), nullptr);
         // Not QCOMPARE: it compares doubles with a tolerance.
         QVERIFY2(r.sum == nearest, qPrintable(QString::number(r.sum, 'g', 17) + " read, nearest is " +
@@ -474,7 +474,7 @@ private slots:
         QFETCH(QString, expected);
         const std::string text = "[" + json.toStdString() + "]";
         rapidjson::Document d;
-        const bool ok = zj::ParseDocument(d, text);
+        const bool ok = zj::parseDocument(d, text);
         QCOMPARE(ok, !d.HasParseError());
         if (expected == "error") {
             QVERIFY(!ok);
@@ -550,19 +550,19 @@ private slots:
     void extendedAnswers()
     {
         TExtendedTicketResponse t;
-        QVERIFY(zj::FromJSON(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
+        QVERIFY(zj::fromJson(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
             {"bills": 12, "coins": 50}}}, "fiscal_id": "123", "BODY": null})", t));
         QCOMPARE(CommandTypeName(t.command_type), std::string("COMMAND_TICKET"));
         QCOMPARE(CommandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
         QCOMPARE(t.fr_shift_number, 3);
         QCOMPARE(t.fiscal_id, std::string("123"));
-        QVERIFY(t.body.IsAssigned());
+        QVERIFY(t.body.isAssigned());
         TExtendedReportResponse r;
-        QVERIFY(zj::FromJSON(R"({"report_type": 1, "total_payments": [1.5, 2], "body": 5})", r));
+        QVERIFY(zj::fromJson(R"({"report_type": 1, "total_payments": [1.5, 2], "body": 5})", r));
         QCOMPARE(r.total_payments.size(), size_t(2));
         QCOMPARE(r.total_payments[0].raw, 15000);
-        QVERIFY(!r.body.IsAssigned());
-        const auto d = parseJson(zj::ToJSON(r, {true, false}));
+        QVERIFY(!r.body.isAssigned());
+        const auto d = parseJson(zj::toJson(r, {true, false}));
         QVERIFY(d["body"].IsNull());
         QVERIFY(d.HasMember("ads_info") && d.HasMember("total_payments"));
     }
