@@ -45,7 +45,7 @@ const char* EmptyIconSvg =
 
 QString shiftOpenText(DateTime d)
 {
-    const DateTimeParts p = DecodeDateTime(d);
+    const DateTimeParts p = decodeDateTime(d);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
@@ -141,7 +141,7 @@ void CashBoxPage::retranslate()
         const TKKMObject k = TKKMObject::fromJson(json);
         if (k.shift_state == TShiftState::ssOpened)
             m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
-        showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
+        showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(nowLocal(), k, cashBoxLimitsOf(this)));
     }
 }
 
@@ -219,7 +219,7 @@ void CashBoxPage::refreshKkmList()
                 throw std::runtime_error("response_data is not an array");
             ListEntries entries;
             entries.reserve(data.Size());
-            const DateTime now = NowLocal();
+            const DateTime now = nowLocal();
             for (const auto& e : data.GetArray()) {
                 auto k = std::make_shared<const TKKMObject>(TKKMObject::fromJson(e));
                 ListEntry entry;
@@ -271,7 +271,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
         FormTranslation::setTranslatedText(m_ui->lbKKMShiftState, ShiftClosedText);
     else if (k.shift_state == TShiftState::ssOpened)
         m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
-    showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
+    showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(nowLocal(), k, cashBoxLimitsOf(this)));
     setTitle(cashBoxDisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);
@@ -294,7 +294,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
     }
     m_ui->lbKKMVendorId->setText(QString::fromStdString(k.vendor_id));
     if (!k.vendor_id.empty())
-        m_ui->lbKKMManufactureYear->setText(QString::number(DecodeDateTime(k.GetManufactureDate()).year));
+        m_ui->lbKKMManufactureYear->setText(QString::number(decodeDateTime(k.manufactureDate()).year));
 
     ServiceRequest req;
     req.command = "GetOFDList";

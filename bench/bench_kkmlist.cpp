@@ -29,7 +29,7 @@ std::string makeAnswer(int n)
         k.ID = i + 1;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_ORG, 3}, "Скидки каждый вторник"}};
         k.shift_state = i % 2 ? TShiftState::ssOpened : TShiftState::ssClosed;
-        TryEncodeDateTime({2026, 12, 15, 9, i % 60, i % 60, i % 1000}, k.shift_open_date);
+        tryEncodeDateTime({2026, 12, 15, 9, i % 60, i % 60, i % 1000}, k.shift_open_date);
         k.fr_shift_number = 100 + i % 50;
         k.shift_document_number = i % 300;
         k.start_shift_non_nullable_sums = {1500.5, 0, 1234567.89, 1000};

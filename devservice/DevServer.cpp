@@ -77,7 +77,7 @@ bool dropConnection(const httplib::Request& req, int serverPort)
 
 DateTime minutesBeforeNow(int64_t minutes)
 {
-    return DateTime{NowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
+    return DateTime{nowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
 }
 
 DevServer::DevServer(DevService& service, Options options) : m_service(service), m_options(std::move(options)) {}

@@ -274,11 +274,11 @@ bool DevService::setCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOp
         k->shift_open_date = *shiftOpened;
     }
     if (offlineSince) {
-        k->is_offline = !offlineSince->IsZero();
+        k->is_offline = !offlineSince->isZero();
         if (k->is_offline)
             k->offline_start_date = *offlineSince;
         else
-            k->offline_end_date = NowLocal();
+            k->offline_end_date = nowLocal();
     }
     cashBoxChanged(*k);
     persist();
@@ -418,7 +418,7 @@ DevReply DevService::SaveKKM(const Call& call)
             maxId = std::max(maxId, x.ID);
         n.ID = maxId + 1;
         const TOfdRecord* ofd = findOfd(req.ofd_uid);
-        n.vendor_id = MakeVendorId(ofd->vendorIdPrefix, msSince2021Now());
+        n.vendor_id = makeVendorId(ofd->vendorIdPrefix, msSince2021Now());
         n.reg_info.org = {"ИП \"Новая точка\"", "г. Алматы, ул. Толе би, 101", "870412300456", 2, "47190", 0};
         n.reg_info.pos = {"Новая точка", "г. Алматы, ул. Толе би, 101"};
         n.reg_info.kkm = {"1", "1", "0101" + std::to_string(30000000 + n.ID), "ZN" + std::to_string(n.ofd_id),
@@ -465,10 +465,10 @@ DevReply DevService::GetVendorId(const Call& call)
     if (!ofd)
         return jsonReply(rcInvalidOfdUid);
     const int64_t ms = msSince2021Now();
-    const std::string vendorId = MakeVendorId(ofd->vendorIdPrefix, ms);
-    const DateTime made = ManufactureDateFromVendorId(vendorId);
+    const std::string vendorId = makeVendorId(ofd->vendorIdPrefix, ms);
+    const DateTime made = manufactureDateFromVendorId(vendorId);
     return jsonReply(0, "{\"vendor_id\":" + quote(vendorId) + ",\"manufacture_date\":" +
-                            quote(DateTimeToISO(made, false)) + "}");
+                            quote(dateTimeToIso(made, false)) + "}");
 }
 
 DevReply DevService::SaveOperator(const Call& call)
@@ -527,7 +527,7 @@ void DevService::openShiftIfClosed(TKKMObject& k)
     k.shift_state = TShiftState::ssOpened;
     k.fr_shift_number += 1;
     k.shift_document_number = 0;
-    k.shift_open_date = NowLocal();
+    k.shift_open_date = nowLocal();
     k.start_shift_non_nullable_sums = k.non_nullable_sums;
     k.revenue = Currency{};
 }
@@ -541,7 +541,7 @@ int DevService::nextDocument(TKKMObject& k)
 std::vector<DocLine> DevService::documentHeader(const TKKMObject& k, const std::string& title, int doc,
                                           const Caller& c) const
 {
-    const DateTimeParts p = DecodeDateTime(NowLocal());
+    const DateTimeParts p = decodeDateTime(nowLocal());
     char when[32];
     std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
                   p.second);

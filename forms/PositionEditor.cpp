@@ -29,7 +29,7 @@ namespace {
 const QJsonArray& measureUnitTable()
 {
     static const QJsonArray units =
-        QJsonDocument::fromJson(QByteArray(MeasureUnits().data(), qsizetype(MeasureUnits().size()))).array();
+        QJsonDocument::fromJson(QByteArray(measureUnits().data(), qsizetype(measureUnits().size()))).array();
     return units;
 }
 // The texts of this window set in code; the rest are in PositionEditor.ui.

@@ -56,6 +56,6 @@ void VendorIdDialog::requestVendorId()
         if (const zj::Value* v = zj::findMember(data, "manufacture_date"))
             zj::readValue(*v, made);
         m_ui->lbVendorID->setText(QString::fromStdString(vendorId));
-        m_ui->lbYear->setText(QString::number(DecodeDateTime(made).year));
+        m_ui->lbYear->setText(QString::number(decodeDateTime(made).year));
     });
 }

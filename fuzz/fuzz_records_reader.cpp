@@ -48,7 +48,7 @@ void cashBox(std::string_view text)
     const TKKMObject k = TKKMObject::fromJson(text);
     (void)k.isAssigned();
     (void)k.reg_info.isAssigned();
-    (void)k.GetManufactureDate();
+    (void)k.manufactureDate();
     (void)k.custom_data.stringMember("AdvertisingText");
     const TKKMObject withText = [&] {
         TKKMObject copy = k;

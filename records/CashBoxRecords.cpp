@@ -28,7 +28,7 @@ constexpr double Epoch2021 = 44197.0;
 constexpr double MsPerDay = 86400000.0;
 } // namespace
 
-DateTime ManufactureDateFromVendorId(std::string_view v)
+DateTime manufactureDateFromVendorId(std::string_view v)
 {
     if (v.size() <= 5)
         return {};
@@ -53,12 +53,12 @@ DateTime ManufactureDateFromVendorId(std::string_view v)
     return DateTime{days};
 }
 
-std::string MakeVendorId(std::string_view prefix, int64_t ms)
+std::string makeVendorId(std::string_view prefix, int64_t ms)
 {
     return std::string(prefix) + std::to_string(ms);
 }
 
-DateTime TKKMObject::GetManufactureDate(std::string_view Value) const
+DateTime TKKMObject::manufactureDate(std::string_view vendorId) const
 {
-    return ManufactureDateFromVendorId(Value.empty() ? std::string_view(vendor_id) : Value);
+    return manufactureDateFromVendorId(vendorId.empty() ? std::string_view(vendor_id) : vendorId);
 }

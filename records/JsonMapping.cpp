@@ -165,11 +165,11 @@ void readValue(const Value& j, DateTime& v)
 {
     if (j.IsString()) {
         DateTime d;
-        if (TryISOToDateTime(std::string_view(j.GetString(), j.GetStringLength()), d))
+        if (tryIsoToDateTime(std::string_view(j.GetString(), j.GetStringLength()), d))
             v = d;
     } else if (j.IsNumber()) {
         // Only day counts of the years 0001..9999: anything read must be writable again.
-        if (const DateTime d{j.GetDouble()}; IsWritableDateTime(d))
+        if (const DateTime d{j.GetDouble()}; isWritableDateTime(d))
             v = d;
     }
 }

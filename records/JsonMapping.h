@@ -154,9 +154,9 @@ bool writeValue(W& w, const Currency& v, const WriteOptions&)
 template <class W>
 bool writeValue(W& w, const DateTime& v, const WriteOptions& o)
 {
-    if (!IsWritableDateTime(v))
+    if (!isWritableDateTime(v))
         return false;
-    const std::string s = DateTimeToISO(v, o.universalTime);
+    const std::string s = dateTimeToIso(v, o.universalTime);
     return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-std::string CommandTypeName(uint8_t t)
+std::string commandTypeName(uint8_t t)
 {
     switch (t) {
     case 0: return "COMMAND_SYSTEM";

@@ -31,7 +31,7 @@ constexpr auto fieldsOf(const TExtendedResponse*)
 }
 
 // Name of a `command_type` value ("COMMAND_TICKET", ..., "UNKNOWN_COMMAND_TYPE").
-std::string CommandTypeName(uint8_t commandType);
+std::string commandTypeName(uint8_t commandType);
 
 struct TExtendedTicketResponse : TExtendedResponse
 {

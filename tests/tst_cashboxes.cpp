@@ -225,13 +225,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, pastLimit);
         DateTime now;
-        QVERIFY(TryEncodeDateTime({2026, 3, 2, 9, 15, 0, 0}, now));
+        QVERIFY(tryEncodeDateTime({2026, 3, 2, 9, 15, 0, 0}, now));
         // As the service writes its dates: to the millisecond.
         auto before = [&](int minutes) {
             DateTime d;
             if (minutes == -1)
                 return d;
-            TryISOToDateTime(DateTimeToISO(DateTime{now.value - minutes / 1440.0}, false), d);
+            tryIsoToDateTime(dateTimeToIso(DateTime{now.value - minutes / 1440.0}, false), d);
             return d;
         };
         const CashBoxLimits l{limits[0], limits[1], limits[2], limits[3]};

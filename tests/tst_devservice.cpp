@@ -118,11 +118,11 @@ private slots:
         QCOMPARE(vid->code, 0);
         const std::string vendorId = vid->data()["vendor_id"].GetString();
         QCOMPARE(vendorId.substr(0, 5), std::string("TMRKZ"));
-        QVERIFY(DecodeDateTime(ManufactureDateFromVendorId(vendorId)).year >= 2026);
+        QVERIFY(decodeDateTime(manufactureDateFromVendorId(vendorId)).year >= 2026);
         DateTime made;
-        QVERIFY(TryISOToDateTime(vid->data()["manufacture_date"].GetString(), made));
+        QVERIFY(tryIsoToDateTime(vid->data()["manufacture_date"].GetString(), made));
         // The text form carries whole milliseconds; the day fraction may differ below that.
-        QVERIFY(std::abs(made.value - ManufactureDateFromVendorId(vendorId).value) * 86400000.0 < 1.0);
+        QVERIFY(std::abs(made.value - manufactureDateFromVendorId(vendorId).value) * 86400000.0 < 1.0);
     }
 
     void cashBoxesAndOperators()
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(r && r->status == 200);
         k = kkm(100213);
         QVERIFY(k.is_offline);
-        const double hours = (NowLocal().value - k.offline_start_date.value) * 24;
+        const double hours = (nowLocal().value - k.offline_start_date.value) * 24;
         QVERIFY2(hours > 49.9 && hours < 50.1, qPrintable(QString::number(hours)));
         QCOMPARE(kkm(100213).shift_open_date, TKKMObject::fromJson(R"({"shift_open_date":"2026-12-16T08:30:00"})")
                                                   .shift_open_date); // left as it was

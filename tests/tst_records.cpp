@@ -120,7 +120,7 @@ private slots:
         k.ID = -5;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_INFO, 18446744073709551615ULL}, "Реклама"}};
         k.shift_state = TShiftState::ssOpened;
-        TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
+        tryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
         k.non_nullable_sums = {0.1, 1e15, 123.4567, -2};
         k.vendor_id = "SWK0099999";
         k.cash_sum = Currency::FromRaw(-10000 * 12 - 5000);
@@ -350,13 +350,13 @@ private slots:
     void dateTimeWriting()
     {
         DateTime winter, summer;
-        QVERIFY(TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
-        QVERIFY(TryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
-        QCOMPARE(DateTimeToISO(winter, false), std::string("2024-03-05T14:07:09.120"));
-        QCOMPARE(DateTimeToISO(winter, true), std::string("2024-03-05T13:07:09.120Z"));
-        QCOMPARE(DateTimeToISO(summer, true), std::string("2024-06-30T22:30:00.005Z"));
-        QCOMPARE(DateTimeToISO(DateTime{}, false), std::string("1899-12-30T00:00:00.000"));
-        QCOMPARE(DecodeDateTime(DateTime{}).year, 1899);
+        QVERIFY(tryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
+        QVERIFY(tryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
+        QCOMPARE(dateTimeToIso(winter, false), std::string("2024-03-05T14:07:09.120"));
+        QCOMPARE(dateTimeToIso(winter, true), std::string("2024-03-05T13:07:09.120Z"));
+        QCOMPARE(dateTimeToIso(summer, true), std::string("2024-06-30T22:30:00.005Z"));
+        QCOMPARE(dateTimeToIso(DateTime{}, false), std::string("1899-12-30T00:00:00.000"));
+        QCOMPARE(decodeDateTime(DateTime{}).year, 1899);
     }
 
     void dateTimeReading_data()
@@ -388,9 +388,9 @@ private slots:
         QFETCH(QString, local);
         TKKMObject k = TKKMObject::fromJson(("{\"shift_open_date\":" + json + "}").toStdString());
         if (local.isEmpty())
-            QVERIFY(k.shift_open_date.IsZero());
+            QVERIFY(k.shift_open_date.isZero());
         else
-            QCOMPARE(QString::fromStdString(DateTimeToISO(k.shift_open_date, false)), local);
+            QCOMPARE(QString::fromStdString(dateTimeToIso(k.shift_open_date, false)), local);
     }
 
     // Whatever the reader takes from an answer, the writer can send back: a cash box from the list is saved
@@ -521,15 +521,15 @@ private slots:
         QFETCH(QString, expected);
         TKKMObject k;
         k.vendor_id = vendorId.toStdString();
-        const DateTime d = k.GetManufactureDate();
+        const DateTime d = k.manufactureDate();
         if (expected.isEmpty()) {
-            QVERIFY(d.IsZero());
-            QCOMPARE(DecodeDateTime(d).year, 1899);
+            QVERIFY(d.isZero());
+            QCOMPARE(decodeDateTime(d).year, 1899);
         } else {
-            QCOMPARE(QString::fromStdString(DateTimeToISO(d, false)), expected);
+            QCOMPARE(QString::fromStdString(dateTimeToIso(d, false)), expected);
         }
         // An explicit value wins over the record's own factory number.
-        QCOMPARE(DecodeDateTime(k.GetManufactureDate("XXXXX31536000000")).year, 2022);
+        QCOMPARE(decodeDateTime(k.manufactureDate("XXXXX31536000000")).year, 2022);
     }
 
     void registrationData()
@@ -552,8 +552,8 @@ private slots:
         TExtendedTicketResponse t;
         QVERIFY(zj::fromJson(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
             {"bills": 12, "coins": 50}}}, "fiscal_id": "123", "BODY": null})", t));
-        QCOMPARE(CommandTypeName(t.command_type), std::string("COMMAND_TICKET"));
-        QCOMPARE(CommandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
+        QCOMPARE(commandTypeName(t.command_type), std::string("COMMAND_TICKET"));
+        QCOMPARE(commandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
         QCOMPARE(t.fr_shift_number, 3);
         QCOMPARE(t.fiscal_id, std::string("123"));
         QVERIFY(t.body.isAssigned());
