@@ -53,7 +53,7 @@ QString shiftOpenText(DateTime d)
 
 QString formatDetailsMoney(double v)
 {
-    const auto c = Currency::FromDouble(v);
+    const auto c = Currency::fromDouble(v);
     return QString::fromStdString(formatMoney(c.value_or(Currency{})));
 }
 

@@ -493,7 +493,7 @@ void TicketPage::ticketAccepted(const rapidjson::Value& data, const SentChoices&
                     try {
                         TMoney m;
                         zj::readFresh(*c, m);
-                        change = MoneyToCurrency(m, false);
+                        change = moneyToCurrency(m, false);
                     } catch (const std::exception&) {
                         change = {};
                     }

@@ -35,8 +35,8 @@ std::string makeAnswer(int n)
         k.start_shift_non_nullable_sums = {1500.5, 0, 1234567.89, 1000};
         k.non_nullable_sums = {1500.5, 0, 1250000.25 + i, 1000};
         k.vendor_id = "SWK00" + std::to_string(125000000000LL + i * 1000LL);
-        k.cash_sum = *Currency::Parse("15234.75");
-        k.revenue = *Currency::Parse("98765.4321");
+        k.cash_sum = *Currency::parse("15234.75");
+        k.revenue = *Currency::parse("98765.4321");
         k.reg_info.org = {"ТОО \"Астана Маркет\"", "г. Астана, пр. Мангилик Ел, 55", "190840012345", 2, "47111", 1};
         k.reg_info.pos = {"Магазин №" + std::to_string(i % 40), "г. Астана, ул. Кенесары, 12"};
         k.reg_info.kkm = {"1", std::to_string(i), "0101" + std::to_string(20000000 + i), "SN" + std::to_string(i),

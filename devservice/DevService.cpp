@@ -574,7 +574,7 @@ int checkTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
         if (std::find(seen.begin(), seen.end(), t.percent.raw) != seen.end())
             return rcTaxPercentTwice;
         seen.push_back(t.percent.raw);
-        if (t.sum != IncludedVat(base, t.percent))
+        if (t.sum != includedVat(base, t.percent))
             return rcInvalidFields;
     }
     return 0;
@@ -626,7 +626,7 @@ DevReply DevService::TradeOperation(const Call& call)
         if (it.markup.sum.raw > 0)
             body_.push_back({"   Наценка", "+" + moneyText(it.markup.sum)});
         for (const auto& tax : cm.taxes)
-            body_.push_back({"   НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
+            body_.push_back({"   НДС " + tax.percent.toString() + "%", moneyText(tax.sum)});
     }
     if (t.amounts.discount.sum.raw < 0)
         return jsonReply(rcDiscountNegative);
@@ -661,14 +661,14 @@ DevReply DevService::TradeOperation(const Call& call)
     if (change > cash)
         return jsonReply(rcCardAboveTotal);
     const int dir = cashDirection(t.operation);
-    const Currency drawer = k->cash_sum + Currency::FromRaw(dir * (cash - change).raw);
+    const Currency drawer = k->cash_sum + Currency::fromRaw(dir * (cash - change).raw);
     if (drawer.raw < 0)
         return jsonReply(rcNotEnoughCash);
 
     openShiftIfClosed(*k);
     k->cash_sum = drawer;
-    k->revenue += Currency::FromRaw(dir * total.raw);
-    k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.ToDouble();
+    k->revenue += Currency::fromRaw(dir * total.raw);
+    k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.toDouble();
     const int doc = nextDocument(*k);
     const TOfdRecord* ofd = findOfd(k->ofd_uid);
     const std::string fiscal = std::to_string(100000000000LL + k->ofd_id * 1000LL + k->fr_shift_number * 100 + doc);
@@ -685,7 +685,7 @@ DevReply DevService::TradeOperation(const Call& call)
     d.lines.push_back({"ИТОГО", moneyText(total), DocLine::Title});
     bool vat = false;
     for (const auto& tax : t.taxes) {
-        d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
+        d.lines.push_back({"в т.ч. НДС " + tax.percent.toString() + "%", moneyText(tax.sum)});
         vat = true;
     }
     if (!vat)
@@ -702,7 +702,7 @@ DevReply DevService::TradeOperation(const Call& call)
     const std::string ad = k->custom_data.stringMember("AdvertisingText");
     if (!ad.empty())
         d.lines.push_back({ad, "", DocLine::Center});
-    d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
+    d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.toString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
     cashBoxChanged(*k);
     persist();
@@ -717,7 +717,7 @@ DevReply DevService::TradeOperation(const Call& call)
     r.reg_info = k->reg_info;
     r.vat_certificate = k->vat_certificate;
     const uint64_t changeCents = static_cast<uint64_t>((change.raw + 50) / 100);
-    r.body.json = "{\"amounts\":{\"total\":" + total.ToString() + ",\"taken\":" + paid.ToString() +
+    r.body.json = "{\"amounts\":{\"total\":" + total.toString() + ",\"taken\":" + paid.toString() +
                   ",\"change\":{\"bills\":" + std::to_string(changeCents / 100) +
                   ",\"coins\":" + std::to_string(changeCents % 100) + "}}}";
     r.fiscal_id = fiscal;
@@ -734,7 +734,7 @@ DevReply DevService::MoneyPlacement(const Call& call)
     TKKMObject* k = nullptr;
     if (auto refused = openCashBox(call, m, k))
         return *refused;
-    const auto sum = Currency::FromDouble(m.sum);
+    const auto sum = Currency::fromDouble(m.sum);
     if (!sum || sum->raw <= 0)
         return jsonReply(rcMoneyNegative);
     const bool withdraw = m.operation == TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL;
@@ -773,10 +773,10 @@ DevReply DevService::ZXReport(const Call& call)
     static const char* ops[] = {"Покупка", "Возврат покупки", "Продажа", "Возврат продажи"};
     d.lines.push_back({"Необнуляемые суммы на начало смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::fromDouble(k->start_shift_non_nullable_sums[i]))});
     d.lines.push_back({"Необнуляемые суммы на конец смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::fromDouble(k->non_nullable_sums[i]))});
     d.lines.push_back({"", "", DocLine::Separator});
     d.lines.push_back({"Выручка за смену", moneyText(k->revenue), DocLine::Bold});
     d.lines.push_back({"Наличных в кассе", moneyText(k->cash_sum), DocLine::Bold});

@@ -154,10 +154,10 @@ void readValue(const Value& j, Currency& v)
     if (j.IsInt64()) {
         const int64_t x = j.GetInt64();
         if (x <= INT64_MAX / Currency::Scale && x >= INT64_MIN / Currency::Scale)
-            v = Currency::FromUnits(x);
+            v = Currency::fromUnits(x);
         return;
     }
-    if (auto c = Currency::FromDouble(j.GetDouble()))
+    if (auto c = Currency::fromDouble(j.GetDouble()))
         v = *c;
 }
 

@@ -147,7 +147,7 @@ bool writeValue(W& w, float v, const WriteOptions&)
 template <class W>
 bool writeValue(W& w, const Currency& v, const WriteOptions&)
 {
-    const std::string s = v.ToString();
+    const std::string s = v.toString();
     return w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 

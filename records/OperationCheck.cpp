@@ -25,9 +25,9 @@ std::optional<Currency> moneyOf(const zj::Value* v)
         const int64_t x = v->GetInt64();
         if (x > INT64_MAX / Currency::Scale || x < INT64_MIN / Currency::Scale)
             return std::nullopt;
-        return Currency::FromUnits(x);
+        return Currency::fromUnits(x);
     }
-    return Currency::FromDouble(v->GetDouble());
+    return Currency::fromDouble(v->GetDouble());
 }
 
 // after − before == step, without leaving 64 bits on the way.

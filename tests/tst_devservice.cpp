@@ -130,7 +130,7 @@ private slots:
         TKKMObject k = kkm(100214);
         k.local_name = "Экспресс-касса";
         k.custom_data = FreeObject::withString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
-        k.cash_sum = *Currency::Parse("999999"); // the service keeps its own sums
+        k.cash_sum = *Currency::parse("999999"); // the service keeps its own sums
         QCOMPARE(post("SaveKKM", k.asJson(false, false))->code, 0);
         const TKKMObject saved = kkm(100214);
         QCOMPARE(saved.local_name, std::string("Экспресс-касса"));
@@ -307,11 +307,11 @@ private slots:
         body.Parse(tr.body.json.c_str());
         TMoney change;
         zj::readValue(body["amounts"]["change"], change);
-        QCOMPARE(MoneyToCurrency(change, false).ToFixed(2), std::string("99.00"));
+        QCOMPARE(moneyToCurrency(change, false).toFixed(2), std::string("99.00"));
         const TKKMObject after = kkm(200455);
         QCOMPARE(after.shift_state, TShiftState::ssOpened);
-        QCOMPARE(after.cash_sum.ToString(), std::string("2401")); // 1500 + 901
-        QCOMPARE(after.revenue.ToString(), std::string("901"));
+        QCOMPARE(after.cash_sum.toString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(after.revenue.toString(), std::string("901"));
         QCOMPARE(after.non_nullable_sums[2], before.non_nullable_sums[2] + 901);
 
         auto z = post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0,"is_printable":true})");
@@ -561,7 +561,7 @@ private slots:
             auto it = std::find_if(list.begin(), list.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
             return it == list.end() ? TKKMObject{} : *it;
         };
-        QCOMPARE(find(200455).cash_sum.ToString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(find(200455).cash_sum.toString(), std::string("2401")); // 1500 + 901
         QCOMPARE(find(200455).shift_state, TShiftState::ssClosed);
         QCOMPARE(find(100213).cash_sum.raw, kkm(100213).cash_sum.raw);
         QVERIFY(find(555002).isAssigned());

@@ -123,8 +123,8 @@ private slots:
         tryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
         k.non_nullable_sums = {0.1, 1e15, 123.4567, -2};
         k.vendor_id = "SWK0099999";
-        k.cash_sum = Currency::FromRaw(-10000 * 12 - 5000);
-        k.revenue = *Currency::Parse("99999999999.9999");
+        k.cash_sum = Currency::fromRaw(-10000 * 12 - 5000);
+        k.revenue = *Currency::parse("99999999999.9999");
         k.reg_info.org = {"ТОО \"Ромашка\"", "Алматы", "123456789012", 2, "47.11", -3};
         for (bool indent : {false, true})
             for (bool utc : {false, true}) {
@@ -140,7 +140,7 @@ private slots:
         t.operator_.name = "Айгерим";
         t.items.resize(1);
         t.items[0].type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
-        t.items[0].commodity.price = *Currency::Parse("10.7143");
+        t.items[0].commodity.price = *Currency::parse("10.7143");
         t.items[0].commodity.quantity = 1.5;
         const std::string tt = zj::toJson(t);
         QVERIFY(tt.find("\"image_scale\":1.3,") != std::string::npos);
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, defined);
         QFETCH(qint64, vatRaw);
         const std::optional<Currency> vat =
-            IncludedVat(Currency::FromRaw(sumRaw), *Currency::Parse(percent.toStdString()));
+            ::includedVat(Currency::fromRaw(sumRaw), *Currency::parse(percent.toStdString()));
         QCOMPARE(vat.has_value(), defined);
         if (defined)
             QCOMPARE(vat->raw, vatRaw);
@@ -196,19 +196,19 @@ private slots:
         for (const VatRate& r : VatRates)
             percents << (r.withVat ? r.percent : -1);
         QCOMPARE(percents, (QList<int>{-1, 0, 12, 16, 10, 5}));
-        QCOMPARE(vatRateIndex(Currency::FromUnits(16)), 3);
-        QCOMPARE(vatRateIndex(Currency::FromUnits(0)), 1); // a VAT entry at 0 %, never "no VAT"
-        QCOMPARE(vatRateIndex(Currency::FromUnits(8)), -1);
-        QVERIFY(vatTaxes(0, Currency::FromUnits(1000)).empty());
-        QVERIFY(vatTaxes(6, Currency::FromUnits(1000)).empty());
-        QVERIFY(vatTaxes(-1, Currency::FromUnits(1000)).empty());
-        const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::FromUnits(1000));
+        QCOMPARE(vatRateIndex(Currency::fromUnits(16)), 3);
+        QCOMPARE(vatRateIndex(Currency::fromUnits(0)), 1); // a VAT entry at 0 %, never "no VAT"
+        QCOMPARE(vatRateIndex(Currency::fromUnits(8)), -1);
+        QVERIFY(vatTaxes(0, Currency::fromUnits(1000)).empty());
+        QVERIFY(vatTaxes(6, Currency::fromUnits(1000)).empty());
+        QVERIFY(vatTaxes(-1, Currency::fromUnits(1000)).empty());
+        const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::fromUnits(1000));
         QCOMPARE(at16.size(), size_t(1));
         QCOMPARE(zj::toJson(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
                                                        R"("is_in_total_sum":true})"));
         // A position's taxes as a choice: none, a rate of the table, or something the table cannot show.
         TSimpleTax other = at16.front();
-        other.percent = Currency::FromUnits(8);
+        other.percent = Currency::fromUnits(8);
         QCOMPARE(vatChoiceOf({}), 0);
         QCOMPARE(vatChoiceOf(at16), 3);
         QCOMPARE(vatChoiceOf({other}), -1);
@@ -245,17 +245,17 @@ private slots:
 
     void currencyText()
     {
-        QCOMPARE(Currency::Parse("1234.56")->raw, 12345600);
-        QVERIFY(!Currency::Parse("1,5"));
-        QVERIFY(!Currency::Parse("1.23456"));
-        QVERIFY(!Currency::Parse(""));
-        QVERIFY(!Currency::Parse("99999999999999999"));
-        QCOMPARE(Currency::FromRaw(5).ToFixed(2), std::string("0.00"));
-        QCOMPARE(Currency::FromRaw(50).ToFixed(2), std::string("0.01"));
-        QCOMPARE(Currency::FromRaw(-125000).ToFixed(2), std::string("-12.50"));
-        QCOMPARE(Currency::FromRaw(INT64_MIN).ToString(), std::string("-922337203685477.5808"));
-        QCOMPARE(MoneyToCurrency({12, 50}, false).raw, 125000);
-        QCOMPARE(MoneyToCurrency({0, 5}, true).raw, -500);
+        QCOMPARE(Currency::parse("1234.56")->raw, 12345600);
+        QVERIFY(!Currency::parse("1,5"));
+        QVERIFY(!Currency::parse("1.23456"));
+        QVERIFY(!Currency::parse(""));
+        QVERIFY(!Currency::parse("99999999999999999"));
+        QCOMPARE(Currency::fromRaw(5).toFixed(2), std::string("0.00"));
+        QCOMPARE(Currency::fromRaw(50).toFixed(2), std::string("0.01"));
+        QCOMPARE(Currency::fromRaw(-125000).toFixed(2), std::string("-12.50"));
+        QCOMPARE(Currency::fromRaw(INT64_MIN).toString(), std::string("-922337203685477.5808"));
+        QCOMPARE(moneyToCurrency({12, 50}, false).raw, 125000);
+        QCOMPARE(moneyToCurrency({0, 5}, true).raw, -500);
     }
 
     // JSON has no form for NaN or infinity: the writer gives no text rather than broken or altered text.
@@ -339,11 +339,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(qint64, raw);
-        const std::optional<Currency> c = Currency::Parse(text.toStdString());
+        const std::optional<Currency> c = Currency::parse(text.toStdString());
         QCOMPARE(c.has_value(), ok);
         if (ok) {
             QCOMPARE(c->raw, raw);
-            QCOMPARE(QString::fromStdString(c->ToString()), text.startsWith('+') ? text.mid(1) : text);
+            QCOMPARE(QString::fromStdString(c->toString()), text.startsWith('+') ? text.mid(1) : text);
         }
     }
 
@@ -606,34 +606,34 @@ private slots:
     void moneyRules()
     {
         // price × quantity is rounded once, half to even, and refuses what leaves the range.
-        QCOMPARE(multiplyMoney(*Currency::Parse("2450"), 1.25)->raw, qint64(30625000));
-        QCOMPARE(multiplyMoney(*Currency::Parse("0.0001"), 0.5)->raw, qint64(0));   // a tie, to even
-        QCOMPARE(multiplyMoney(*Currency::Parse("0.0003"), 0.5)->raw, qint64(2));   // a tie, to even
-        QVERIFY(!multiplyMoney(*Currency::Parse("922337203685477.5807"), 2.0));
-        QVERIFY(!multiplyMoney(*Currency::Parse("1"), std::nan("")));
+        QCOMPARE(multiplyMoney(*Currency::parse("2450"), 1.25)->raw, qint64(30625000));
+        QCOMPARE(multiplyMoney(*Currency::parse("0.0001"), 0.5)->raw, qint64(0));   // a tie, to even
+        QCOMPARE(multiplyMoney(*Currency::parse("0.0003"), 0.5)->raw, qint64(2));   // a tie, to even
+        QVERIFY(!multiplyMoney(*Currency::parse("922337203685477.5807"), 2.0));
+        QVERIFY(!multiplyMoney(*Currency::parse("1"), std::nan("")));
         // Two decimals, half away from zero, with the separator asked for.
-        QCOMPARE(formatMoney(*Currency::Parse("1500.505")), std::string("1500.51"));
-        QCOMPARE(formatMoney(*Currency::Parse("-0.004"), ","), std::string("0,00"));
-        QCOMPARE(formatMoney(*Currency::Parse("107.1429"), ","), std::string("107,14"));
+        QCOMPARE(formatMoney(*Currency::parse("1500.505")), std::string("1500.51"));
+        QCOMPARE(formatMoney(*Currency::parse("-0.004"), ","), std::string("0,00"));
+        QCOMPARE(formatMoney(*Currency::parse("107.1429"), ","), std::string("107,14"));
 
         // Totals: the positions' sums less their discounts plus their markups, then the ticket's modifier.
         auto item = [](const char* sum, const char* discount, const char* markup) {
             TSimpleItem i;
-            i.commodity.sum = *Currency::Parse(sum);
-            i.discount.sum = *Currency::Parse(discount);
-            i.markup.sum = *Currency::Parse(markup);
+            i.commodity.sum = *Currency::parse(sum);
+            i.discount.sum = *Currency::parse(discount);
+            i.markup.sum = *Currency::parse(markup);
             return i;
         };
         TicketTotals t;
         t.addItem(item("100", "20", "0"));
         t.addItem(item("50", "0", "5.5"));
-        t.finish(0, *Currency::Parse("30"));
+        t.finish(0, *Currency::parse("30"));
         QVERIFY(t.inRange);
         QCOMPARE(t.itemsSum.raw, qint64(1500000));
         QCOMPARE(t.toPay.raw, qint64(1055000)); // 150 − 20 + 5.5 − 30
         TicketTotals low;
         low.addItem(item("100", "0", "0"));
-        low.finish(0, *Currency::Parse("250"));
+        low.finish(0, *Currency::parse("250"));
         QCOMPARE(low.toPay.raw, qint64(0)); // never below zero
         TicketTotals huge;
         huge.addItem(item("922337203685477.5807", "0", "0"));
@@ -682,9 +682,9 @@ private slots:
         before.shift = 4;
         before.document = 17;
         before.shiftOpen = true;
-        before.cash = Currency::FromUnits(1000);
-        before.nonNullable = {Currency::FromUnits(10), Currency::FromUnits(20), Currency::FromUnits(30),
-                              Currency::FromUnits(40)};
+        before.cash = Currency::fromUnits(1000);
+        before.nonNullable = {Currency::fromUnits(10), Currency::fromUnits(20), Currency::fromUnits(30),
+                              Currency::fromUnits(40)};
         CashBoxCounters after = before;
         for (const QString& part : change.split(' ', Qt::SkipEmptyParts)) {
             if (part == "doc")
@@ -694,14 +694,14 @@ private slots:
             else if (part == "closed")
                 after.shiftOpen = false;
             else if (part.startsWith("sale"))
-                after.nonNullable[2] += Currency::FromUnits(part.mid(4).toLongLong());
+                after.nonNullable[2] += Currency::fromUnits(part.mid(4).toLongLong());
             else if (part.startsWith("cash"))
-                after.cash += Currency::FromUnits(part.mid(4).toLongLong());
+                after.cash += Currency::fromUnits(part.mid(4).toLongLong());
         }
         ExpectedChange e;
         e.kind = static_cast<ExpectedChange::Kind>(kind);
         e.operation = 2; // a sale
-        e.amount = Currency::FromUnits(amount);
+        e.amount = Currency::fromUnits(amount);
         QCOMPARE(int(judgeChange(before, after, e)), verdict);
     }
 
@@ -716,8 +716,8 @@ private slots:
         after.shift = 5;
         after.document = 1;
         after.shiftOpen = true;
-        after.cash = Currency::FromUnits(50);
-        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(50), {}};
+        after.cash = Currency::fromUnits(50);
+        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::fromUnits(50), {}};
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Registered);
         after.document = 2;
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
@@ -757,14 +757,14 @@ private slots:
         before.shift = 4;
         before.document = 17;
         before.shiftOpen = true;
-        before.cash = Currency::FromUnits(5000);
+        before.cash = Currency::fromUnits(5000);
         CashBoxCounters after = before;
         after.document += 1;
-        after.nonNullable[static_cast<size_t>(operation)] += Currency::FromUnits(1500);
-        after.cash += *Currency::Parse(cashMoved.toStdString());
-        const ExpectedChange e = ticketChange(operation, Currency::FromUnits(1500),
-                                              *Currency::Parse(cashPaid.toStdString()),
-                                              *Currency::Parse(paid.toStdString()));
+        after.nonNullable[static_cast<size_t>(operation)] += Currency::fromUnits(1500);
+        after.cash += *Currency::parse(cashMoved.toStdString());
+        const ExpectedChange e = ticketChange(operation, Currency::fromUnits(1500),
+                                              *Currency::parse(cashPaid.toStdString()),
+                                              *Currency::parse(paid.toStdString()));
         QCOMPARE(int(judgeChange(before, after, e)), verdict);
         QVERIFY(confirmedBySumsAlone(e)); // another till's ticket of these sums looks the same
     }
@@ -791,9 +791,9 @@ private slots:
         after.readable = afterReadable;
         if (moved) {
             after.document += 1;
-            after.cash += Currency::FromUnits(300);
+            after.cash += Currency::fromUnits(300);
         }
-        const ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(300), {}};
+        const ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::fromUnits(300), {}};
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
     }
 
@@ -856,8 +856,8 @@ private slots:
             QCOMPARE(r.counters.shift, 57u);
             QCOMPARE(r.counters.document, 14u);
             QVERIFY(r.counters.shiftOpen);
-            QCOMPARE(r.counters.cash, *Currency::Parse("52340.5"));
-            QCOMPARE(r.counters.nonNullable[1], *Currency::Parse("2.5"));
+            QCOMPARE(r.counters.cash, *Currency::parse("52340.5"));
+            QCOMPARE(r.counters.nonNullable[1], *Currency::parse("2.5"));
         }
     }
     void findCountersNotAList()

@@ -13,8 +13,8 @@ struct Amounts
 Q_DECLARE_METATYPE(std::vector<Amounts>)
 
 namespace {
-Currency Money(const char* text) { return *Currency::Parse(text); }
-QString Text(Currency v) { return QString::fromStdString(v.ToString()); }
+Currency Money(const char* text) { return *Currency::parse(text); }
+QString Text(Currency v) { return QString::fromStdString(v.toString()); }
 
 TSimpleItem Item(const Amounts& a, const char* name = "Хлеб")
 {
