@@ -29,8 +29,8 @@ void AboutPage::requestVersionInfo()
     ServiceRequest req;
     req.command = "GetVersionInfo";
     runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
-        const zj::Value* current = zj::FindMember(data, "current");
-        const zj::Value* name = current ? zj::FindMember(*current, "versionName") : nullptr;
+        const zj::Value* current = zj::findMember(data, "current");
+        const zj::Value* name = current ? zj::findMember(*current, "versionName") : nullptr;
         // Without a version name the answer says nothing readable: reported, the label stays as it is.
         if (!name || !name->IsString())
             throw std::runtime_error("no version name in the answer");

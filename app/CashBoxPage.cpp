@@ -45,7 +45,7 @@ const char* EmptyIconSvg =
 
 QString shiftOpenText(DateTime d)
 {
-    const DateTimeParts p = DecodeDateTime(d);
+    const DateTimeParts p = decodeDateTime(d);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
@@ -53,7 +53,7 @@ QString shiftOpenText(DateTime d)
 
 QString formatDetailsMoney(double v)
 {
-    const auto c = Currency::FromDouble(v);
+    const auto c = Currency::fromDouble(v);
     return QString::fromStdString(formatMoney(c.value_or(Currency{})));
 }
 
@@ -138,10 +138,10 @@ void CashBoxPage::retranslate()
     // The details' texts that depend on the shown cash box and the language.
     const std::string json = selectedRecordJson();
     if (m_views->view() >= EntryPageViews::Details && !json.empty()) {
-        const TKKMObject k = TKKMObject::FromJSON(json);
+        const TKKMObject k = TKKMObject::fromJson(json);
         if (k.shift_state == TShiftState::ssOpened)
             m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
-        showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
+        showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(nowLocal(), k, cashBoxLimitsOf(this)));
     }
 }
 
@@ -219,13 +219,13 @@ void CashBoxPage::refreshKkmList()
                 throw std::runtime_error("response_data is not an array");
             ListEntries entries;
             entries.reserve(data.Size());
-            const DateTime now = NowLocal();
+            const DateTime now = nowLocal();
             for (const auto& e : data.GetArray()) {
-                auto k = std::make_shared<const TKKMObject>(TKKMObject::FromJSON(e));
+                auto k = std::make_shared<const TKKMObject>(TKKMObject::fromJson(e));
                 ListEntry entry;
                 entry.text = cashBoxDisplayName(*k);
                 entry.detail = cashBoxDetail(*k);
-                entry.makeTagString = [k] { return QString::fromStdString(k->AsJSON(false, false)); };
+                entry.makeTagString = [k] { return QString::fromStdString(k->asJson(false, false)); };
                 if (const auto warnings = cashBoxWarnings(now, *k, limits); !warnings.empty())
                     entry.more = {{WarningRole, cashBoxWarningsText(warnings)},
                                   {WarningPastLimitRole, anyPastLimit(warnings)}};
@@ -266,12 +266,12 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
     const QString tag = index.data(TagStringRole).toString();
     if (tag.isEmpty())
         return;
-    const TKKMObject k = TKKMObject::FromJSON(tag.toStdString());
+    const TKKMObject k = TKKMObject::fromJson(tag.toStdString());
     if (k.shift_state == TShiftState::ssClosed)
         FormTranslation::setTranslatedText(m_ui->lbKKMShiftState, ShiftClosedText);
     else if (k.shift_state == TShiftState::ssOpened)
         m_ui->lbKKMShiftState->setText(ShiftOpenedText + "\r" + shiftOpenText(k.shift_open_date));
-    showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(NowLocal(), k, cashBoxLimitsOf(this)));
+    showCashBoxWarnings(m_ui->lbKKMShiftWarning, cashBoxWarnings(nowLocal(), k, cashBoxLimitsOf(this)));
     setTitle(cashBoxDisplayName(k));
     m_ui->lbKKMShiftNumber->setText(QString::number(k.fr_shift_number));
     m_ui->lbKKMCashSum->setText(QString::fromStdString(formatMoney(k.cash_sum)) + Tenge);
@@ -294,7 +294,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
     }
     m_ui->lbKKMVendorId->setText(QString::fromStdString(k.vendor_id));
     if (!k.vendor_id.empty())
-        m_ui->lbKKMManufactureYear->setText(QString::number(DecodeDateTime(k.GetManufactureDate()).year));
+        m_ui->lbKKMManufactureYear->setText(QString::number(decodeDateTime(k.manufactureDate()).year));
 
     ServiceRequest req;
     req.command = "GetOFDList";
@@ -305,7 +305,7 @@ void CashBoxPage::openCashBox(const QModelIndex& index)
             throw std::runtime_error("the OFD list is not a list");
         if (data.Empty())
             return;
-        const zj::Value* name = zj::FindMember(data[0], "Name");
+        const zj::Value* name = zj::findMember(data[0], "Name");
         if (name && name->IsString())
             m_ui->lbKKMOfdName->setText(QString::fromUtf8(name->GetString(), name->GetStringLength()));
     });
@@ -326,23 +326,23 @@ void CashBoxPage::openSettings()
     const std::string json = selectedRecordJson();
     if (json.empty())
         return;
-    m_ui->CashBoxSettings->fillFrom(TKKMObject::FromJSON(json));
+    m_ui->CashBoxSettings->fillFrom(TKKMObject::fromJson(json));
     setView(tiCashBoxSettings);
 }
 
 void CashBoxPage::saveCashBoxSettings()
 {
-    TKKMObject k = TKKMObject::FromJSON(selectedRecordJson());
-    if (!k.IsAssigned())
+    TKKMObject k = TKKMObject::fromJson(selectedRecordJson());
+    if (!k.isAssigned())
         return;
     m_ui->CashBoxSettings->applyTo(k);
     // The settings always send the text, an empty memo as an empty string; other members are dropped.
     k.custom_data =
-        FreeObject::WithString({}, "AdvertisingText", m_ui->CashBoxSettings->advertisingText().toStdString());
+        FreeObject::withString({}, "AdvertisingText", m_ui->CashBoxSettings->advertisingText().toStdString());
 
     ServiceRequest req;
     req.command = "SaveKKM";
-    req.body = TKKMObject::FromJSON(k.AsJSON(false, false)).AsJSON(true, false);
+    req.body = TKKMObject::fromJson(k.asJson(false, false)).asJson(true, false);
     runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value&) {
         QPointer<CashBoxPage> self(this);
         showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
@@ -367,7 +367,7 @@ void CashBoxPage::deleteCashBox()
             base = self->m_typedServiceAddress();
         ServiceRequest req;
         req.command = "DeleteKKM"; // names the command for the road; the address comes from makeUrl
-        req.body = TKKMObject::FromJSON(json).AsJSON(true, false);
+        req.body = TKKMObject::fromJson(json).asJson(true, false);
         req.makeUrl = [base]() -> std::string {
             if (!base)
                 throw std::runtime_error("Не удалось сформировать адрес сервера: не выбран протокол подключения");

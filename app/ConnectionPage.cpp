@@ -127,7 +127,7 @@ void ConnectionPage::checkConnection()
                 throw std::runtime_error("the operator list is not a list of operators");
             std::optional<TKKMOperator> op;
             if (data.Size() > 0)
-                zj::ReadValue(data[0], op.emplace());
+                zj::readValue(data[0], op.emplace());
             Session::of(this)->setConnection(op ? &*op : nullptr, pin);
             emit connectionEstablished();
             showDialog(form, ConnectedTitle, ConnectedText, {}, DialogKind::Ok);

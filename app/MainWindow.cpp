@@ -322,7 +322,7 @@ void MainWindow::buildNavBar()
             return;
         const QByteArray text = f.readAll();
         rapidjson::Document d;
-        zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        zj::parseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsArray())
             return;
         const bool connected = m_session->isConnected();
@@ -331,11 +331,11 @@ void MainWindow::buildNavBar()
         int footerItems = 0;
         for (const auto& it : d.GetArray()) {
             auto str = [&](const char* k) {
-                const zj::Value* v = zj::FindMember(it, k);
+                const zj::Value* v = zj::findMember(it, k);
                 return v && v->IsString() ? QString::fromUtf8(v->GetString(), v->GetStringLength()) : QString();
             };
             auto num = [&](const char* k) {
-                const zj::Value* v = zj::FindMember(it, k);
+                const zj::Value* v = zj::findMember(it, k);
                 return v && v->IsInt() ? v->GetInt() : 0;
             };
             const auto id = static_cast<NavItem>(num("ID"));
@@ -348,7 +348,7 @@ void MainWindow::buildNavBar()
                 continue;
             if (isNavItemHidden(id, showCashierPages))
                 continue;
-            const zj::Value* sel = zj::FindMember(it, "Selectable");
+            const zj::Value* sel = zj::findMember(it, "Selectable");
             const int type = num("Type");
             footerItems += type != 0;
             addNavItem(id, str("Name"), type, sel && sel->IsBool() && sel->GetBool(), str("Path"), str("PathFill"));

@@ -105,7 +105,7 @@ void MoneyPlacementPage::sendMoneyPlacement()
     m.operation = withdrawal ? TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL
                              : TMoneyPlacementEnum::MONEY_PLACEMENT_DEPOSIT;
     const Currency sum = readSum(m_ui->edMoneyPlacementSum->text());
-    m.sum = sum.ToDouble(); // a double on the wire, as the record has it
+    m.sum = sum.toDouble(); // a double on the wire, as the record has it
 
     // The PIN travels in the record only: this command has no "pin" parameter.
     OperationGuard::Command command;

@@ -66,7 +66,7 @@ QString operatorDetail(const TKKMOperator& op)
 // The record an entry keeps; false when its tag string is not one (the entries are ours, so only by a fault).
 bool parseOperator(const QString& json, TKKMOperator& op)
 {
-    return !json.isEmpty() && zj::FromJSON(json.toStdString(), op);
+    return !json.isEmpty() && zj::fromJson(json.toStdString(), op);
 }
 
 // The delete answer takes the overlay away at once: the fade that hiding has just started is run to its end.
@@ -194,14 +194,14 @@ OperatorPage::OperatorEntries OperatorPage::makeOperatorEntries(const rapidjson:
     entries.reserve(data.Size());
     for (const auto& e : data.GetArray()) {
         auto op = std::make_shared<TKKMOperator>();
-        zj::ReadValue(e, *op);
+        zj::readValue(e, *op);
         // The tag string (the record's compact JSON) is written when someone asks for it: filling a long list
         // then costs no JSON writing.
         ListEntry entry;
         entry.text = QString::fromStdString(op->name);
         entry.detail = operatorDetail(*op);
         entry.makeTagString = [op = std::shared_ptr<const TKKMOperator>(std::move(op))] {
-            return QString::fromStdString(zj::ToJSON(*op, {false, true}));
+            return QString::fromStdString(zj::toJson(*op, {false, true}));
         };
         entries.push_back(std::move(entry));
     }
@@ -291,10 +291,10 @@ void OperatorPage::saveOperator()
 
     ServiceRequest req;
     req.command = "SaveOperator";
-    req.body = zj::ToJSON(op);
+    req.body = zj::toJson(op);
     runServiceCommand(window(), this, std::move(req), RoadVariant::MainWindow, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
-        zj::ReadValue(data, saved);
+        zj::readValue(data, saved);
         QPointer<OperatorPage> self(this);
         showDialog(window(), SavedTitle, SavedText, {}, DialogKind::Ok, [self](int) {
             if (self)
@@ -314,7 +314,7 @@ void OperatorPage::deleteOperator()
             return;
         const QByteArray text = tag.toUtf8();
         rapidjson::Document d;
-        zj::ParseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        zj::parseDocument(d, std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (d.HasParseError() || !d.IsObject()) {
             showDialog(self->window(), ErrorTitle, UnreadableAnswerText, {}, DialogKind::Ok);
             return;

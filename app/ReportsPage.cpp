@@ -202,7 +202,7 @@ void ReportsPage::requestZxReport()
                              TExtendedReportResponse answer;
                              if (data.IsObject()) {
                                  try {
-                                     zj::ReadFresh(data, answer);
+                                     zj::readFresh(data, answer);
                                  } catch (const std::exception&) {
                                      answer = {};
                                  }

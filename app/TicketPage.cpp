@@ -481,19 +481,19 @@ void TicketPage::ticketAccepted(const rapidjson::Value& data, const SentChoices&
     Currency change;
     if (data.IsObject()) {
         try {
-            zj::ReadFresh(data, answer);
+            zj::readFresh(data, answer);
         } catch (const std::exception&) {
             answer = {};
         }
         // The change as the service counted it; an answer without it shows none.
-        if (const zj::Value* body = zj::FindMember(data, "body"))
-            if (const zj::Value* amounts = body->IsObject() ? zj::FindMember(*body, "amounts") : nullptr)
-                if (const zj::Value* c = amounts->IsObject() ? zj::FindMember(*amounts, "change") : nullptr;
+        if (const zj::Value* body = zj::findMember(data, "body"))
+            if (const zj::Value* amounts = body->IsObject() ? zj::findMember(*body, "amounts") : nullptr)
+                if (const zj::Value* c = amounts->IsObject() ? zj::findMember(*amounts, "change") : nullptr;
                     c && c->IsObject()) {
                     try {
                         TMoney m;
-                        zj::ReadFresh(*c, m);
-                        change = MoneyToCurrency(m, false);
+                        zj::readFresh(*c, m);
+                        change = moneyToCurrency(m, false);
                     } catch (const std::exception&) {
                         change = {};
                     }

@@ -143,7 +143,7 @@ void TicketPositionItem::changeEvent(QEvent* event)
 std::optional<TSimpleItem> TicketPositionItem::record() const
 {
     TSimpleItem item;
-    if (!zj::FromJSON(m_tagString.toStdString(), item))
+    if (!zj::fromJson(m_tagString.toStdString(), item))
         return std::nullopt;
     return item;
 }

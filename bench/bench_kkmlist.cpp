@@ -25,24 +25,24 @@ std::string makeAnswer(int n)
         k.printer = {i % 5, "Принтер чеков", TPrinterType::ptCOM};
         k.vat_certificate = {"60001", std::to_string(1000000 + i), i % 2 == 0};
         k.bindings = {i, i + 1};
-        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
+        k.custom_data = FreeObject::withString({}, "AdvertisingText", "Спасибо за покупку!\r\nЖдём вас снова");
         k.ID = i + 1;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_ORG, 3}, "Скидки каждый вторник"}};
         k.shift_state = i % 2 ? TShiftState::ssOpened : TShiftState::ssClosed;
-        TryEncodeDateTime({2026, 12, 15, 9, i % 60, i % 60, i % 1000}, k.shift_open_date);
+        tryEncodeDateTime({2026, 12, 15, 9, i % 60, i % 60, i % 1000}, k.shift_open_date);
         k.fr_shift_number = 100 + i % 50;
         k.shift_document_number = i % 300;
         k.start_shift_non_nullable_sums = {1500.5, 0, 1234567.89, 1000};
         k.non_nullable_sums = {1500.5, 0, 1250000.25 + i, 1000};
         k.vendor_id = "SWK00" + std::to_string(125000000000LL + i * 1000LL);
-        k.cash_sum = *Currency::Parse("15234.75");
-        k.revenue = *Currency::Parse("98765.4321");
+        k.cash_sum = *Currency::parse("15234.75");
+        k.revenue = *Currency::parse("98765.4321");
         k.reg_info.org = {"ТОО \"Астана Маркет\"", "г. Астана, пр. Мангилик Ел, 55", "190840012345", 2, "47111", 1};
         k.reg_info.pos = {"Магазин №" + std::to_string(i % 40), "г. Астана, ул. Кенесары, 12"};
         k.reg_info.kkm = {"1", std::to_string(i), "0101" + std::to_string(20000000 + i), "SN" + std::to_string(i),
                           std::to_string(i)};
     }
-    return "{\"response_code\":0,\"response_data\":" + zj::ToJSON(list) + "}";
+    return "{\"response_code\":0,\"response_data\":" + zj::toJson(list) + "}";
 }
 
 template <class F>
@@ -76,13 +76,13 @@ int main(int argc, char** argv)
     const double read = bestMs(runs, [&] {
         rapidjson::Document d;
         d.Parse(text.data(), text.size());
-        zj::ReadValue(d["response_data"], list);
+        zj::readValue(d["response_data"], list);
         sink += list.size();
     });
     const double readOnly = read - parse;
     std::string out;
     const double write = bestMs(runs, [&] {
-        out = zj::ToJSON(list);
+        out = zj::toJson(list);
         sink += out.size();
     });
     const bool same = ("{\"response_code\":0,\"response_data\":" + out + "}") == text;

@@ -31,7 +31,7 @@ std::string operatorsJson(int n)
         o.owner_id = 1;
         o.bindings = {i, i + 1, i + 2};
     }
-    return zj::ToJSON(list);
+    return zj::toJson(list);
 }
 
 std::string cashBoxesJson(int n)
@@ -46,7 +46,7 @@ std::string cashBoxesJson(int n)
         k.reg_info.kkm = {"1", std::to_string(i), "0101" + std::to_string(20000000 + i), "SN", "1"};
         k.reg_info.org = {"ТОО", "Астана", "190840012345", 2, "47111", 1};
     }
-    return zj::ToJSON(list);
+    return zj::toJson(list);
 }
 
 template <class F>

@@ -26,20 +26,20 @@ TSimpleItem position(int i)
     r.commodity.name = "Товар №" + std::to_string(i) + " «Молоко 3,2% 1 л»";
     r.commodity.section_code = "Секция 1";
     r.commodity.quantity = 1 + i % 7;
-    r.commodity.price = *Currency::Parse(std::to_string(100 + i % 900) + ".25");
+    r.commodity.price = *Currency::parse(std::to_string(100 + i % 900) + ".25");
     r.commodity.sum = *PositionEditor::multiplyMoney(r.commodity.price, r.commodity.quantity);
     r.commodity.measure_unit_code = "796";
     if (i % 2) {
         TSimpleTax t;
         t.taxation_type = 101;
-        t.percent = Currency::FromUnits(12);
+        t.percent = Currency::fromUnits(12);
         t.sum = PositionEditor::vatOf(r.commodity.sum, t.percent);
         t.is_in_total_sum = true;
         r.commodity.taxes.push_back(t);
     }
     if (i % 5 == 0) {
         r.discount.name = "Скидка на позицию " + r.commodity.name;
-        r.discount.sum = Currency::FromUnits(10);
+        r.discount.sum = Currency::fromUnits(10);
     }
     return r;
 }
@@ -113,6 +113,6 @@ int main(int argc, char** argv)
     change.print("change one position");
     remove.print("remove the first position");
     totals.print("recompute the totals only");
-    std::printf("sum to pay %s\n", page.ticketSumToPay().ToString().c_str());
+    std::printf("sum to pay %s\n", page.ticketSumToPay().toString().c_str());
     return 0;
 }

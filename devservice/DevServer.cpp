@@ -36,7 +36,7 @@ void maskValue(rapidjson::Value& v, rapidjson::Document::AllocatorType& a)
     if (v.IsObject()) {
         for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
             const std::string_view key(m->name.GetString(), m->name.GetStringLength());
-            if ((zj::KeyEquals(key, "pin") || zj::KeyEquals(key, "access_pin")) && m->value.IsString())
+            if ((zj::keyEquals(key, "pin") || zj::keyEquals(key, "access_pin")) && m->value.IsString())
                 m->value.SetString("****", a);
             else
                 maskValue(m->value, a);
@@ -77,7 +77,7 @@ bool dropConnection(const httplib::Request& req, int serverPort)
 
 DateTime minutesBeforeNow(int64_t minutes)
 {
-    return DateTime{NowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
+    return DateTime{nowLocal().value - static_cast<double>(minutes) / (24.0 * 60.0)};
 }
 
 DevServer::DevServer(DevService& service, Options options) : m_service(service), m_options(std::move(options)) {}

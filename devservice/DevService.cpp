@@ -64,7 +64,7 @@ std::string quote(const std::string& s)
 
 std::string stringAt(const zj::Value& o, const char* key)
 {
-    const zj::Value* v = zj::FindMember(o, key);
+    const zj::Value* v = zj::findMember(o, key);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
 
@@ -127,19 +127,19 @@ DevReply jsonReply(int responseCode, const std::string& dataJson, int status)
 bool DevService::loadSeed(const std::string& json, std::string& error)
 {
     rapidjson::Document d;
-    zj::ParseDocument(d, json);
+    zj::parseDocument(d, json);
     if (d.HasParseError() || !d.IsObject()) {
         error = "the data file is not a JSON object";
         return false;
     }
     std::lock_guard lock(m_mutex);
-    if (auto v = zj::FindMember(d, "ofds"))
-        zj::ReadValue(*v, m_ofds);
-    if (auto v = zj::FindMember(d, "cash_boxes"))
-        zj::ReadValue(*v, m_kkms);
-    if (auto v = zj::FindMember(d, "operators"))
-        zj::ReadValue(*v, m_operators);
-    if (auto v = zj::FindMember(d, "version"); v && v->IsString())
+    if (auto v = zj::findMember(d, "ofds"))
+        zj::readValue(*v, m_ofds);
+    if (auto v = zj::findMember(d, "cash_boxes"))
+        zj::readValue(*v, m_kkms);
+    if (auto v = zj::findMember(d, "operators"))
+        zj::readValue(*v, m_operators);
+    if (auto v = zj::findMember(d, "version"); v && v->IsString())
         m_version = v->GetString();
     writeAllCashBoxTexts();
     if (m_operators.empty()) {
@@ -166,14 +166,14 @@ void DevService::writeAllCashBoxTexts()
     m_kkmText.clear();
     m_kkmText.reserve(m_kkms.size());
     for (const TKKMObject& k : m_kkms)
-        m_kkmText.push_back(zj::ToJSON(k));
+        m_kkmText.push_back(zj::toJson(k));
 }
 
 void DevService::cashBoxChanged(const TKKMObject& k)
 {
     const auto i = static_cast<size_t>(&k - m_kkms.data());
     m_kkmText.resize(m_kkms.size());
-    m_kkmText[i] = zj::ToJSON(k);
+    m_kkmText[i] = zj::toJson(k);
 }
 
 template <class Take>
@@ -182,7 +182,7 @@ std::string DevService::cashBoxArray(Take take, std::string_view before, std::st
     size_t size = before.size() + 2 + after.size();
     for (size_t i = 0; i < m_kkms.size(); ++i)
         if (take(m_kkms[i])) {
-            if (m_kkmText[i].empty()) // ToJSON's sign of a value without a JSON form
+            if (m_kkmText[i].empty()) // toJson's sign of a value without a JSON form
                 return {};
             size += m_kkmText[i].size() + 1;
         }
@@ -212,7 +212,7 @@ std::string DevService::stateJson() const
 std::optional<std::string> DevService::stateText() const
 {
     const std::string kkms = cashBoxArray([](const TKKMObject&) { return true; });
-    const std::string ofds = zj::ToJSON(m_ofds), operators = zj::ToJSON(m_operators);
+    const std::string ofds = zj::toJson(m_ofds), operators = zj::toJson(m_operators);
     if (kkms.empty() || ofds.empty() || operators.empty())
         return std::nullopt;
     return "{\"version\":" + quote(m_version) + ",\"ofds\":" + ofds + ",\"cash_boxes\":" + kkms +
@@ -274,11 +274,11 @@ bool DevService::setCashBoxClock(uint32_t ofdId, std::optional<DateTime> shiftOp
         k->shift_open_date = *shiftOpened;
     }
     if (offlineSince) {
-        k->is_offline = !offlineSince->IsZero();
+        k->is_offline = !offlineSince->isZero();
         if (k->is_offline)
             k->offline_start_date = *offlineSince;
         else
-            k->offline_end_date = NowLocal();
+            k->offline_end_date = nowLocal();
     }
     cashBoxChanged(*k);
     persist();
@@ -324,7 +324,7 @@ DevReply DevService::handle(const std::string& command, const std::string& body)
 {
     // The body is read once here; handlers take their requests from this document.
     rapidjson::Document d;
-    zj::ParseDocument(d, body);
+    zj::parseDocument(d, body);
     if (d.HasParseError() || !d.IsObject())
         return jsonReply(rcSourceDeserialization, {}, 400);
 
@@ -353,7 +353,7 @@ template <class Request>
 std::optional<DevReply> DevService::openCashBox(const Call& call, Request& request, TKKMObject*& kkm,
                                                 int notFoundStatus, int deniedStatus)
 {
-    zj::ReadValue(call.body, request);
+    zj::readValue(call.body, request);
     kkm = findKkm(request.kkm_ofd_id);
     if (!kkm)
         return jsonReply(rcInvalidKKM, {}, notFoundStatus);
@@ -376,7 +376,7 @@ DevReply DevService::GetOperatorList(const Call& call)
         for (const auto& o : m_operators)
             if (o.id != c.op.id)
                 list.push_back(o);
-    return jsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::toJson(list));
 }
 
 DevReply DevService::GetKKMList(const Call& call)
@@ -397,13 +397,13 @@ DevReply DevService::GetOFDList(const Call& call)
     for (const auto& o : m_ofds)
         if (uid.empty() || o.uid == uid)
             list.push_back(o);
-    return jsonReply(0, zj::ToJSON(list));
+    return jsonReply(0, zj::toJson(list));
 }
 
 DevReply DevService::SaveKKM(const Call& call)
 {
     TKKMRequest req;
-    zj::ReadValue(call.body, req);
+    zj::readValue(call.body, req);
     if (req.ofd_id == 0)
         return jsonReply(rcInvalidKKM);
     if (!findOfd(req.ofd_uid))
@@ -418,7 +418,7 @@ DevReply DevService::SaveKKM(const Call& call)
             maxId = std::max(maxId, x.ID);
         n.ID = maxId + 1;
         const TOfdRecord* ofd = findOfd(req.ofd_uid);
-        n.vendor_id = MakeVendorId(ofd->vendorIdPrefix, msSince2021Now());
+        n.vendor_id = makeVendorId(ofd->vendorIdPrefix, msSince2021Now());
         n.reg_info.org = {"ИП \"Новая точка\"", "г. Алматы, ул. Толе би, 101", "870412300456", 2, "47190", 0};
         n.reg_info.pos = {"Новая точка", "г. Алматы, ул. Толе би, 101"};
         n.reg_info.kkm = {"1", "1", "0101" + std::to_string(30000000 + n.ID), "ZN" + std::to_string(n.ofd_id),
@@ -443,7 +443,7 @@ DevReply DevService::SaveKKM(const Call& call)
 
 DevReply DevService::DeleteKKM(const Call& call)
 {
-    const TKKMObject sent = TKKMObject::FromJSON(call.body);
+    const TKKMObject sent = TKKMObject::fromJson(call.body);
     TKKMObject* k = findKkm(sent.ofd_id);
     if (!k)
         return jsonReply(rcInvalidKKM);
@@ -465,17 +465,17 @@ DevReply DevService::GetVendorId(const Call& call)
     if (!ofd)
         return jsonReply(rcInvalidOfdUid);
     const int64_t ms = msSince2021Now();
-    const std::string vendorId = MakeVendorId(ofd->vendorIdPrefix, ms);
-    const DateTime made = ManufactureDateFromVendorId(vendorId);
+    const std::string vendorId = makeVendorId(ofd->vendorIdPrefix, ms);
+    const DateTime made = manufactureDateFromVendorId(vendorId);
     return jsonReply(0, "{\"vendor_id\":" + quote(vendorId) + ",\"manufacture_date\":" +
-                            quote(DateTimeToISO(made, false)) + "}");
+                            quote(dateTimeToIso(made, false)) + "}");
 }
 
 DevReply DevService::SaveOperator(const Call& call)
 {
     const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(call.body, op);
+    zj::readValue(call.body, op);
     if (op.name.empty() || op.access_pin.empty() || op.role == TKKMOperatorRole::lrUnknown ||
         static_cast<int>(op.role) > 3)
         return jsonReply(rcInvalidFields);
@@ -502,14 +502,14 @@ DevReply DevService::SaveOperator(const Call& call)
         *it = op;
     }
     persist();
-    return jsonReply(0, zj::ToJSON(op));
+    return jsonReply(0, zj::toJson(op));
 }
 
 DevReply DevService::DeleteOperator(const Call& call)
 {
     const Caller& c = call.caller;
     TKKMOperator op;
-    zj::ReadValue(call.body, op);
+    zj::readValue(call.body, op);
     auto it = std::find_if(m_operators.begin(), m_operators.end(), [&](auto& o) { return o.id == op.id; });
     if (it == m_operators.end())
         return jsonReply(rcOperatorDelete);
@@ -527,7 +527,7 @@ void DevService::openShiftIfClosed(TKKMObject& k)
     k.shift_state = TShiftState::ssOpened;
     k.fr_shift_number += 1;
     k.shift_document_number = 0;
-    k.shift_open_date = NowLocal();
+    k.shift_open_date = nowLocal();
     k.start_shift_non_nullable_sums = k.non_nullable_sums;
     k.revenue = Currency{};
 }
@@ -541,7 +541,7 @@ int DevService::nextDocument(TKKMObject& k)
 std::vector<DocLine> DevService::documentHeader(const TKKMObject& k, const std::string& title, int doc,
                                           const Caller& c) const
 {
-    const DateTimeParts p = DecodeDateTime(NowLocal());
+    const DateTimeParts p = decodeDateTime(nowLocal());
     char when[32];
     std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
                   p.second);
@@ -574,7 +574,7 @@ int checkTaxes(const std::vector<TSimpleTax>& taxes, Currency base)
         if (std::find(seen.begin(), seen.end(), t.percent.raw) != seen.end())
             return rcTaxPercentTwice;
         seen.push_back(t.percent.raw);
-        if (t.sum != IncludedVat(base, t.percent))
+        if (t.sum != includedVat(base, t.percent))
             return rcInvalidFields;
     }
     return 0;
@@ -626,7 +626,7 @@ DevReply DevService::TradeOperation(const Call& call)
         if (it.markup.sum.raw > 0)
             body_.push_back({"   Наценка", "+" + moneyText(it.markup.sum)});
         for (const auto& tax : cm.taxes)
-            body_.push_back({"   НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
+            body_.push_back({"   НДС " + tax.percent.toString() + "%", moneyText(tax.sum)});
     }
     if (t.amounts.discount.sum.raw < 0)
         return jsonReply(rcDiscountNegative);
@@ -661,14 +661,14 @@ DevReply DevService::TradeOperation(const Call& call)
     if (change > cash)
         return jsonReply(rcCardAboveTotal);
     const int dir = cashDirection(t.operation);
-    const Currency drawer = k->cash_sum + Currency::FromRaw(dir * (cash - change).raw);
+    const Currency drawer = k->cash_sum + Currency::fromRaw(dir * (cash - change).raw);
     if (drawer.raw < 0)
         return jsonReply(rcNotEnoughCash);
 
     openShiftIfClosed(*k);
     k->cash_sum = drawer;
-    k->revenue += Currency::FromRaw(dir * total.raw);
-    k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.ToDouble();
+    k->revenue += Currency::fromRaw(dir * total.raw);
+    k->non_nullable_sums[static_cast<size_t>(t.operation) & 3] += total.toDouble();
     const int doc = nextDocument(*k);
     const TOfdRecord* ofd = findOfd(k->ofd_uid);
     const std::string fiscal = std::to_string(100000000000LL + k->ofd_id * 1000LL + k->fr_shift_number * 100 + doc);
@@ -685,7 +685,7 @@ DevReply DevService::TradeOperation(const Call& call)
     d.lines.push_back({"ИТОГО", moneyText(total), DocLine::Title});
     bool vat = false;
     for (const auto& tax : t.taxes) {
-        d.lines.push_back({"в т.ч. НДС " + tax.percent.ToString() + "%", moneyText(tax.sum)});
+        d.lines.push_back({"в т.ч. НДС " + tax.percent.toString() + "%", moneyText(tax.sum)});
         vat = true;
     }
     if (!vat)
@@ -699,10 +699,10 @@ DevReply DevService::TradeOperation(const Call& call)
     d.lines.push_back({"Фискальный признак", fiscal});
     d.lines.push_back({"ОФД", ofd ? ofd->name : std::string()});
     d.lines.push_back({"Проверка чека: " + ofdHost, "", DocLine::Center});
-    const std::string ad = k->custom_data.GetString("AdvertisingText");
+    const std::string ad = k->custom_data.stringMember("AdvertisingText");
     if (!ad.empty())
         d.lines.push_back({ad, "", DocLine::Center});
-    d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.ToString();
+    d.qr = "https://" + ofdHost + "/?i=" + fiscal + "&f=" + k->reg_info.kkm.fns_kkm_id + "&s=" + total.toString();
     m_documents[{k->ofd_id, static_cast<int>(k->fr_shift_number), doc}] = d;
     cashBoxChanged(*k);
     persist();
@@ -717,14 +717,14 @@ DevReply DevService::TradeOperation(const Call& call)
     r.reg_info = k->reg_info;
     r.vat_certificate = k->vat_certificate;
     const uint64_t changeCents = static_cast<uint64_t>((change.raw + 50) / 100);
-    r.body.json = "{\"amounts\":{\"total\":" + total.ToString() + ",\"taken\":" + paid.ToString() +
+    r.body.json = "{\"amounts\":{\"total\":" + total.toString() + ",\"taken\":" + paid.toString() +
                   ",\"change\":{\"bills\":" + std::to_string(changeCents / 100) +
                   ",\"coins\":" + std::to_string(changeCents % 100) + "}}}";
     r.fiscal_id = fiscal;
     r.qr_code = d.qr;
     r.ofd_name = ofd ? ofd->name : std::string();
     r.ofd_url = ofdHost;
-    return jsonReply(0, zj::ToJSON(r));
+    return jsonReply(0, zj::toJson(r));
 }
 
 DevReply DevService::MoneyPlacement(const Call& call)
@@ -734,7 +734,7 @@ DevReply DevService::MoneyPlacement(const Call& call)
     TKKMObject* k = nullptr;
     if (auto refused = openCashBox(call, m, k))
         return *refused;
-    const auto sum = Currency::FromDouble(m.sum);
+    const auto sum = Currency::fromDouble(m.sum);
     if (!sum || sum->raw <= 0)
         return jsonReply(rcMoneyNegative);
     const bool withdraw = m.operation == TMoneyPlacementEnum::MONEY_PLACEMENT_WITHDRAWAL;
@@ -773,10 +773,10 @@ DevReply DevService::ZXReport(const Call& call)
     static const char* ops[] = {"Покупка", "Возврат покупки", "Продажа", "Возврат продажи"};
     d.lines.push_back({"Необнуляемые суммы на начало смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->start_shift_non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::fromDouble(k->start_shift_non_nullable_sums[i]))});
     d.lines.push_back({"Необнуляемые суммы на конец смены", "", DocLine::Bold});
     for (int i = 0; i < 4; ++i)
-        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::FromDouble(k->non_nullable_sums[i]))});
+        d.lines.push_back({std::string("  ") + ops[i], moneyText(*Currency::fromDouble(k->non_nullable_sums[i]))});
     d.lines.push_back({"", "", DocLine::Separator});
     d.lines.push_back({"Выручка за смену", moneyText(k->revenue), DocLine::Bold});
     d.lines.push_back({"Наличных в кассе", moneyText(k->cash_sum), DocLine::Bold});
@@ -804,7 +804,7 @@ DevReply DevService::ZXReport(const Call& call)
     r.shift_state = k->shift_state;
     cashBoxChanged(*k);
     persist();
-    return jsonReply(0, zj::ToJSON(r));
+    return jsonReply(0, zj::toJson(r));
 }
 
 DevReply DevService::GetDocumentImage(const Call& call)

@@ -144,9 +144,9 @@ void AddCashBoxDialog::saveCashBox()
         m_ui->CashBoxSettings->applyTo(k);
         const QString memo = m_ui->CashBoxSettings->advertisingText();
         if (!memo.isEmpty())
-            k.custom_data = FreeObject::WithString({}, "AdvertisingText", memo.toStdString());
+            k.custom_data = FreeObject::withString({}, "AdvertisingText", memo.toStdString());
         // Through the universal-time text and back: the body carries the date-times in local mode.
-        body = TKKMObject::FromJSON(k.AsJSON(false, true)).AsJSON(true, false);
+        body = TKKMObject::fromJson(k.asJson(false, true)).asJson(true, false);
     } catch (const std::exception& e) {
         showDialog(this, ErrorTitle, PrepareFailed, {QString::fromUtf8(e.what())}, DialogKind::Ok);
         return;

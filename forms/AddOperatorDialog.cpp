@@ -97,10 +97,10 @@ void AddOperatorDialog::saveOperator()
 
     ServiceRequest req;
     req.command = "SaveOperator";
-    req.body = zj::ToJSON(op);
+    req.body = zj::toJson(op);
     runServiceCommand(this, this, std::move(req), RoadVariant::SeparateForm, [this](const rapidjson::Value& data) {
         TKKMOperator saved;
-        zj::ReadValue(data, saved);
+        zj::readValue(data, saved);
         accept();
     });
 }

@@ -62,7 +62,7 @@ BindingCheckList::Entries BindingCheckList::makeEntries(const rapidjson::Value& 
     const std::unordered_set<int64_t> checked(bound.begin(), bound.end());
     entries.reserve(kkms.Size());
     for (const auto& e : kkms.GetArray()) {
-        const TKKMObject k = TKKMObject::FromJSON(e);
+        const TKKMObject k = TKKMObject::fromJson(e);
         ListEntry entry;
         entry.text = cashBoxDisplayName(k);
         entry.detail = cashBoxDetail(k, QStringLiteral("·"));

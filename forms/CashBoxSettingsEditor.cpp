@@ -59,7 +59,7 @@ void CashBoxSettingsEditor::fillFrom(const TKKMObject& k)
     m_ui->edVATNumber->setText(QString::fromStdString(k.vat_certificate.number));
     // The memo shows line breaks as they are; CR LF becomes one break.
     m_ui->memAdvertisingText->setPlainText(
-        QString::fromStdString(k.custom_data.GetString("AdvertisingText")).replace("\r\n", "\n"));
+        QString::fromStdString(k.custom_data.stringMember("AdvertisingText")).replace("\r\n", "\n"));
 }
 
 void CashBoxSettingsEditor::applyTo(TKKMObject& k) const

@@ -29,7 +29,7 @@ namespace {
 const QJsonArray& measureUnitTable()
 {
     static const QJsonArray units =
-        QJsonDocument::fromJson(QByteArray(MeasureUnits().data(), qsizetype(MeasureUnits().size()))).array();
+        QJsonDocument::fromJson(QByteArray(measureUnits().data(), qsizetype(measureUnits().size()))).array();
     return units;
 }
 // The texts of this window set in code; the rest are in PositionEditor.ui.
@@ -201,7 +201,7 @@ void PositionEditor::startEdit(const TSimpleItem& r)
     m_ui->edItemName->setText(QString::fromStdString(c.name));
     m_ui->cbSectionCode->setCurrentIndex(
         m_ui->cbSectionCode->findData(QString::fromStdString(c.section_code), SectionCodeRole));
-    m_ui->edPrice->setText(QString::fromStdString(c.price.ToString()));
+    m_ui->edPrice->setText(QString::fromStdString(c.price.toString()));
     m_ui->edQuantity->setValue(c.quantity);
     // The stored total wins over the recomputed one: the record is what the ticket holds.
     m_commoditySum = c.sum;
@@ -228,11 +228,11 @@ void PositionEditor::startEdit(const TSimpleItem& r)
     }
     if (r.discount.sum > Currency{}) {
         m_ui->cbModifier->setCurrentIndex(0);
-        m_ui->edModifier->setText(QString::fromStdString(r.discount.sum.ToString()));
+        m_ui->edModifier->setText(QString::fromStdString(r.discount.sum.toString()));
     }
     if (r.markup.sum > Currency{}) {
         m_ui->cbModifier->setCurrentIndex(1);
-        m_ui->edModifier->setText(QString::fromStdString(r.markup.sum.ToString()));
+        m_ui->edModifier->setText(QString::fromStdString(r.markup.sum.toString()));
     }
     checkPositionInput();
 }
@@ -269,7 +269,7 @@ void PositionEditor::retranslate()
         m_ui->cbTax->setItemText(
             i, i < VatRateCount
                    ? vatRateTitle(i)
-                   : vatPercentTitle(Currency::FromRaw(m_ui->cbTax->itemData(i, ExtraVatPercentRole).toLongLong())));
+                   : vatPercentTitle(Currency::fromRaw(m_ui->cbTax->itemData(i, ExtraVatPercentRole).toLongLong())));
     // The lines computed from the fields, in the new language; the position's sum stays as it is (in edit mode
     // the stored one).
     showPositionSum();
@@ -304,7 +304,7 @@ std::optional<Currency> PositionEditor::multiplyMoney(Currency price, double qua
     return ::multiplyMoney(price, quantity);
 }
 
-Currency PositionEditor::vatOf(Currency sum, Currency percent) { return IncludedVat(sum, percent).value_or(Currency{}); }
+Currency PositionEditor::vatOf(Currency sum, Currency percent) { return includedVat(sum, percent).value_or(Currency{}); }
 
 std::optional<Currency> PositionEditor::chosenVatPercent() const
 {
@@ -312,9 +312,9 @@ std::optional<Currency> PositionEditor::chosenVatPercent() const
     if (index < 0)
         return std::nullopt;
     if (index < VatRateCount)
-        return VatRates[index].withVat ? std::optional<Currency>(Currency::FromUnits(VatRates[index].percent))
+        return VatRates[index].withVat ? std::optional<Currency>(Currency::fromUnits(VatRates[index].percent))
                                        : std::nullopt;
-    return Currency::FromRaw(m_ui->cbTax->itemData(index, ExtraVatPercentRole).toLongLong());
+    return Currency::fromRaw(m_ui->cbTax->itemData(index, ExtraVatPercentRole).toLongLong());
 }
 
 QString PositionEditor::formatMoney(Currency v)

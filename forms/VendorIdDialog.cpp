@@ -51,11 +51,11 @@ void VendorIdDialog::requestVendorId()
             throw std::runtime_error("the factory number answer is not an object");
         std::string vendorId;
         DateTime made;
-        if (const zj::Value* v = zj::FindMember(data, "vendor_id"))
-            zj::ReadValue(*v, vendorId);
-        if (const zj::Value* v = zj::FindMember(data, "manufacture_date"))
-            zj::ReadValue(*v, made);
+        if (const zj::Value* v = zj::findMember(data, "vendor_id"))
+            zj::readValue(*v, vendorId);
+        if (const zj::Value* v = zj::findMember(data, "manufacture_date"))
+            zj::readValue(*v, made);
         m_ui->lbVendorID->setText(QString::fromStdString(vendorId));
-        m_ui->lbYear->setText(QString::number(DecodeDateTime(made).year));
+        m_ui->lbYear->setText(QString::number(decodeDateTime(made).year));
     });
 }

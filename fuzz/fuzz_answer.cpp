@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // What the pages then read from "response_data".
         const rapidjson::Value& data = v.data();
         std::vector<TKKMObject> boxes;
-        zj::ReadValue(data, boxes);
+        zj::readValue(data, boxes);
         for (const TKKMObject& k : boxes)
-            FUZZ_CHECK(zj::TryToJSON(k).has_value());
+            FUZZ_CHECK(zj::tryToJson(k).has_value());
         std::vector<TKKMOperator> operators;
-        zj::ReadValue(data, operators);
+        zj::readValue(data, operators);
         for (const TKKMOperator& o : operators)
-            FUZZ_CHECK(zj::TryToJSON(o).has_value());
+            FUZZ_CHECK(zj::tryToJson(o).has_value());
         break;
     }
     }

@@ -1,4 +1,4 @@
-// Date-time text: TryISOToDateTime, DateTimeToISO in both writing modes, and the JSON reading of a date-time
+// Date-time text: tryIsoToDateTime, dateTimeToIso in both writing modes, and the JSON reading of a date-time
 // field (string or day count).
 //
 // Invariants: whatever is accepted is a writable date-time; its local text has the fixed 23-character form
@@ -20,12 +20,12 @@ namespace {
 
 void checkValue(DateTime v)
 {
-    FUZZ_CHECK(IsWritableDateTime(v));
-    const std::string local = DateTimeToISO(v, false);
+    FUZZ_CHECK(isWritableDateTime(v));
+    const std::string local = dateTimeToIso(v, false);
     FUZZ_CHECK(local.size() == 23);
     DateTime back;
-    FUZZ_CHECK(TryISOToDateTime(local, back));
-    FUZZ_CHECK(DateTimeToISO(back, false) == local);
+    FUZZ_CHECK(tryIsoToDateTime(local, back));
+    FUZZ_CHECK(dateTimeToIso(back, false) == local);
     // The text keeps milliseconds: the value comes back to the nearest millisecond, as near as a double can
     // hold it. Far from the epoch a day count's step is a few hundredths of a millisecond, and the value read
     // back may be a step off the exact millisecond, so the bound is half a millisecond and two steps.
@@ -36,16 +36,16 @@ void checkValue(DateTime v)
         FUZZ_CHECK(std::fabs(back.value - v.value) * 86400000.0 <= 0.5 + 2 * step * 86400000.0);
     }
 
-    const std::string utc = DateTimeToISO(v, true);
+    const std::string utc = dateTimeToIso(v, true);
     DateTime fromUtc;
-    FUZZ_CHECK(TryISOToDateTime(utc, fromUtc));
-    FUZZ_CHECK(DateTimeToISO(fromUtc, false) == local);
+    FUZZ_CHECK(tryIsoToDateTime(utc, fromUtc));
+    FUZZ_CHECK(dateTimeToIso(fromUtc, false) == local);
 
-    const DateTimeParts p = DecodeDateTime(back);
+    const DateTimeParts p = decodeDateTime(back);
     DateTime again;
-    FUZZ_CHECK(TryEncodeDateTime(p, again));
+    FUZZ_CHECK(tryEncodeDateTime(p, again));
     FUZZ_CHECK(again.value == back.value);
-    (void)DateTimeToDisplay(v);
+    (void)dateTimeToDisplay(v);
 }
 
 } // namespace
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     DateTime v;
-    if (TryISOToDateTime(text, v))
+    if (tryIsoToDateTime(text, v))
         checkValue(v);
     else
-        FUZZ_CHECK(v.IsZero());
+        FUZZ_CHECK(v.isZero());
 
     // A date-time field of a record, given as a string or as a JSON number.
     for (const std::string& json : {"[\"" + std::string(text) + "\"]", "[" + std::string(text) + "]"}) {
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (d.HasParseError() || !d.IsArray() || d.Size() != 1)
             continue;
         DateTime f;
-        zj::ReadValue(d[0], f);
-        if (!f.IsZero())
+        zj::readValue(d[0], f);
+        if (!f.isZero())
             checkValue(f);
     }
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 8) {
         double d;
         std::memcpy(&d, data, sizeof d);
-        if (IsWritableDateTime(DateTime{d}))
+        if (isWritableDateTime(DateTime{d}))
             checkValue(DateTime{d});
     }
     return 0;

@@ -24,40 +24,40 @@ template <class T>
 void roundTrip(std::string_view text)
 {
     T a;
-    if (!zj::FromJSON(text, a))
+    if (!zj::fromJson(text, a))
         return;
-    const std::optional<std::string> t1 = zj::TryToJSON(a);
+    const std::optional<std::string> t1 = zj::tryToJson(a);
     FUZZ_CHECK(t1.has_value());
     T b;
-    FUZZ_CHECK(zj::FromJSON(*t1, b));
-    const std::optional<std::string> t2 = zj::TryToJSON(b);
+    FUZZ_CHECK(zj::fromJson(*t1, b));
+    const std::optional<std::string> t2 = zj::tryToJson(b);
     FUZZ_CHECK(t2.has_value());
     FUZZ_CHECK(*t1 == *t2);
 
     // Indented with universal-time date-times: the text must read back to the same record.
-    const std::optional<std::string> u = zj::TryToJSON(a, zj::WriteOptions{true, true});
+    const std::optional<std::string> u = zj::tryToJson(a, zj::WriteOptions{true, true});
     FUZZ_CHECK(u.has_value());
     T c;
-    FUZZ_CHECK(zj::FromJSON(*u, c));
-    FUZZ_CHECK(zj::TryToJSON(c) == t1);
+    FUZZ_CHECK(zj::fromJson(*u, c));
+    FUZZ_CHECK(zj::tryToJson(c) == t1);
 }
 
 // The cash box also through its own entry points, as the pages use it.
 void cashBox(std::string_view text)
 {
-    const TKKMObject k = TKKMObject::FromJSON(text);
-    (void)k.IsAssigned();
+    const TKKMObject k = TKKMObject::fromJson(text);
+    (void)k.isAssigned();
     (void)k.reg_info.isAssigned();
-    (void)k.GetManufactureDate();
-    (void)k.custom_data.GetString("AdvertisingText");
+    (void)k.manufactureDate();
+    (void)k.custom_data.stringMember("AdvertisingText");
     const TKKMObject withText = [&] {
         TKKMObject copy = k;
-        copy.custom_data = FreeObject::WithString(k.custom_data, "AdvertisingText", text.substr(0, 16));
+        copy.custom_data = FreeObject::withString(k.custom_data, "AdvertisingText", text.substr(0, 16));
         return copy;
     }();
-    const std::string compact = withText.AsJSON(false, false);
+    const std::string compact = withText.asJson(false, false);
     FUZZ_CHECK(!compact.empty());
-    FUZZ_CHECK(TKKMObject::FromJSON(compact) == TKKMObject::FromJSON(withText.AsJSON(true, false)));
+    FUZZ_CHECK(TKKMObject::fromJson(compact) == TKKMObject::fromJson(withText.asJson(true, false)));
 }
 
 using Readers = std::tuple<TVATCertificate, TPrinterEntity, TSimpleTicketAdInfo, TSimpleTicketAD, TKKMObject,

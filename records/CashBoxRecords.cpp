@@ -3,23 +3,23 @@
 #include <charconv>
 #include <cmath>
 
-TKKMObject TKKMObject::FromJSON(std::string_view text)
+TKKMObject TKKMObject::fromJson(std::string_view text)
 {
     TKKMObject k;
-    zj::FromJSON(text.empty() ? std::string_view("{}") : text, k);
+    zj::fromJson(text.empty() ? std::string_view("{}") : text, k);
     return k;
 }
 
-TKKMObject TKKMObject::FromJSON(const zj::Value& value)
+TKKMObject TKKMObject::fromJson(const zj::Value& value)
 {
     TKKMObject k;
-    zj::ReadValue(value, k);
+    zj::readValue(value, k);
     return k;
 }
 
-std::string TKKMObject::AsJSON(bool Ident, bool UniversalTime) const
+std::string TKKMObject::asJson(bool indent, bool universalTime) const
 {
-    return zj::ToJSON(*this, zj::WriteOptions{Ident, UniversalTime});
+    return zj::toJson(*this, zj::WriteOptions{indent, universalTime});
 }
 
 namespace {
@@ -28,7 +28,7 @@ constexpr double Epoch2021 = 44197.0;
 constexpr double MsPerDay = 86400000.0;
 } // namespace
 
-DateTime ManufactureDateFromVendorId(std::string_view v)
+DateTime manufactureDateFromVendorId(std::string_view v)
 {
     if (v.size() <= 5)
         return {};
@@ -53,12 +53,12 @@ DateTime ManufactureDateFromVendorId(std::string_view v)
     return DateTime{days};
 }
 
-std::string MakeVendorId(std::string_view prefix, int64_t ms)
+std::string makeVendorId(std::string_view prefix, int64_t ms)
 {
     return std::string(prefix) + std::to_string(ms);
 }
 
-DateTime TKKMObject::GetManufactureDate(std::string_view Value) const
+DateTime TKKMObject::manufactureDate(std::string_view vendorId) const
 {
-    return ManufactureDateFromVendorId(Value.empty() ? std::string_view(vendor_id) : Value);
+    return manufactureDateFromVendorId(vendorId.empty() ? std::string_view(vendor_id) : vendorId);
 }

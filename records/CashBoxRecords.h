@@ -101,12 +101,12 @@ struct TKKMObject
     bool operator==(const TKKMObject&) const = default;
 
     // An empty text reads as "{}"; text that is not JSON also gives the all-zero record.
-    static TKKMObject FromJSON(std::string_view text);
-    static TKKMObject FromJSON(const zj::Value& value);
-    std::string AsJSON(bool Ident, bool UniversalTime) const;
-    bool IsAssigned() const { return ofd_id != 0; }
-    // Decodes `Value`, or `vendor_id` when `Value` is empty; the zero date-time when it cannot.
-    DateTime GetManufactureDate(std::string_view Value = {}) const;
+    static TKKMObject fromJson(std::string_view text);
+    static TKKMObject fromJson(const zj::Value& value);
+    std::string asJson(bool indent, bool universalTime) const;
+    bool isAssigned() const { return ofd_id != 0; }
+    // Decodes `vendorId`, or `vendor_id` when `vendorId` is empty; the zero date-time when it cannot.
+    DateTime manufactureDate(std::string_view vendorId = {}) const;
 };
 constexpr auto fieldsOf(const TKKMObject*)
 {
@@ -144,6 +144,6 @@ constexpr auto fieldsOf(const TKKMRequest*)
 }
 
 // Manufacture date encoded in a factory number; the zero date-time when it cannot be decoded.
-DateTime ManufactureDateFromVendorId(std::string_view vendorId);
+DateTime manufactureDateFromVendorId(std::string_view vendorId);
 // Factory number for an OFD prefix and a moment in local time (the inverse of the decoding).
-std::string MakeVendorId(std::string_view prefix, int64_t millisecondsSince2021);
+std::string makeVendorId(std::string_view prefix, int64_t millisecondsSince2021);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-double RoundHalfEven(double v)
+double roundHalfEven(double v)
 {
     double r = std::round(v); // half away from zero
     if (std::fabs(v - std::trunc(v)) == 0.5)
@@ -12,18 +12,18 @@ double RoundHalfEven(double v)
     return r;
 }
 
-std::optional<Currency> Currency::FromDouble(double v)
+std::optional<Currency> Currency::fromDouble(double v)
 {
     if (!std::isfinite(v))
         return std::nullopt;
-    const double r = RoundHalfEven(v * static_cast<double>(Scale));
+    const double r = roundHalfEven(v * static_cast<double>(Scale));
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (r >= 9223372036854775808.0 || r < -9223372036854775808.0)
         return std::nullopt;
     return Currency{static_cast<int64_t>(r)};
 }
 
-std::optional<Currency> Currency::Parse(std::string_view s)
+std::optional<Currency> Currency::parse(std::string_view s)
 {
     if (s.empty())
         return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<Currency> Currency::Parse(std::string_view s)
     return Currency{neg ? static_cast<int64_t>(uint64_t(0) - mag) : static_cast<int64_t>(mag)};
 }
 
-std::string Currency::ToString() const
+std::string Currency::toString() const
 {
     const bool neg = raw < 0;
     // Work on the magnitude as unsigned so that the smallest value does not overflow.
@@ -90,7 +90,7 @@ std::string Currency::ToString() const
     return neg ? "-" + s : s;
 }
 
-std::string Currency::ToFixed(int decimals) const
+std::string Currency::toFixed(int decimals) const
 {
     if (decimals < 0)
         decimals = 0;
@@ -121,14 +121,14 @@ TypedMoney readTypedMoney(std::string_view s)
     const bool hasDigit = s.find_first_of("0123456789") != std::string_view::npos;
     if (!digitsOnly || !onePoint || !hasDigit)
         return {};
-    if (auto exact = Currency::Parse(s))
+    if (auto exact = Currency::parse(s))
         return {*exact, true, false};
     if (point == std::string_view::npos || s.size() - point - 1 <= 4)
-        return {{}, true, true}; // a well-formed number that Parse refused: too large
+        return {{}, true, true}; // a well-formed number that parse refused: too large
     // Five or more decimals: cut to four and round the rest half to even.
     const std::string_view kept = s.substr(0, point + 5);
     const std::string_view rest = s.substr(point + 5);
-    auto base = Currency::Parse(kept == "." ? std::string_view("0") : kept);
+    auto base = Currency::parse(kept == "." ? std::string_view("0") : kept);
     if (!base)
         return {{}, true, true};
     const bool restAboveZero = rest.find_first_not_of('0', 1) != std::string_view::npos;
@@ -204,16 +204,16 @@ Wide divideRounded(Wide v, uint64_t d)
 
 } // namespace
 
-std::optional<Currency> IncludedVat(Currency sum, Currency percent)
+std::optional<Currency> includedVat(Currency sum, Currency percent)
 {
-    if (percent.raw < 0 || percent > Currency::FromUnits(100))
+    if (percent.raw < 0 || percent > Currency::fromUnits(100))
         return std::nullopt;
     // In ten-thousandths: sum × p / (1,000,000 + p), the product exact in 128 bits. The share is below 1, so the
     // result is no larger than the sum.
     const uint64_t magnitude = sum.raw < 0 ? 0 - static_cast<uint64_t>(sum.raw) : static_cast<uint64_t>(sum.raw);
     const Wide product = multiplyWide(magnitude, static_cast<uint64_t>(percent.raw));
     const Wide q = divideRounded(product, static_cast<uint64_t>(100 * Currency::Scale + percent.raw));
-    return Currency::FromRaw(sum.raw < 0 ? static_cast<int64_t>(0 - q.lo) : static_cast<int64_t>(q.lo));
+    return Currency::fromRaw(sum.raw < 0 ? static_cast<int64_t>(0 - q.lo) : static_cast<int64_t>(q.lo));
 }
 
 std::optional<Currency> multiplyMoney(Currency price, double quantity)
@@ -246,12 +246,12 @@ std::optional<Currency> multiplyMoney(Currency price, double quantity)
             return std::nullopt;
         magnitude = rounded.lo;
     }
-    return Currency::FromRaw(negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
+    return Currency::fromRaw(negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
 }
 
 std::string formatMoney(Currency v, std::string_view decimalPoint)
 {
-    std::string s = v.ToFixed(2);
+    std::string s = v.toFixed(2);
     const size_t point = s.find('.');
     if (point != std::string::npos)
         s.replace(point, 1, decimalPoint);

@@ -12,19 +12,19 @@ struct Currency
 
     static constexpr int64_t Scale = 10000;
 
-    static constexpr Currency FromRaw(int64_t r) { return Currency{r}; }
-    static constexpr Currency FromUnits(int64_t units) { return Currency{units * Scale}; }
+    static constexpr Currency fromRaw(int64_t r) { return Currency{r}; }
+    static constexpr Currency fromUnits(int64_t units) { return Currency{units * Scale}; }
     // Multiplies by 10000 and rounds to nearest, ties to even. Out-of-range or NaN input gives nullopt.
-    static std::optional<Currency> FromDouble(double v);
+    static std::optional<Currency> fromDouble(double v);
     // Exact decimal text such as "12.5", "-0.0001", "100"; at most four decimals, "." only, no grouping, no
     // exponent. Text outside the range of ten-thousandths in a signed 64-bit count gives nullopt.
-    static std::optional<Currency> Parse(std::string_view text);
+    static std::optional<Currency> parse(std::string_view text);
 
-    double ToDouble() const { return static_cast<double>(raw) / Scale; }
+    double toDouble() const { return static_cast<double>(raw) / Scale; }
     // Shortest exact decimal: 12.5, 10.7143, 0, -3.
-    std::string ToString() const;
+    std::string toString() const;
     // Fixed number of decimals (0..4), rounded half away from zero; '.' as separator, no grouping.
-    std::string ToFixed(int decimals) const;
+    std::string toFixed(int decimals) const;
 
     constexpr auto operator<=>(const Currency&) const = default;
     constexpr Currency operator+(Currency o) const { return Currency{raw + o.raw}; }
@@ -55,7 +55,7 @@ std::string formatMoney(Currency v, std::string_view decimalPoint = ".");
 
 // The VAT contained in `sum` at `percent`: sum × p / (100 + p) rounded to four decimals, ties to even, exact for
 // every sum and every percent of four decimals; nullopt for a percent outside 0..100.
-std::optional<Currency> IncludedVat(Currency sum, Currency percent);
+std::optional<Currency> includedVat(Currency sum, Currency percent);
 
 // Rounds to nearest with ties to the even neighbour; the rounding used whenever a double becomes money.
-double RoundHalfEven(double v);
+double roundHalfEven(double v);

@@ -113,7 +113,7 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out)
 
 } // namespace
 
-bool TryEncodeDateTime(const DateTimeParts& p, DateTime& out)
+bool tryEncodeDateTime(const DateTimeParts& p, DateTime& out)
 {
     out = DateTime{};
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
@@ -126,7 +126,7 @@ bool TryEncodeDateTime(const DateTimeParts& p, DateTime& out)
     return true;
 }
 
-DateTimeParts DecodeDateTime(DateTime dt)
+DateTimeParts decodeDateTime(DateTime dt)
 {
     int64_t days, ms;
     splitDays(dt, days, ms);
@@ -139,11 +139,11 @@ DateTimeParts DecodeDateTime(DateTime dt)
     return p;
 }
 
-DateTime LocalToUniversal(DateTime local)
+DateTime localToUniversal(DateTime local)
 {
     const int64_t wallMs = toEpochMs(local);
     const int64_t ms = ((wallMs % 1000) + 1000) % 1000;
-    const DateTimeParts p = DecodeDateTime(local);
+    const DateTimeParts p = decodeDateTime(local);
     std::tm tm{};
     tm.tm_year = p.year - 1900;
     tm.tm_mon = p.month - 1;
@@ -158,7 +158,7 @@ DateTime LocalToUniversal(DateTime local)
     return fromEpochMs(static_cast<int64_t>(t) * 1000 + ms);
 }
 
-DateTime UniversalToLocal(DateTime utc)
+DateTime universalToLocal(DateTime utc)
 {
     const int64_t epochMs = toEpochMs(utc);
     const std::time_t t = static_cast<std::time_t>(floorDiv(epochMs, 1000));
@@ -169,41 +169,41 @@ DateTime UniversalToLocal(DateTime utc)
     DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59),
                      static_cast<int>(ms)};
     DateTime out;
-    return TryEncodeDateTime(p, out) ? out : utc;
+    return tryEncodeDateTime(p, out) ? out : utc;
 }
 
-DateTime NowLocal()
+DateTime nowLocal()
 {
     using namespace std::chrono;
     const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return UniversalToLocal(fromEpochMs(ms));
+    return universalToLocal(fromEpochMs(ms));
 }
 
-bool IsWritableDateTime(DateTime dt)
+bool isWritableDateTime(DateTime dt)
 {
     // Day counts of 0001-01-01 and 9999-12-31 (the latter one day beyond, its end).
     return std::isfinite(dt.value) && dt.value >= -693593.0 && dt.value < 2958466.0;
 }
 
-std::string DateTimeToISO(DateTime dt, bool universalTime)
+std::string dateTimeToIso(DateTime dt, bool universalTime)
 {
-    const DateTimeParts p = DecodeDateTime(universalTime ? LocalToUniversal(dt) : dt);
+    const DateTimeParts p = decodeDateTime(universalTime ? localToUniversal(dt) : dt);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%s", p.year, p.month, p.day, p.hour, p.minute,
                   p.second, p.msec, universalTime ? "Z" : "");
     return buf;
 }
 
-std::string DateTimeToDisplay(DateTime dt)
+std::string dateTimeToDisplay(DateTime dt)
 {
-    const DateTimeParts p = DecodeDateTime(dt);
+    const DateTimeParts p = decodeDateTime(dt);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
                   p.second);
     return buf;
 }
 
-bool TryISOToDateTime(std::string_view s, DateTime& out)
+bool tryIsoToDateTime(std::string_view s, DateTime& out)
 {
     out = DateTime{};
     if (s.size() < 5 || s.size() > 25)
@@ -253,13 +253,13 @@ bool TryISOToDateTime(std::string_view s, DateTime& out)
     if (i != s.size())
         return false;
     DateTime v;
-    if (!TryEncodeDateTime(p, v))
+    if (!tryEncodeDateTime(p, v))
         return false;
     if (zone == zOffset)
         v = fromEpochMs(toEpochMs(v) - offsetMinutes * 60000LL);
-    v = zone == zLocal ? v : UniversalToLocal(v);
+    v = zone == zLocal ? v : universalToLocal(v);
     // A zone shift can carry the first or last day of the years 0001..9999 beyond them, where no text form is.
-    if (!IsWritableDateTime(v))
+    if (!isWritableDateTime(v))
         return false;
     out = v;
     return true;

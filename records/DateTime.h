@@ -10,7 +10,7 @@ struct DateTime
 {
     double value = 0.0;
     auto operator<=>(const DateTime&) const = default;
-    bool IsZero() const { return value == 0.0; }
+    bool isZero() const { return value == 0.0; }
 };
 
 struct DateTimeParts
@@ -19,18 +19,18 @@ struct DateTimeParts
 };
 
 // Returns false (and the zero date-time) when the parts do not form a valid date and time.
-bool TryEncodeDateTime(const DateTimeParts& p, DateTime& out);
-DateTimeParts DecodeDateTime(DateTime dt);
+bool tryEncodeDateTime(const DateTimeParts& p, DateTime& out);
+DateTimeParts decodeDateTime(DateTime dt);
 
-DateTime LocalToUniversal(DateTime local);
-DateTime UniversalToLocal(DateTime utc);
-DateTime NowLocal();
+DateTime localToUniversal(DateTime local);
+DateTime universalToLocal(DateTime utc);
+DateTime nowLocal();
 
 // False for a value that has no text form: NaN, infinity, or a day count beyond the years 0001..9999.
-bool IsWritableDateTime(DateTime dt);
+bool isWritableDateTime(DateTime dt);
 // "2024-03-05T14:07:09.120" in local mode; shifted to UTC with a trailing "Z" in universal-time mode.
-std::string DateTimeToISO(DateTime dt, bool universalTime);
+std::string dateTimeToIso(DateTime dt, bool universalTime);
 // Accepts 5..25 characters: YYYY-MM-DD[THH:MM:SS[.f{1,3}]][Z|(+|-)HH:MM]; the result is local time.
-bool TryISOToDateTime(std::string_view text, DateTime& out);
+bool tryIsoToDateTime(std::string_view text, DateTime& out);
 // "%d.%m.%Y %H:%M:%S"-like display helper: dd.MM.yyyy HH:mm:ss.
-std::string DateTimeToDisplay(DateTime dt);
+std::string dateTimeToDisplay(DateTime dt);

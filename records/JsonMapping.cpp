@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-bool ParseDocument(rapidjson::Document& d, std::string_view text)
+bool parseDocument(rapidjson::Document& d, std::string_view text)
 {
     bool ok = false;
     auto generate = [&](rapidjson::Document& target) {
@@ -118,7 +118,7 @@ bool ParseDocument(rapidjson::Document& d, std::string_view text)
     return ok;
 }
 
-bool KeyEquals(std::string_view a, std::string_view b)
+bool keyEquals(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -134,7 +134,7 @@ bool KeyEquals(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string IndentLinesCRLF(const char* text, size_t len)
+std::string indentLinesCrlf(const char* text, size_t len)
 {
     // Newlines inside JSON strings are escaped, so every raw '\n' is a line break of the layout.
     std::string out;
@@ -147,34 +147,34 @@ std::string IndentLinesCRLF(const char* text, size_t len)
     return out;
 }
 
-void ReadValue(const Value& j, Currency& v)
+void readValue(const Value& j, Currency& v)
 {
     if (!j.IsNumber())
         return;
     if (j.IsInt64()) {
         const int64_t x = j.GetInt64();
         if (x <= INT64_MAX / Currency::Scale && x >= INT64_MIN / Currency::Scale)
-            v = Currency::FromUnits(x);
+            v = Currency::fromUnits(x);
         return;
     }
-    if (auto c = Currency::FromDouble(j.GetDouble()))
+    if (auto c = Currency::fromDouble(j.GetDouble()))
         v = *c;
 }
 
-void ReadValue(const Value& j, DateTime& v)
+void readValue(const Value& j, DateTime& v)
 {
     if (j.IsString()) {
         DateTime d;
-        if (TryISOToDateTime(std::string_view(j.GetString(), j.GetStringLength()), d))
+        if (tryIsoToDateTime(std::string_view(j.GetString(), j.GetStringLength()), d))
             v = d;
     } else if (j.IsNumber()) {
         // Only day counts of the years 0001..9999: anything read must be writable again.
-        if (const DateTime d{j.GetDouble()}; IsWritableDateTime(d))
+        if (const DateTime d{j.GetDouble()}; isWritableDateTime(d))
             v = d;
     }
 }
 
-void ReadValue(const Value& j, FreeObject& v)
+void readValue(const Value& j, FreeObject& v)
 {
     if (!j.IsObject())
         return;
@@ -184,19 +184,19 @@ void ReadValue(const Value& j, FreeObject& v)
     v.json.assign(buf.GetString(), buf.GetSize());
 }
 
-const Value* FindMember(const Value& obj, std::string_view key)
+const Value* findMember(const Value& obj, std::string_view key)
 {
     if (!obj.IsObject())
         return nullptr;
     for (auto m = obj.MemberBegin(); m != obj.MemberEnd(); ++m)
-        if (KeyEquals(std::string_view(m->name.GetString(), m->name.GetStringLength()), key))
+        if (keyEquals(std::string_view(m->name.GetString(), m->name.GetStringLength()), key))
             return &m->value;
     return nullptr;
 }
 
 } // namespace zj
 
-std::string FloatToShortest(float f)
+std::string floatToShortest(float f)
 {
     if (!std::isfinite(f))
         return "0";
@@ -207,22 +207,22 @@ std::string FloatToShortest(float f)
     return s;
 }
 
-std::string FreeObject::GetString(std::string_view key) const
+std::string FreeObject::stringMember(std::string_view key) const
 {
     if (json.empty())
         return {};
     rapidjson::Document d;
-    if (!zj::ParseDocument(d, json))
+    if (!zj::parseDocument(d, json))
         return {};
-    const zj::Value* v = zj::FindMember(d, key);
+    const zj::Value* v = zj::findMember(d, key);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
 
-FreeObject FreeObject::WithString(const FreeObject& base, std::string_view key, std::string_view value)
+FreeObject FreeObject::withString(const FreeObject& base, std::string_view key, std::string_view value)
 {
     rapidjson::Document d;
     if (!base.json.empty())
-        zj::ParseDocument(d, base.json);
+        zj::parseDocument(d, base.json);
     if (base.json.empty() || d.HasParseError() || !d.IsObject())
         d.SetObject();
     auto& a = d.GetAllocator();

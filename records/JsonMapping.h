@@ -7,7 +7,7 @@
 // ignores unknown keys and leaves a field at its zero value when its JSON value has the wrong type.
 //
 // JSON has no form for NaN or infinity. A record holding such a double or single (or a date-time beyond the
-// years 0001..9999) cannot be written: `TryToJSON` then gives nullopt and `ToJSON` an empty string, which is
+// years 0001..9999) cannot be written: `tryToJson` then gives nullopt and `toJson` an empty string, which is
 // never valid JSON text, so no half-written or silently replaced text leaves the writer.
 
 #include "Currency.h"
@@ -40,7 +40,7 @@ using Value = rapidjson::Value;
 // or with a large exponent (and its exact mode gives wrong values for a zero with a large exponent), and a value
 // read a step off is written back as another number. Integers are kept as RapidJSON keeps them. False when the
 // text is not JSON; `d.HasParseError()` and the error code and offset are then set as `Parse` sets them.
-bool ParseDocument(rapidjson::Document& d, std::string_view text);
+bool parseDocument(rapidjson::Document& d, std::string_view text);
 
 struct WriteOptions
 {
@@ -67,7 +67,7 @@ constexpr Field<C, M> field(std::string_view name, M C::*ptr)
 template <class T>
 concept Record = requires { fieldsOf(static_cast<const T*>(nullptr)); };
 
-bool KeyEquals(std::string_view a, std::string_view b); // ASCII case-insensitive
+bool keyEquals(std::string_view a, std::string_view b); // ASCII case-insensitive
 
 } // namespace zj
 
@@ -76,51 +76,51 @@ struct FreeObject
 {
     std::string json; // compact JSON text of an object, or empty
 
-    bool IsAssigned() const { return !json.empty(); }
+    bool isAssigned() const { return !json.empty(); }
     bool operator==(const FreeObject&) const = default;
     // String member by case-insensitive key; empty when absent or not a string.
-    std::string GetString(std::string_view key) const;
+    std::string stringMember(std::string_view key) const;
     // Returns a copy in which member `key` is the string `value` (replaced in place, or appended).
-    static FreeObject WithString(const FreeObject& base, std::string_view key, std::string_view value);
+    static FreeObject withString(const FreeObject& base, std::string_view key, std::string_view value);
 };
 
 // Writes a single as its shortest decimal text (1.3, never 1.2999999523162842).
-std::string FloatToShortest(float f);
+std::string floatToShortest(float f);
 
 namespace zj {
 
 // ---- writing ----
-// Each WriteValue returns false when its value has no JSON form; the text written so far is then unusable.
+// Each writeValue returns false when its value has no JSON form; the text written so far is then unusable.
 
 template <class W, class T>
-bool WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o);
+bool writeValue(W& w, const std::vector<T>& v, const WriteOptions& o);
 template <class W, class T, size_t N>
-bool WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o);
+bool writeValue(W& w, const std::array<T, N>& v, const WriteOptions& o);
 template <class W, Record T>
-bool WriteValue(W& w, const T& rec, const WriteOptions& o);
+bool writeValue(W& w, const T& rec, const WriteOptions& o);
 
 template <class W>
-bool WriteValue(W& w, const std::string& v, const WriteOptions&)
+bool writeValue(W& w, const std::string& v, const WriteOptions&)
 {
     return w.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
 }
 
 template <class W>
-bool WriteValue(W& w, bool v, const WriteOptions&)
+bool writeValue(W& w, bool v, const WriteOptions&)
 {
     return w.Bool(v);
 }
 
 template <class W, class E>
     requires std::is_enum_v<E>
-bool WriteValue(W& w, E v, const WriteOptions&)
+bool writeValue(W& w, E v, const WriteOptions&)
 {
     return w.Int64(static_cast<int64_t>(v));
 }
 
 template <class W, class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-bool WriteValue(W& w, I v, const WriteOptions&)
+bool writeValue(W& w, I v, const WriteOptions&)
 {
     if constexpr (std::is_signed_v<I>)
         return w.Int64(static_cast<int64_t>(v));
@@ -129,132 +129,132 @@ bool WriteValue(W& w, I v, const WriteOptions&)
 }
 
 template <class W>
-bool WriteValue(W& w, double v, const WriteOptions&)
+bool writeValue(W& w, double v, const WriteOptions&)
 {
     // The writer refuses NaN and infinity itself, but only after it has put down the member's key.
     return std::isfinite(v) && w.Double(v);
 }
 
 template <class W>
-bool WriteValue(W& w, float v, const WriteOptions&)
+bool writeValue(W& w, float v, const WriteOptions&)
 {
     if (!std::isfinite(v))
         return false;
-    const std::string s = FloatToShortest(v);
+    const std::string s = floatToShortest(v);
     return w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 
 template <class W>
-bool WriteValue(W& w, const Currency& v, const WriteOptions&)
+bool writeValue(W& w, const Currency& v, const WriteOptions&)
 {
-    const std::string s = v.ToString();
+    const std::string s = v.toString();
     return w.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 
 template <class W>
-bool WriteValue(W& w, const DateTime& v, const WriteOptions& o)
+bool writeValue(W& w, const DateTime& v, const WriteOptions& o)
 {
-    if (!IsWritableDateTime(v))
+    if (!isWritableDateTime(v))
         return false;
-    const std::string s = DateTimeToISO(v, o.universalTime);
+    const std::string s = dateTimeToIso(v, o.universalTime);
     return w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
 }
 
 template <class W>
-bool WriteValue(W& w, const FreeObject& v, const WriteOptions& o)
+bool writeValue(W& w, const FreeObject& v, const WriteOptions& o)
 {
-    if (!v.IsAssigned())
+    if (!v.isAssigned())
         return w.Null();
     if (!o.indent)
         return w.RawValue(v.json.data(), v.json.size(), rapidjson::kObjectType);
     rapidjson::Document d;
-    if (!ParseDocument(d, v.json))
+    if (!parseDocument(d, v.json))
         return w.Null();
     return d.Accept(w);
 }
 
 template <class W, class T>
-bool WriteValue(W& w, const std::vector<T>& v, const WriteOptions& o)
+bool writeValue(W& w, const std::vector<T>& v, const WriteOptions& o)
 {
     w.StartArray();
     for (const auto& e : v)
-        if (!WriteValue(w, e, o))
+        if (!writeValue(w, e, o))
             return false;
     return w.EndArray();
 }
 
 template <class W, class T, size_t N>
-bool WriteValue(W& w, const std::array<T, N>& v, const WriteOptions& o)
+bool writeValue(W& w, const std::array<T, N>& v, const WriteOptions& o)
 {
     w.StartArray();
     for (const auto& e : v)
-        if (!WriteValue(w, e, o))
+        if (!writeValue(w, e, o))
             return false;
     return w.EndArray();
 }
 
 template <class W, Record T>
-bool WriteValue(W& w, const T& rec, const WriteOptions& o)
+bool writeValue(W& w, const T& rec, const WriteOptions& o)
 {
     w.StartObject();
     const bool ok = std::apply(
         [&](const auto&... f) {
             // Stops at the first field that cannot be written.
             return ((w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size())) &&
-                     WriteValue(w, rec.*(f.ptr), o)) &&
+                     writeValue(w, rec.*(f.ptr), o)) &&
                     ...);
         },
         fieldsOf(static_cast<const T*>(nullptr)));
     return ok && w.EndObject();
 }
 
-std::string IndentLinesCRLF(const char* text, size_t len);
+std::string indentLinesCrlf(const char* text, size_t len);
 
 // The JSON text of `v`, or nullopt when a value in it has no JSON form (NaN, infinity).
 template <class T>
-std::optional<std::string> TryToJSON(const T& v, const WriteOptions& o = {})
+std::optional<std::string> tryToJson(const T& v, const WriteOptions& o = {})
 {
     rapidjson::StringBuffer buf;
     if (o.indent) {
         rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
         w.SetIndent(' ', 2);
-        if (!WriteValue(w, v, o) || !w.IsComplete())
+        if (!writeValue(w, v, o) || !w.IsComplete())
             return std::nullopt;
-        return IndentLinesCRLF(buf.GetString(), buf.GetSize());
+        return indentLinesCrlf(buf.GetString(), buf.GetSize());
     }
     rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-    if (!WriteValue(w, v, o) || !w.IsComplete())
+    if (!writeValue(w, v, o) || !w.IsComplete())
         return std::nullopt;
     return std::string(buf.GetString(), buf.GetSize());
 }
 
-// The JSON text of `v`; an empty string (never valid JSON) when `TryToJSON` would give nullopt.
+// The JSON text of `v`; an empty string (never valid JSON) when `tryToJson` would give nullopt.
 template <class T>
-std::string ToJSON(const T& v, const WriteOptions& o = {})
+std::string toJson(const T& v, const WriteOptions& o = {})
 {
-    return TryToJSON(v, o).value_or(std::string());
+    return tryToJson(v, o).value_or(std::string());
 }
 
 // ---- reading ----
 
 template <class T>
-void ReadValue(const Value& j, std::vector<T>& v);
+void readValue(const Value& j, std::vector<T>& v);
 template <class T, size_t N>
-void ReadValue(const Value& j, std::array<T, N>& v);
+void readValue(const Value& j, std::array<T, N>& v);
 template <Record T>
-void ReadValue(const Value& j, T& rec);
+void readValue(const Value& j, T& rec);
 template <Record T>
-void ReadFields(const Value& j, T& rec);
+void readFields(const Value& j, T& rec);
 template <class T>
-void ReadFresh(const Value& j, T& v);
+void readFresh(const Value& j, T& v);
 
-inline void ReadValue(const Value& j, std::string& v)
+inline void readValue(const Value& j, std::string& v)
 {
     if (j.IsString())
         v.assign(j.GetString(), j.GetStringLength());
 }
 
-inline void ReadValue(const Value& j, bool& v)
+inline void readValue(const Value& j, bool& v)
 {
     if (j.IsBool())
         v = j.GetBool();
@@ -262,7 +262,7 @@ inline void ReadValue(const Value& j, bool& v)
 
 template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-void ReadValue(const Value& j, I& v)
+void readValue(const Value& j, I& v)
 {
     if constexpr (std::is_signed_v<I>) {
         if (j.IsInt64()) {
@@ -281,19 +281,19 @@ void ReadValue(const Value& j, I& v)
 
 template <class E>
     requires std::is_enum_v<E>
-void ReadValue(const Value& j, E& v)
+void readValue(const Value& j, E& v)
 {
     if (j.IsInt64())
         v = static_cast<E>(j.GetInt64());
 }
 
-inline void ReadValue(const Value& j, double& v)
+inline void readValue(const Value& j, double& v)
 {
     if (j.IsNumber())
         v = j.GetDouble();
 }
 
-inline void ReadValue(const Value& j, float& v)
+inline void readValue(const Value& j, float& v)
 {
     // A number that would round beyond the largest single would become infinity, which has no JSON form to
     // write back. Up to half a step above the largest single rounds down to it.
@@ -302,63 +302,63 @@ inline void ReadValue(const Value& j, float& v)
         v = static_cast<float>(j.GetDouble());
 }
 
-void ReadValue(const Value& j, Currency& v);
-void ReadValue(const Value& j, DateTime& v);
-void ReadValue(const Value& j, FreeObject& v);
+void readValue(const Value& j, Currency& v);
+void readValue(const Value& j, DateTime& v);
+void readValue(const Value& j, FreeObject& v);
 
 template <class T>
-void ReadValue(const Value& j, std::vector<T>& v)
+void readValue(const Value& j, std::vector<T>& v)
 {
     if (!j.IsArray())
         return;
     v.clear();
     v.resize(j.Size());
     for (rapidjson::SizeType i = 0; i < j.Size(); ++i)
-        ReadFresh(j[i], v[i]);
+        readFresh(j[i], v[i]);
 }
 
 template <class T, size_t N>
-void ReadValue(const Value& j, std::array<T, N>& v)
+void readValue(const Value& j, std::array<T, N>& v)
 {
     if (!j.IsArray())
         return;
     for (rapidjson::SizeType i = 0; i < j.Size() && i < N; ++i)
-        ReadValue(j[i], v[i]);
+        readValue(j[i], v[i]);
 }
 
 template <class T>
-constexpr auto FieldNames()
+constexpr auto fieldNames()
 {
     constexpr auto fs = fieldsOf(static_cast<const T*>(nullptr));
     return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, fs);
 }
 
 template <Record T, size_t... Is>
-void ReadFieldAt(const Value& j, T& rec, size_t idx, std::index_sequence<Is...>)
+void readFieldAt(const Value& j, T& rec, size_t idx, std::index_sequence<Is...>)
 {
     constexpr auto fs = fieldsOf(static_cast<const T*>(nullptr));
     // The record was reset as a whole before its fields are read, so nested records are fresh.
-    (void)((idx == Is ? (ReadFresh(j, rec.*(std::get<Is>(fs).ptr)), true) : false) || ...);
+    (void)((idx == Is ? (readFresh(j, rec.*(std::get<Is>(fs).ptr)), true) : false) || ...);
 }
 
 // Fills a record that already holds its zero values.
 template <Record T>
-void ReadFields(const Value& j, T& rec)
+void readFields(const Value& j, T& rec)
 {
     if (!j.IsObject())
         return;
-    static constexpr auto names = FieldNames<T>();
+    static constexpr auto names = fieldNames<T>();
     constexpr size_t N = names.size();
     std::bitset<N> seen;
     size_t expect = 0; // members usually arrive in field order: try the next field first
     for (auto m = j.MemberBegin(); m != j.MemberEnd(); ++m) {
         const std::string_view key(m->name.GetString(), m->name.GetStringLength());
         size_t idx = N;
-        if (expect < N && KeyEquals(names[expect], key)) {
+        if (expect < N && keyEquals(names[expect], key)) {
             idx = expect;
         } else {
             for (size_t i = 0; i < N; ++i)
-                if (KeyEquals(names[i], key)) {
+                if (keyEquals(names[i], key)) {
                     idx = i;
                     break;
                 }
@@ -367,41 +367,41 @@ void ReadFields(const Value& j, T& rec)
             continue;
         seen[idx] = true;
         expect = idx + 1;
-        ReadFieldAt(m->value, rec, idx, std::make_index_sequence<N>{});
+        readFieldAt(m->value, rec, idx, std::make_index_sequence<N>{});
     }
 }
 
 template <Record T>
-void ReadValue(const Value& j, T& rec)
+void readValue(const Value& j, T& rec)
 {
     rec = T{};
-    ReadFields(j, rec);
+    readFields(j, rec);
 }
 
 // Reads into a value known to be freshly constructed: records then skip their reset.
 template <class T>
-void ReadFresh(const Value& j, T& v)
+void readFresh(const Value& j, T& v)
 {
     if constexpr (Record<T>)
-        ReadFields(j, v);
+        readFields(j, v);
     else
-        ReadValue(j, v);
+        readValue(j, v);
 }
 
 // Parses `text` and reads it into `out` (reset to zero values first). False when the text is not JSON.
 template <class T>
-bool FromJSON(std::string_view text, T& out)
+bool fromJson(std::string_view text, T& out)
 {
     out = T{};
     rapidjson::Document d;
-    ParseDocument(d, text);
+    parseDocument(d, text);
     if (d.HasParseError())
         return false;
-    ReadValue(d, out);
+    readValue(d, out);
     return true;
 }
 
 // Case-insensitive member look-up, first match wins; nullptr when absent or `obj` is no object.
-const Value* FindMember(const Value& obj, std::string_view key);
+const Value* findMember(const Value& obj, std::string_view key);
 
 } // namespace zj

@@ -4,9 +4,9 @@
 
 std::string_view EmbeddedMeasureUnits();
 
-std::string_view MeasureUnits() { return EmbeddedMeasureUnits(); }
+std::string_view measureUnits() { return EmbeddedMeasureUnits(); }
 
-std::string GetMeasureNameByCode(std::string_view code, std::string_view key)
+std::string measureNameByCode(std::string_view code, std::string_view key)
 {
     // Parsed once; the table is constant for the life of the process.
     static const rapidjson::Document units = [] {

@@ -9,7 +9,7 @@ namespace {
 // A count of the cash box (shift or document number): a non-negative integer that fits 32 bits.
 std::optional<uint32_t> countOf(const zj::Value& entry, const char* key)
 {
-    const zj::Value* v = zj::FindMember(entry, key);
+    const zj::Value* v = zj::findMember(entry, key);
     if (!v || !v->IsUint())
         return std::nullopt;
     return v->GetUint();
@@ -25,9 +25,9 @@ std::optional<Currency> moneyOf(const zj::Value* v)
         const int64_t x = v->GetInt64();
         if (x > INT64_MAX / Currency::Scale || x < INT64_MIN / Currency::Scale)
             return std::nullopt;
-        return Currency::FromUnits(x);
+        return Currency::fromUnits(x);
     }
-    return Currency::FromDouble(v->GetDouble());
+    return Currency::fromDouble(v->GetDouble());
 }
 
 // after − before == step, without leaving 64 bits on the way.
@@ -65,9 +65,9 @@ CashBoxCounters countersOf(const zj::Value& entry)
         return c;
     const auto shift = countOf(entry, "fr_shift_number");
     const auto document = countOf(entry, "shift_document_number");
-    const zj::Value* state = zj::FindMember(entry, "shift_state");
-    const auto cash = moneyOf(zj::FindMember(entry, "cash_sum"));
-    const zj::Value* sums = zj::FindMember(entry, "non_nullable_sums");
+    const zj::Value* state = zj::findMember(entry, "shift_state");
+    const auto cash = moneyOf(zj::findMember(entry, "cash_sum"));
+    const zj::Value* sums = zj::findMember(entry, "non_nullable_sums");
     if (!shift || !document || !cash || !state || !state->IsInt() || state->GetInt() < 0 || state->GetInt() > 1 ||
         !sums || !sums->IsArray() || sums->Size() < c.nonNullable.size())
         return c;
@@ -92,7 +92,7 @@ CounterReading findCounters(const zj::Value& list, uint32_t ofdId)
     CounterReading r;
     r.counters.readable = false; // nothing to judge from until the entry is found
     for (const auto& entry : list.GetArray()) {
-        const zj::Value* id = entry.IsObject() ? zj::FindMember(entry, "ofd_id") : nullptr;
+        const zj::Value* id = entry.IsObject() ? zj::findMember(entry, "ofd_id") : nullptr;
         if (!id || !id->IsUint() || id->GetUint() != ofdId)
             continue;
         // A second entry of the same cash box, stale or not: "before" and "after" could come from different ones.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-std::string CommandTypeName(uint8_t t)
+std::string commandTypeName(uint8_t t)
 {
     switch (t) {
     case 0: return "COMMAND_SYSTEM";
@@ -20,10 +20,10 @@ std::string CommandTypeName(uint8_t t)
     }
 }
 
-Currency MoneyToCurrency(const TMoney& m, bool negative)
+Currency moneyToCurrency(const TMoney& m, bool negative)
 {
     const double v = (static_cast<double>(m.bills) + static_cast<double>(m.coins) / 100.0) * 10000.0;
-    const double r = RoundHalfEven(v);
+    const double r = roundHalfEven(v);
     int64_t raw = r >= 9223372036854775808.0 ? INT64_MAX : static_cast<int64_t>(r);
-    return Currency::FromRaw(negative ? -raw : raw);
+    return Currency::fromRaw(negative ? -raw : raw);
 }

@@ -31,7 +31,7 @@ constexpr auto fieldsOf(const TExtendedResponse*)
 }
 
 // Name of a `command_type` value ("COMMAND_TICKET", ..., "UNKNOWN_COMMAND_TYPE").
-std::string CommandTypeName(uint8_t commandType);
+std::string commandTypeName(uint8_t commandType);
 
 struct TExtendedTicketResponse : TExtendedResponse
 {
@@ -74,7 +74,7 @@ constexpr auto fieldsOf(const TMoney*)
     return std::make_tuple(ZJ_F(bills), ZJ_F(coins));
 }
 // (bills + coins / 100) in ten-thousandths, rounded half to even; negated when `negative`.
-Currency MoneyToCurrency(const TMoney& m, bool negative);
+Currency moneyToCurrency(const TMoney& m, bool negative);
 
 struct TResultRecord
 {

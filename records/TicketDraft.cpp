@@ -16,7 +16,7 @@ int TicketDraft::rowOf(uint64_t id) const
 uint64_t TicketDraft::addPosition(const TSimpleItem& record, std::string measureName)
 {
     const uint64_t id = m_nextId++;
-    m_positions.push_back({id, record, zj::ToJSON(record), std::move(measureName)});
+    m_positions.push_back({id, record, zj::toJson(record), std::move(measureName)});
     recalculate();
     return id;
 }
@@ -26,7 +26,7 @@ bool TicketDraft::changePosition(int row, const TSimpleItem& record, std::string
     if (row < 0 || row >= positionCount())
         return false;
     // A new identity, so that a view showing the old record writes it again.
-    m_positions[static_cast<size_t>(row)] = {m_nextId++, record, zj::ToJSON(record), std::move(measureName)};
+    m_positions[static_cast<size_t>(row)] = {m_nextId++, record, zj::toJson(record), std::move(measureName)};
     recalculate();
     return true;
 }
@@ -111,7 +111,7 @@ std::optional<TSimpleTicketRequest> TicketDraft::buildRequest(const std::string&
     t.items.reserve(m_positions.size());
     for (const Position& p : m_positions) {
         TSimpleItem r;
-        if (!zj::FromJSON(p.tagString, r))
+        if (!zj::fromJson(p.tagString, r))
             return refuse(Refusal::Kind::BadPosition);
         t.items.push_back(std::move(r));
     }

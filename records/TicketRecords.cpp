@@ -19,7 +19,7 @@ bool subtractChecked(Currency& a, Currency b)
 {
     if (b.raw == std::numeric_limits<int64_t>::min())
         return false;
-    return addChecked(a, Currency::FromRaw(-b.raw));
+    return addChecked(a, Currency::fromRaw(-b.raw));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 int vatRateIndex(Currency percent)
 {
     for (int i = 0; i < VatRateCount; ++i)
-        if (VatRates[i].withVat && Currency::FromUnits(VatRates[i].percent) == percent)
+        if (VatRates[i].withVat && Currency::fromUnits(VatRates[i].percent) == percent)
             return i;
     return -1;
 }
@@ -19,7 +19,7 @@ int vatChoiceOf(const std::vector<TSimpleTax>& taxes)
 
 std::optional<TSimpleTax> vatTax(Currency percent, Currency sum)
 {
-    const std::optional<Currency> vat = IncludedVat(sum, percent);
+    const std::optional<Currency> vat = includedVat(sum, percent);
     if (!vat)
         return std::nullopt;
     TSimpleTax t;
@@ -34,5 +34,5 @@ std::vector<TSimpleTax> vatTaxes(int index, Currency sum)
 {
     if (index < 0 || index >= VatRateCount || !VatRates[index].withVat)
         return {};
-    return {*vatTax(Currency::FromUnits(VatRates[index].percent), sum)};
+    return {*vatTax(Currency::fromUnits(VatRates[index].percent), sum)};
 }

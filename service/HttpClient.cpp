@@ -44,7 +44,7 @@ std::string jsonScalarText(const rapidjson::Value& v)
 void normaliseBody(const std::string& text, rapidjson::Document& d)
 {
     if (!text.empty())
-        zj::ParseDocument(d, text);
+        zj::parseDocument(d, text);
     if (text.empty() || d.HasParseError() || !d.IsObject())
         d.SetObject();
 }

@@ -211,7 +211,7 @@ void Settings::load()
         const QByteArray raw = f.readAll();
         const QByteArray utf8 = decodeFileText(m_codePage, raw).toUtf8();
         rapidjson::Document d;
-        zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+        zj::parseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         if (d.HasParseError() || !d.IsObject())
             return;
         constexpr int64_t i32min = std::numeric_limits<int32_t>::min(), i32max = std::numeric_limits<int32_t>::max();

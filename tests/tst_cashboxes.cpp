@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(entryCount(list()), 5);
         QCOMPARE(entryText(list(), 0), QString("Касса 1 — торговый зал"));
         QCOMPARE(entryData(list(), 0, DetailRole).toString(), QString("ID:100213 РНМ:010102365478"));
-        const TKKMObject k = TKKMObject::FromJSON(entryData(list(), 0, TagStringRole).toString().toStdString());
+        const TKKMObject k = TKKMObject::fromJson(entryData(list(), 0, TagStringRole).toString().toStdString());
         QCOMPARE(k.ID, 1);
         QVERIFY(entryData(list(), 0, TagStringRole).toString().indexOf('\n') < 0); // compact
         // Listed under the factory number when it has no name; no detail without registration data.
@@ -225,13 +225,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, pastLimit);
         DateTime now;
-        QVERIFY(TryEncodeDateTime({2026, 3, 2, 9, 15, 0, 0}, now));
+        QVERIFY(tryEncodeDateTime({2026, 3, 2, 9, 15, 0, 0}, now));
         // As the service writes its dates: to the millisecond.
         auto before = [&](int minutes) {
             DateTime d;
             if (minutes == -1)
                 return d;
-            TryISOToDateTime(DateTimeToISO(DateTime{now.value - minutes / 1440.0}, false), d);
+            tryIsoToDateTime(dateTimeToIso(DateTime{now.value - minutes / 1440.0}, false), d);
             return d;
         };
         const CashBoxLimits l{limits[0], limits[1], limits[2], limits[3]};
@@ -471,7 +471,7 @@ private slots:
     void settingsRoundTrip()
     {
         const QString name = entryText(list(), 3); // no name of its own, ID 4
-        const TKKMObject before = TKKMObject::FromJSON(entryData(list(), 3, TagStringRole).toString().toStdString());
+        const TKKMObject before = TKKMObject::fromJson(entryData(list(), 3, TagStringRole).toString().toStdString());
         openEntry(name);
         QTest::mouseClick(find("btnCashBoxSettings"), Qt::LeftButton);
         QCOMPARE(view(), int(CashBoxPage::tiCashBoxSettings));
@@ -488,7 +488,7 @@ private slots:
         QCOMPARE(dialogText(m_win.get()), QString("Настройки кассы успешно сохранены"));
 
         auto body = lastBody("SaveKKM");
-        const TKKMObject sent = TKKMObject::FromJSON(*body);
+        const TKKMObject sent = TKKMObject::fromJson(*body);
         QCOMPARE(sent.local_name, std::string("Касса 4"));
         QCOMPARE(sent.ofd_token, 0u);
         QVERIFY(sent.auto_withdraw_money);

@@ -74,13 +74,13 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, key);
         QFETCH(QString, name);
-        QCOMPARE(QString::fromStdString(GetMeasureNameByCode(code.toStdString(), key.toStdString())), name);
+        QCOMPARE(QString::fromStdString(measureNameByCode(code.toStdString(), key.toStdString())), name);
     }
 
     void measureUnitOrder()
     {
         rapidjson::Document d;
-        d.Parse(MeasureUnits().data(), MeasureUnits().size());
+        d.Parse(::measureUnits().data(), ::measureUnits().size());
         QCOMPARE(std::size_t(d.Size()), MeasureUnitCount);
         QCOMPARE(d[0]["name_ru"].GetString(), "Штука");
         QCOMPARE(d[rapidjson::SizeType(MeasureUnitCount - 1)]["name_ru"].GetString(), "Метр кубический");

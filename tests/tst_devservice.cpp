@@ -54,7 +54,7 @@ class TestDevService : public QObject
     {
         auto a = post("GetKKMList", "{}");
         std::vector<TKKMObject> list;
-        zj::ReadValue(a->data(), list);
+        zj::readValue(a->data(), list);
         for (const auto& k : list)
             if (k.ofd_id == ofdId)
                 return k;
@@ -118,34 +118,34 @@ private slots:
         QCOMPARE(vid->code, 0);
         const std::string vendorId = vid->data()["vendor_id"].GetString();
         QCOMPARE(vendorId.substr(0, 5), std::string("TMRKZ"));
-        QVERIFY(DecodeDateTime(ManufactureDateFromVendorId(vendorId)).year >= 2026);
+        QVERIFY(decodeDateTime(manufactureDateFromVendorId(vendorId)).year >= 2026);
         DateTime made;
-        QVERIFY(TryISOToDateTime(vid->data()["manufacture_date"].GetString(), made));
+        QVERIFY(tryIsoToDateTime(vid->data()["manufacture_date"].GetString(), made));
         // The text form carries whole milliseconds; the day fraction may differ below that.
-        QVERIFY(std::abs(made.value - ManufactureDateFromVendorId(vendorId).value) * 86400000.0 < 1.0);
+        QVERIFY(std::abs(made.value - manufactureDateFromVendorId(vendorId).value) * 86400000.0 < 1.0);
     }
 
     void cashBoxesAndOperators()
     {
         TKKMObject k = kkm(100214);
         k.local_name = "Экспресс-касса";
-        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
-        k.cash_sum = *Currency::Parse("999999"); // the service keeps its own sums
-        QCOMPARE(post("SaveKKM", k.AsJSON(false, false))->code, 0);
+        k.custom_data = FreeObject::withString({}, "AdvertisingText", "Строка 1\r\nСтрока 2");
+        k.cash_sum = *Currency::parse("999999"); // the service keeps its own sums
+        QCOMPARE(post("SaveKKM", k.asJson(false, false))->code, 0);
         const TKKMObject saved = kkm(100214);
         QCOMPARE(saved.local_name, std::string("Экспресс-касса"));
-        QCOMPARE(saved.custom_data.GetString("AdvertisingText"), std::string("Строка 1\r\nСтрока 2"));
+        QCOMPARE(saved.custom_data.stringMember("AdvertisingText"), std::string("Строка 1\r\nСтрока 2"));
         QCOMPARE(saved.cash_sum.raw, 0);
 
         TKKMObject fresh;
         fresh.ofd_id = 555001;
         fresh.ofd_token = 42;
         fresh.ofd_uid = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
-        QCOMPARE(post("SaveKKM", fresh.AsJSON(false, false))->code, 0);
+        QCOMPARE(post("SaveKKM", fresh.asJson(false, false))->code, 0);
         QCOMPARE(kkm(555001).ofd_token, 42u);
         QCOMPARE(post("GetKKMList", "{}")->data().Size(), 6u);
 
-        QCOMPARE(post("DeleteKKM", saved.AsJSON(false, false))->code, 0);
+        QCOMPARE(post("DeleteKKM", saved.asJson(false, false))->code, 0);
         QCOMPARE(kkm(100214).ofd_id, 0u);
         auto ops = post("GetOperatorList", "{}");
         for (const auto& o : ops->data().GetArray())
@@ -171,20 +171,20 @@ private slots:
     {
         auto list = post("GetOperatorList", "{}");
         std::vector<TKKMOperator> ops;
-        zj::ReadValue(list->data(), ops);
+        zj::readValue(list->data(), ops);
         auto it = std::find_if(ops.begin(), ops.end(), [](const TKKMOperator& o) { return o.id == 2; });
         QVERIFY(it != ops.end());
         TKKMOperator op = *it;
         QVERIFY(!op.email.empty());
         QVERIFY(op.owner_id != 0);
-        QVERIFY(op.custom_data.IsAssigned());
+        QVERIFY(op.custom_data.isAssigned());
         QCOMPARE(op.bindings.size(), size_t(2));
         op.name = "Старший кассир Айгерим С.";
-        QCOMPARE(post("SaveOperator", zj::ToJSON(op))->code, 0);
-        zj::ReadValue(post("GetOperatorList", "{}")->data(), ops);
+        QCOMPARE(post("SaveOperator", zj::toJson(op))->code, 0);
+        zj::readValue(post("GetOperatorList", "{}")->data(), ops);
         it = std::find_if(ops.begin(), ops.end(), [](const TKKMOperator& o) { return o.id == 2; });
         QVERIFY(it != ops.end());
-        QCOMPARE(zj::ToJSON(*it), zj::ToJSON(op));
+        QCOMPARE(zj::toJson(*it), zj::toJson(op));
 
         // A new operator is owned by whoever created it.
         auto added = post("SaveOperator", R"({"id":0,"name":"Кассир Дана","access_pin":"4444","role":3})");
@@ -300,24 +300,24 @@ private slots:
         auto t = post("TradeOperation", ticket(200455, "450.5", "2", "1000", "0"));
         QCOMPARE(t->code, 0);
         TExtendedTicketResponse tr;
-        zj::ReadValue(t->data(), tr);
+        zj::readValue(t->data(), tr);
         QCOMPARE(tr.fr_shift_number, static_cast<int32_t>(before.fr_shift_number + 1)); // a new shift opened
         QCOMPARE(tr.shift_document_number, 1);
         rapidjson::Document body;
         body.Parse(tr.body.json.c_str());
         TMoney change;
-        zj::ReadValue(body["amounts"]["change"], change);
-        QCOMPARE(MoneyToCurrency(change, false).ToFixed(2), std::string("99.00"));
+        zj::readValue(body["amounts"]["change"], change);
+        QCOMPARE(moneyToCurrency(change, false).toFixed(2), std::string("99.00"));
         const TKKMObject after = kkm(200455);
         QCOMPARE(after.shift_state, TShiftState::ssOpened);
-        QCOMPARE(after.cash_sum.ToString(), std::string("2401")); // 1500 + 901
-        QCOMPARE(after.revenue.ToString(), std::string("901"));
+        QCOMPARE(after.cash_sum.toString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(after.revenue.toString(), std::string("901"));
         QCOMPARE(after.non_nullable_sums[2], before.non_nullable_sums[2] + 901);
 
         auto z = post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0,"is_printable":true})");
         QCOMPARE(z->code, 0);
         TExtendedReportResponse zr;
-        zj::ReadValue(z->data(), zr);
+        zj::readValue(z->data(), zr);
         QCOMPARE(zr.shift_document_number, 2);
         QCOMPARE(kkm(200455).shift_state, TShiftState::ssClosed);
         QCOMPARE(post("ZXReport", R"({"kkm_ofd_id":200455,"report_type":0})")->code, 29); // nothing to close
@@ -366,7 +366,7 @@ private slots:
         auto x = post("ZXReport", R"({"kkm_ofd_id":100213,"report_type":1})");
         QCOMPARE(x->code, 0);
         TExtendedReportResponse report;
-        zj::ReadValue(x->data(), report);
+        zj::readValue(x->data(), report);
         const int document = existing ? report.shift_document_number : report.shift_document_number + 1;
         const auto request = [&](bool asOriginal) {
             return "{\"kkm_ofd_id\":100213,\"fr_shift_number\":" + std::to_string(report.fr_shift_number) +
@@ -455,7 +455,7 @@ private slots:
         auto t = post("TradeOperation", sale(vat, vat).toStdString());
         QCOMPARE(t->code, 0);
         TExtendedTicketResponse tr;
-        zj::ReadValue(t->data(), tr);
+        zj::readValue(t->data(), tr);
         std::string lines;
         for (const auto& [key, doc] : m_service->documents())
             if (std::get<2>(key) == tr.shift_document_number && std::get<0>(key) == 100213u)
@@ -483,9 +483,9 @@ private slots:
         QVERIFY(r && r->status == 200);
         k = kkm(100213);
         QVERIFY(k.is_offline);
-        const double hours = (NowLocal().value - k.offline_start_date.value) * 24;
+        const double hours = (nowLocal().value - k.offline_start_date.value) * 24;
         QVERIFY2(hours > 49.9 && hours < 50.1, qPrintable(QString::number(hours)));
-        QCOMPARE(kkm(100213).shift_open_date, TKKMObject::FromJSON(R"({"shift_open_date":"2026-12-16T08:30:00"})")
+        QCOMPARE(kkm(100213).shift_open_date, TKKMObject::fromJson(R"({"shift_open_date":"2026-12-16T08:30:00"})")
                                                   .shift_open_date); // left as it was
         r = cli.Post("/_test/cashbox", R"({"ofd_id":100213,"offline_minutes_ago":-1})", "application/json");
         QVERIFY(r && r->status == 200);
@@ -532,11 +532,11 @@ private slots:
         TKKMObject fresh;
         fresh.ofd_id = 555002;
         fresh.ofd_uid = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
-        QCOMPARE(post("SaveKKM", fresh.AsJSON(false, false))->code, 0);
+        QCOMPARE(post("SaveKKM", fresh.asJson(false, false))->code, 0);
         TKKMObject renamed = kkm(100214);
         renamed.local_name = "Касса у входа";
-        QCOMPARE(post("SaveKKM", renamed.AsJSON(false, false))->code, 0);
-        QCOMPARE(post("DeleteKKM", renamed.AsJSON(false, false))->code, 0);
+        QCOMPARE(post("SaveKKM", renamed.asJson(false, false))->code, 0);
+        QCOMPARE(post("DeleteKKM", renamed.asJson(false, false))->code, 0);
         const std::string listed = post("GetKKMList", "{}")->body;
         QVERIFY(listed.find("555002") != std::string::npos);
         QVERIFY(!QFile::exists(dir.filePath("state.json.tmp")));
@@ -556,16 +556,16 @@ private slots:
         rapidjson::Document d;
         d.Parse(reloaded.c_str());
         std::vector<TKKMObject> list;
-        zj::ReadValue(d["response_data"], list);
+        zj::readValue(d["response_data"], list);
         auto find = [&](uint32_t ofdId) {
             auto it = std::find_if(list.begin(), list.end(), [&](const TKKMObject& k) { return k.ofd_id == ofdId; });
             return it == list.end() ? TKKMObject{} : *it;
         };
-        QCOMPARE(find(200455).cash_sum.ToString(), std::string("2401")); // 1500 + 901
+        QCOMPARE(find(200455).cash_sum.toString(), std::string("2401")); // 1500 + 901
         QCOMPARE(find(200455).shift_state, TShiftState::ssClosed);
         QCOMPARE(find(100213).cash_sum.raw, kkm(100213).cash_sum.raw);
-        QVERIFY(find(555002).IsAssigned());
-        QVERIFY(!find(100214).IsAssigned());
+        QVERIFY(find(555002).isAssigned());
+        QVERIFY(!find(100214).isAssigned());
     }
 
     void hooksOnlyOnLoopback()

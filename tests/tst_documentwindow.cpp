@@ -119,7 +119,7 @@ private slots:
         d.Parse(r.responseBody.c_str());
         QVERIFY(d.IsObject() && d.HasMember("response_data"));
         TExtendedReportResponse report;
-        zj::ReadValue(d["response_data"], report);
+        zj::readValue(d["response_data"], report);
         m_document.pin = "1111";
         m_document.kkm_ofd_id = 200455;
         m_document.fr_shift_number = report.fr_shift_number;

@@ -227,8 +227,8 @@ bool prepareTicket(Bench& b)
     item.commodity.section_code = "Секция 1";
     item.commodity.measure_unit_code = "796";
     item.commodity.quantity = 2;
-    item.commodity.price = Currency::FromUnits(150);
-    item.commodity.sum = Currency::FromUnits(300);
+    item.commodity.price = Currency::fromUnits(150);
+    item.commodity.sum = Currency::fromUnits(300);
     b.win->findChild<TicketPage*>()->addPosition(item, "шт");
     b.find<QLineEdit>("edCash")->setText("500");
     b.find<QLineEdit>("edClientID")->setText("870412300415");

@@ -138,13 +138,13 @@ class TestFiscalSafety : public QObject, protected WindowFixture
         item.commodity.name = "Молоко";
         item.commodity.section_code = "1";
         item.commodity.quantity = 1;
-        item.commodity.price = Currency::FromUnits(1500);
-        item.commodity.sum = Currency::FromUnits(1500);
+        item.commodity.price = Currency::fromUnits(1500);
+        item.commodity.sum = Currency::fromUnits(1500);
         item.commodity.measure_unit_code = "796";
         t.items.push_back(item);
         t.payments = std::move(payments);
-        t.amounts.total = Currency::FromUnits(1500);
-        return zj::ToJSON(t);
+        t.amounts.total = Currency::fromUnits(1500);
+        return zj::toJson(t);
     }
     // What the page lets the cashier change before the next press: "cash", "buyer" (ticket), "sum" (money).
     void changeBody(const QString& what)
@@ -559,7 +559,7 @@ private slots:
         if (!other.isEmpty()) {
             f.alsoCommand = "TradeOperation";
             const auto type = other == "card" ? TPaymentTypeEnum::PAYMENT_CARD : TPaymentTypeEnum::PAYMENT_CASH;
-            f.alsoBody = otherTillSale({{type, Currency::FromUnits(1500)}});
+            f.alsoBody = otherTillSale({{type, Currency::fromUnits(1500)}});
         }
         m_dev.server->setFault("TradeOperation", f);
         press(button, "TradeOperation");

@@ -59,7 +59,7 @@ class TestMoneyPlacement : public QObject, protected WindowFixture
             qWarning("%d MoneyPlacement bodies", int(bodies.size()));
             return m;
         }
-        zj::FromJSON(bodies.front(), m);
+        zj::fromJson(bodies.front(), m);
         return m;
     }
 
@@ -195,7 +195,7 @@ private slots:
         // the other fields in order, no further member.
         QCOMPARE(QByteArray::fromStdString(m_dev.bodies("MoneyPlacement").front()),
                  QByteArray::fromStdString(
-                     zj::ToJSON(TSimpleMoneyPlacementRequest{"****", m.kkm_ofd_id, m.operation, m.sum})));
+                     zj::toJson(TSimpleMoneyPlacementRequest{"****", m.kkm_ofd_id, m.operation, m.sum})));
         // Nothing is reset: the same operation can go again at once.
         pressDialogButton(m_win.get(), 0);
         QCOMPARE(cashBoxes()->currentData(TagRole).toUInt(), ofdId);

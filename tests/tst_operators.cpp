@@ -93,7 +93,7 @@ class TestOperators : public QObject, protected WindowFixture
         rapidjson::Document d;
         d.Parse(m_dev.service->stateJson().c_str());
         std::vector<TKKMOperator> ops;
-        zj::ReadValue(d["operators"], ops);
+        zj::readValue(d["operators"], ops);
         for (const auto& o : ops)
             if (o.id == id)
                 return o;
@@ -215,7 +215,7 @@ private slots:
         TKKMOperator op;
         op.id = 5;
         op.name = "Без роли";
-        QCOMPARE(tag, QString::fromStdString(zj::ToJSON(op)));
+        QCOMPARE(tag, QString::fromStdString(zj::toJson(op)));
         // An operator without a role opens with an empty role.
         openOperator("Без роли");
         QCOMPARE(text("lbOperatorRole"), QString());
@@ -461,7 +461,7 @@ private slots:
     void savingKeepsWhatThePageDoesNotShow()
     {
         const TKKMOperator before = serviceOperator(2);
-        QVERIFY(!before.email.empty() && before.owner_id != 0 && before.custom_data.IsAssigned());
+        QVERIFY(!before.email.empty() && before.owner_id != 0 && before.custom_data.isAssigned());
         openOperators();
         openOperator("Старший кассир Айгерим");
         openSettings();
@@ -473,7 +473,7 @@ private slots:
         QCOMPARE(after.name, std::string("Айгерим Сейтова"));
         QCOMPARE(after.email, before.email);
         QCOMPARE(after.owner_id, before.owner_id);
-        QCOMPARE(zj::ToJSON(after.custom_data), zj::ToJSON(before.custom_data));
+        QCOMPARE(zj::toJson(after.custom_data), zj::toJson(before.custom_data));
         QCOMPARE(after.bindings, before.bindings);
         // Dismissing the message reloads the list.
         pressDialogButton(m_win.get(), 0);

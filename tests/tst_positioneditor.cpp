@@ -57,9 +57,9 @@ TSimpleItem positionRecord(const char* section, const char* price, double quanti
     r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
     r.commodity.name = "Сыр \"Российский\"";
     r.commodity.section_code = section;
-    r.commodity.price = *Currency::Parse(price);
+    r.commodity.price = *Currency::parse(price);
     r.commodity.quantity = quantity;
-    r.commodity.sum = Currency::FromRaw(sumRaw);
+    r.commodity.sum = Currency::fromRaw(sumRaw);
     r.commodity.measure_unit_code = unit;
     return r;
 }
@@ -292,7 +292,7 @@ private slots:
         if (!item)
             return;
         QCOMPARE(item->commodity.sum.raw, sumRaw);
-        QCOMPARE(item->commodity.price, *Currency::Parse(price.toStdString()));
+        QCOMPARE(item->commodity.price, *Currency::parse(price.toStdString()));
         if (vatRaw == -1) {
             QVERIFY(item->commodity.taxes.empty());
         } else {
@@ -339,7 +339,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(bool, inRange);
         QFETCH(qint64, sumRaw);
-        const std::optional<Currency> sum = PositionEditor::multiplyMoney(Currency::FromRaw(priceRaw), quantity);
+        const std::optional<Currency> sum = PositionEditor::multiplyMoney(Currency::fromRaw(priceRaw), quantity);
         QCOMPARE(sum.has_value(), inRange);
         if (inRange)
             QCOMPARE(sum->raw, sumRaw);
@@ -366,7 +366,7 @@ private slots:
         QFETCH(qint64, sumRaw);
         QFETCH(qint64, vatRaw);
         QFETCH(int, percent);
-        QCOMPARE(PositionEditor::vatOf(Currency::FromRaw(sumRaw), Currency::FromUnits(percent)).raw, vatRaw);
+        QCOMPARE(PositionEditor::vatOf(Currency::fromRaw(sumRaw), Currency::fromUnits(percent)).raw, vatRaw);
     }
 
     void outOfRange_data()
@@ -493,33 +493,33 @@ private slots:
         QTest::addColumn<QString>("modifierText");
 
         TSimpleItem cheese = positionRecord("Секция 5", "12.5", 1.5, 187500, "116");
-        cheese.commodity.taxes.push_back({101, Currency::FromUnits(12), Currency::FromRaw(20089), true});
+        cheese.commodity.taxes.push_back({101, Currency::fromUnits(12), Currency::fromRaw(20089), true});
         cheese.commodity.barcode = "4600000000001";
         cheese.commodity.excise_stamp = "010460000000000121";
         cheese.commodity.physical_label = "77";
         cheese.commodity.product_id = "P-1";
         cheese.discount.name = "Скидка на позицию " + cheese.commodity.name;
-        cheese.discount.sum = Currency::FromUnits(20);
+        cheese.discount.sum = Currency::fromUnits(20);
         QTest::newRow("discount, VAT 12, all codes") << cheese << "12.5" << "НДС 12%" << "Скидка в тенге" << "20";
 
         TSimpleItem at16 = positionRecord("Секция 2", "1000", 1, 10000000, "796");
-        at16.commodity.taxes.push_back({101, Currency::FromUnits(16), Currency::FromRaw(1379310), true});
+        at16.commodity.taxes.push_back({101, Currency::fromUnits(16), Currency::fromRaw(1379310), true});
         QTest::newRow("VAT 16") << at16 << "1000" << "НДС 16%" << "Скидка в тенге" << "";
         TSimpleItem at5 = positionRecord("Секция 2", "105", 1, 1050000, "796");
-        at5.commodity.taxes.push_back({101, Currency::FromUnits(5), Currency::FromUnits(5), true});
+        at5.commodity.taxes.push_back({101, Currency::fromUnits(5), Currency::fromUnits(5), true});
         QTest::newRow("VAT 5") << at5 << "105" << "НДС 5%" << "Скидка в тенге" << "";
         // A rate the table does not have is shown by its own item and kept, never turned into 0 %.
         TSimpleItem at8 = positionRecord("Секция 2", "100", 1, 1000000, "796");
-        at8.commodity.taxes.push_back({101, Currency::FromUnits(8), Currency::FromRaw(74074), true});
+        at8.commodity.taxes.push_back({101, Currency::fromUnits(8), Currency::fromRaw(74074), true});
         QTest::newRow("VAT 8, a rate outside the table") << at8 << "100" << "НДС 8%" << "Скидка в тенге" << "";
         TSimpleItem atFraction = positionRecord("Секция 2", "107.5", 1, 1075000, "796");
-        atFraction.commodity.taxes.push_back({101, *Currency::Parse("7.5"), *Currency::Parse("7.5"), true});
+        atFraction.commodity.taxes.push_back({101, *Currency::parse("7.5"), *Currency::parse("7.5"), true});
         QTest::newRow("VAT 7.5, a fraction") << atFraction << "107.5" << "НДС 7.5%" << "Скидка в тенге" << "";
 
         TSimpleItem service = positionRecord("Секция 32", "1500", 1, 15000000, "5114");
         service.commodity.taxes.push_back({101, Currency{}, Currency{}, true});
         service.markup.name = "Наценка на позицию " + service.commodity.name;
-        service.markup.sum = Currency::FromUnits(5);
+        service.markup.sum = Currency::fromUnits(5);
         QTest::newRow("markup 5, VAT 0") << service << "1500" << "НДС 0%" << "Наценка в тенге" << "5";
 
         // The stored total stays the stored one, not a recomputed double.
@@ -565,7 +565,7 @@ private slots:
         QTest::mouseClick(find<QPushButton>(&e, "btnAddTickect"), Qt::LeftButton);
         QCOMPARE(e.result(), int(QDialog::Accepted));
         QVERIFY(e.position());
-        QCOMPARE(zj::ToJSON(*e.position()), zj::ToJSON(record));
+        QCOMPARE(zj::toJson(*e.position()), zj::toJson(record));
         QVERIFY(*e.position() == record);
     }
 
@@ -681,8 +681,8 @@ private slots:
         stored.commodity.excise_stamp = "mark";
         stored.commodity.physical_label = "label";
         stored.commodity.product_id = "p1";
-        stored.markup.sum = Currency::FromUnits(5);
-        stored.commodity.taxes.push_back({101, Currency::FromUnits(12), Currency::FromRaw(20089), true});
+        stored.markup.sum = Currency::fromUnits(5);
+        stored.commodity.taxes.push_back({101, Currency::fromUnits(12), Currency::fromRaw(20089), true});
         if (done == "name") {
             QTest::keyClicks(find<QLineEdit>(&e, "edItemName"), "Bread");
         } else if (done == "price and quantity") {
@@ -693,7 +693,7 @@ private slots:
             fillEditor(e, {"Хлеб", 0, "150", 0, 2});
             find<QComboBox>(&e, "cbTax")->setCurrentIndex(2);
         } else if (done == "rate outside the table") {
-            stored.commodity.taxes[0].percent = *Currency::Parse("7.5");
+            stored.commodity.taxes[0].percent = *Currency::parse("7.5");
             e.startEdit(stored);
         } else if (done == "markup" || done == "discount") {
             find<QComboBox>(&e, "cbModifier")->setCurrentIndex(done == "markup" ? 1 : 0);
@@ -761,7 +761,7 @@ private slots:
             }
         };
         TSimpleItem stored = positionRecord("Секция 7", "12.5", 1.5, 187501, "116");
-        stored.markup.sum = Currency::FromUnits(5);
+        stored.markup.sum = Currency::fromUnits(5);
         PositionEditor e(stored);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
@@ -778,8 +778,8 @@ private slots:
         QCOMPARE(find<QLineEdit>(&e, "edPrice")->text(), QString("12.5"));
         QCOMPARE(find<QLineEdit>(&e, "edModifier")->text(), QString("5"));
         QCOMPARE(e.commodity_sum().raw, qint64(187501));
-        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::formatMoney(Currency::FromRaw(187501)));
-        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::formatMoney(Currency::FromUnits(5)));
+        QCOMPARE(labelText(&e, "lbTicketTotalSum"), PositionEditor::formatMoney(Currency::fromRaw(187501)));
+        QCOMPARE(labelText(&e, "lbMarkupSum"), PositionEditor::formatMoney(Currency::fromUnits(5)));
         QCOMPARE(labelText(&e, "lbTicketTotalDescription"), QString("1.50 x 12.50 ₸"));
         // The section still goes out as the service knows it.
         const auto item = e.buildItem();

@@ -39,9 +39,9 @@ private slots:
 
     void emptyCashBoxWritesEveryKey()
     {
-        const TKKMObject k = TKKMObject::FromJSON("");
-        QVERIFY(!k.IsAssigned());
-        const std::string text = k.AsJSON(false, false);
+        const TKKMObject k = TKKMObject::fromJson("");
+        QVERIFY(!k.isAssigned());
+        const std::string text = k.asJson(false, false);
         const auto d = parseJson(text);
         QVERIFY(d.IsObject());
         const char* keys[] = {"ofd_id", "ofd_token", "ofd_uid", "local_name", "use_software_vpn", "printer",
@@ -69,14 +69,14 @@ private slots:
     {
         // Keys match ignoring case, the first matching key counts, unknown keys are ignored,
         // a wrong type leaves the zero value and reading goes on.
-        const TKKMObject k = TKKMObject::FromJSON(R"({"id": 7, "ID": 9, "OFD_ID": 123, "shift_state": 1,
+        const TKKMObject k = TKKMObject::fromJson(R"({"id": 7, "ID": 9, "OFD_ID": 123, "shift_state": 1,
             "unknown": {"x": 1}, "ofd_token": "oops", "local_name": "Касса у окна",
             "non_nullable_sums": [1.5, 2], "cash_sum": 12.345678, "revenue": 3,
             "custom_data": {"AdvertisingText": "Спасибо!\r\nЖдём снова"}, "bindings": [1, 2, 3],
             "reg_info": {"kkm": {"fns_kkm_id": "010101"}}})");
         QCOMPARE(k.ID, 7);
         QCOMPARE(k.ofd_id, 123u);
-        QVERIFY(k.IsAssigned());
+        QVERIFY(k.isAssigned());
         QCOMPARE(k.shift_state, TShiftState::ssOpened);
         QCOMPARE(k.ofd_token, 0u);
         QCOMPARE(k.local_name, std::string("Касса у окна"));
@@ -85,25 +85,25 @@ private slots:
         QCOMPARE(k.non_nullable_sums[2], 0.0);
         QCOMPARE(k.cash_sum.raw, 123457);
         QCOMPARE(k.revenue.raw, 30000);
-        QCOMPARE(k.custom_data.GetString("advertisingtext"), std::string("Спасибо!\r\nЖдём снова"));
+        QCOMPARE(k.custom_data.stringMember("advertisingtext"), std::string("Спасибо!\r\nЖдём снова"));
         QCOMPARE(k.bindings, (std::vector<int64_t>{1, 2, 3}));
         QVERIFY(k.reg_info.isAssigned());
 
-        const auto d = parseJson(k.AsJSON(true, false));
+        const auto d = parseJson(k.asJson(true, false));
         QVERIFY(d.HasMember("ID"));
         QVERIFY(!d.HasMember("id"));
         QCOMPARE(d["ID"].GetInt(), 7);
 
         TOfdRecord ofd;
-        QVERIFY(zj::FromJSON(R"({"Name": "Первый ОФД", "UID": "abc", "port": 70000})", ofd));
+        QVERIFY(zj::fromJson(R"({"Name": "Первый ОФД", "UID": "abc", "port": 70000})", ofd));
         QCOMPARE(ofd.name, std::string("Первый ОФД"));
         QCOMPARE(ofd.uid, std::string("abc"));
         QCOMPARE(ofd.port, uint16_t(0)); // out of range for 16 bits: stays zero
 
         TKKMOperator op;
-        QVERIFY(zj::FromJSON(R"({"role": 3, "bindings": [5]})", op));
+        QVERIFY(zj::fromJson(R"({"role": 3, "bindings": [5]})", op));
         QCOMPARE(op.role, TKKMOperatorRole::lrCashier);
-        QVERIFY(!zj::FromJSON("not json", op));
+        QVERIFY(!zj::fromJson("not json", op));
     }
 
     void roundTrip()
@@ -116,23 +116,23 @@ private slots:
         k.printer = {3, "Чековый", TPrinterType::ptBluetooth};
         k.vat_certificate = {"12345", "0012345", true};
         k.bindings = {-1, 9007199254740993LL};
-        k.custom_data = FreeObject::WithString({}, "AdvertisingText", "Line1\r\nLine2");
+        k.custom_data = FreeObject::withString({}, "AdvertisingText", "Line1\r\nLine2");
         k.ID = -5;
         k.ads_info = {{{TTicketAdTypeEnum::TICKET_AD_INFO, 18446744073709551615ULL}, "Реклама"}};
         k.shift_state = TShiftState::ssOpened;
-        TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
+        tryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, k.shift_open_date);
         k.non_nullable_sums = {0.1, 1e15, 123.4567, -2};
         k.vendor_id = "SWK0099999";
-        k.cash_sum = Currency::FromRaw(-10000 * 12 - 5000);
-        k.revenue = *Currency::Parse("99999999999.9999");
+        k.cash_sum = Currency::fromRaw(-10000 * 12 - 5000);
+        k.revenue = *Currency::parse("99999999999.9999");
         k.reg_info.org = {"ТОО \"Ромашка\"", "Алматы", "123456789012", 2, "47.11", -3};
         for (bool indent : {false, true})
             for (bool utc : {false, true}) {
-                const std::string text = k.AsJSON(indent, utc);
+                const std::string text = k.asJson(indent, utc);
                 QCOMPARE(text.find('\n') != std::string::npos, indent);
                 if (indent)
                     QVERIFY(text.find("\r\n") != std::string::npos);
-                QVERIFY2(TKKMObject::FromJSON(text) == k, text.c_str());
+                QVERIFY2(TKKMObject::fromJson(text) == k, text.c_str());
             }
         TSimpleTicketRequest t;
         t.pin = "1234";
@@ -140,14 +140,14 @@ private slots:
         t.operator_.name = "Айгерим";
         t.items.resize(1);
         t.items[0].type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
-        t.items[0].commodity.price = *Currency::Parse("10.7143");
+        t.items[0].commodity.price = *Currency::parse("10.7143");
         t.items[0].commodity.quantity = 1.5;
-        const std::string tt = zj::ToJSON(t);
+        const std::string tt = zj::toJson(t);
         QVERIFY(tt.find("\"image_scale\":1.3,") != std::string::npos);
         QVERIFY(tt.find("\"price\":10.7143,") != std::string::npos);
         QVERIFY(tt.find("\"operator\":{\"id\":0,") != std::string::npos);
         TSimpleTicketRequest back;
-        QVERIFY(zj::FromJSON(tt, back));
+        QVERIFY(zj::fromJson(tt, back));
         QVERIFY(back == t);
     }
 
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, defined);
         QFETCH(qint64, vatRaw);
         const std::optional<Currency> vat =
-            IncludedVat(Currency::FromRaw(sumRaw), *Currency::Parse(percent.toStdString()));
+            ::includedVat(Currency::fromRaw(sumRaw), *Currency::parse(percent.toStdString()));
         QCOMPARE(vat.has_value(), defined);
         if (defined)
             QCOMPARE(vat->raw, vatRaw);
@@ -196,19 +196,19 @@ private slots:
         for (const VatRate& r : VatRates)
             percents << (r.withVat ? r.percent : -1);
         QCOMPARE(percents, (QList<int>{-1, 0, 12, 16, 10, 5}));
-        QCOMPARE(vatRateIndex(Currency::FromUnits(16)), 3);
-        QCOMPARE(vatRateIndex(Currency::FromUnits(0)), 1); // a VAT entry at 0 %, never "no VAT"
-        QCOMPARE(vatRateIndex(Currency::FromUnits(8)), -1);
-        QVERIFY(vatTaxes(0, Currency::FromUnits(1000)).empty());
-        QVERIFY(vatTaxes(6, Currency::FromUnits(1000)).empty());
-        QVERIFY(vatTaxes(-1, Currency::FromUnits(1000)).empty());
-        const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::FromUnits(1000));
+        QCOMPARE(vatRateIndex(Currency::fromUnits(16)), 3);
+        QCOMPARE(vatRateIndex(Currency::fromUnits(0)), 1); // a VAT entry at 0 %, never "no VAT"
+        QCOMPARE(vatRateIndex(Currency::fromUnits(8)), -1);
+        QVERIFY(vatTaxes(0, Currency::fromUnits(1000)).empty());
+        QVERIFY(vatTaxes(6, Currency::fromUnits(1000)).empty());
+        QVERIFY(vatTaxes(-1, Currency::fromUnits(1000)).empty());
+        const std::vector<TSimpleTax> at16 = vatTaxes(3, Currency::fromUnits(1000));
         QCOMPARE(at16.size(), size_t(1));
-        QCOMPARE(zj::ToJSON(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
+        QCOMPARE(zj::toJson(at16.front()), std::string(R"({"taxation_type":101,"percent":16,"sum":137.931,)"
                                                        R"("is_in_total_sum":true})"));
         // A position's taxes as a choice: none, a rate of the table, or something the table cannot show.
         TSimpleTax other = at16.front();
-        other.percent = Currency::FromUnits(8);
+        other.percent = Currency::fromUnits(8);
         QCOMPARE(vatChoiceOf({}), 0);
         QCOMPARE(vatChoiceOf(at16), 3);
         QCOMPARE(vatChoiceOf({other}), -1);
@@ -238,24 +238,24 @@ private slots:
         QFETCH(qint64, raw);
         QFETCH(QString, written);
         TSimplePayment p;
-        QVERIFY(zj::FromJSON(("{\"sum\":" + json + "}").toStdString(), p));
+        QVERIFY(zj::fromJson(("{\"sum\":" + json + "}").toStdString(), p));
         QCOMPARE(p.sum.raw, raw);
-        QCOMPARE(QString::fromStdString(zj::ToJSON(p)), "{\"type\":0,\"sum\":" + written + "}");
+        QCOMPARE(QString::fromStdString(zj::toJson(p)), "{\"type\":0,\"sum\":" + written + "}");
     }
 
     void currencyText()
     {
-        QCOMPARE(Currency::Parse("1234.56")->raw, 12345600);
-        QVERIFY(!Currency::Parse("1,5"));
-        QVERIFY(!Currency::Parse("1.23456"));
-        QVERIFY(!Currency::Parse(""));
-        QVERIFY(!Currency::Parse("99999999999999999"));
-        QCOMPARE(Currency::FromRaw(5).ToFixed(2), std::string("0.00"));
-        QCOMPARE(Currency::FromRaw(50).ToFixed(2), std::string("0.01"));
-        QCOMPARE(Currency::FromRaw(-125000).ToFixed(2), std::string("-12.50"));
-        QCOMPARE(Currency::FromRaw(INT64_MIN).ToString(), std::string("-922337203685477.5808"));
-        QCOMPARE(MoneyToCurrency({12, 50}, false).raw, 125000);
-        QCOMPARE(MoneyToCurrency({0, 5}, true).raw, -500);
+        QCOMPARE(Currency::parse("1234.56")->raw, 12345600);
+        QVERIFY(!Currency::parse("1,5"));
+        QVERIFY(!Currency::parse("1.23456"));
+        QVERIFY(!Currency::parse(""));
+        QVERIFY(!Currency::parse("99999999999999999"));
+        QCOMPARE(Currency::fromRaw(5).toFixed(2), std::string("0.00"));
+        QCOMPARE(Currency::fromRaw(50).toFixed(2), std::string("0.01"));
+        QCOMPARE(Currency::fromRaw(-125000).toFixed(2), std::string("-12.50"));
+        QCOMPARE(Currency::fromRaw(INT64_MIN).toString(), std::string("-922337203685477.5808"));
+        QCOMPARE(moneyToCurrency({12, 50}, false).raw, 125000);
+        QCOMPARE(moneyToCurrency({0, 5}, true).raw, -500);
     }
 
     // JSON has no form for NaN or infinity: the writer gives no text rather than broken or altered text.
@@ -283,9 +283,9 @@ private slots:
         const bool writable = std::isfinite(value);
         auto check = [&](const auto& record) {
             for (const bool indent : {false, true}) {
-                const std::optional<std::string> text = zj::TryToJSON(record, {indent, false});
+                const std::optional<std::string> text = zj::tryToJson(record, {indent, false});
                 QCOMPARE(text.has_value(), writable);
-                const std::string plain = zj::ToJSON(record, {indent, false});
+                const std::string plain = zj::toJson(record, {indent, false});
                 if (!writable) {
                     QVERIFY(plain.empty());
                     continue;
@@ -339,24 +339,24 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(qint64, raw);
-        const std::optional<Currency> c = Currency::Parse(text.toStdString());
+        const std::optional<Currency> c = Currency::parse(text.toStdString());
         QCOMPARE(c.has_value(), ok);
         if (ok) {
             QCOMPARE(c->raw, raw);
-            QCOMPARE(QString::fromStdString(c->ToString()), text.startsWith('+') ? text.mid(1) : text);
+            QCOMPARE(QString::fromStdString(c->toString()), text.startsWith('+') ? text.mid(1) : text);
         }
     }
 
     void dateTimeWriting()
     {
         DateTime winter, summer;
-        QVERIFY(TryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
-        QVERIFY(TryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
-        QCOMPARE(DateTimeToISO(winter, false), std::string("2024-03-05T14:07:09.120"));
-        QCOMPARE(DateTimeToISO(winter, true), std::string("2024-03-05T13:07:09.120Z"));
-        QCOMPARE(DateTimeToISO(summer, true), std::string("2024-06-30T22:30:00.005Z"));
-        QCOMPARE(DateTimeToISO(DateTime{}, false), std::string("1899-12-30T00:00:00.000"));
-        QCOMPARE(DecodeDateTime(DateTime{}).year, 1899);
+        QVERIFY(tryEncodeDateTime({2024, 3, 5, 14, 7, 9, 120}, winter));
+        QVERIFY(tryEncodeDateTime({2024, 7, 1, 0, 30, 0, 5}, summer));
+        QCOMPARE(dateTimeToIso(winter, false), std::string("2024-03-05T14:07:09.120"));
+        QCOMPARE(dateTimeToIso(winter, true), std::string("2024-03-05T13:07:09.120Z"));
+        QCOMPARE(dateTimeToIso(summer, true), std::string("2024-06-30T22:30:00.005Z"));
+        QCOMPARE(dateTimeToIso(DateTime{}, false), std::string("1899-12-30T00:00:00.000"));
+        QCOMPARE(decodeDateTime(DateTime{}).year, 1899);
     }
 
     void dateTimeReading_data()
@@ -386,11 +386,11 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, local);
-        TKKMObject k = TKKMObject::FromJSON(("{\"shift_open_date\":" + json + "}").toStdString());
+        TKKMObject k = TKKMObject::fromJson(("{\"shift_open_date\":" + json + "}").toStdString());
         if (local.isEmpty())
-            QVERIFY(k.shift_open_date.IsZero());
+            QVERIFY(k.shift_open_date.isZero());
         else
-            QCOMPARE(QString::fromStdString(DateTimeToISO(k.shift_open_date, false)), local);
+            QCOMPARE(QString::fromStdString(dateTimeToIso(k.shift_open_date, false)), local);
     }
 
     // Whatever the reader takes from an answer, the writer can send back: a cash box from the list is saved
@@ -412,12 +412,12 @@ private slots:
     {
         QFETCH(QString, json);
         TSimpleTicketRequest t;
-        QVERIFY(zj::FromJSON(json.toStdString(), t));
-        const std::optional<std::string> text = zj::TryToJSON(t);
+        QVERIFY(zj::fromJson(json.toStdString(), t));
+        const std::optional<std::string> text = zj::tryToJson(t);
         QVERIFY(text.has_value());
         TSimpleTicketRequest back;
-        QVERIFY(zj::FromJSON(*text, back));
-        QCOMPARE(zj::TryToJSON(back), text);
+        QVERIFY(zj::fromJson(*text, back));
+        QCOMPARE(zj::tryToJson(back), text);
     }
 
     // A number of the answer reads to the double nearest to its text, as the C library reads it, however
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, number);
         const std::string text = number.toStdString();
         TSimpleMoneyPlacementRequest r;
-        QVERIFY(zj::FromJSON("{\"sum\":" + text + "}", r));
+        QVERIFY(zj::fromJson("{\"sum\":" + text + "}", r));
         const double nearest = std::strtod(text.c_str(), nullptr);
         // Not QCOMPARE: it compares doubles with a tolerance.
         QVERIFY2(r.sum == nearest, qPrintable(QString::number(r.sum, 'g', 17) + " read, nearest is " +
@@ -474,7 +474,7 @@ private slots:
         QFETCH(QString, expected);
         const std::string text = "[" + json.toStdString() + "]";
         rapidjson::Document d;
-        const bool ok = zj::ParseDocument(d, text);
+        const bool ok = zj::parseDocument(d, text);
         QCOMPARE(ok, !d.HasParseError());
         if (expected == "error") {
             QVERIFY(!ok);
@@ -521,15 +521,15 @@ private slots:
         QFETCH(QString, expected);
         TKKMObject k;
         k.vendor_id = vendorId.toStdString();
-        const DateTime d = k.GetManufactureDate();
+        const DateTime d = k.manufactureDate();
         if (expected.isEmpty()) {
-            QVERIFY(d.IsZero());
-            QCOMPARE(DecodeDateTime(d).year, 1899);
+            QVERIFY(d.isZero());
+            QCOMPARE(decodeDateTime(d).year, 1899);
         } else {
-            QCOMPARE(QString::fromStdString(DateTimeToISO(d, false)), expected);
+            QCOMPARE(QString::fromStdString(dateTimeToIso(d, false)), expected);
         }
         // An explicit value wins over the record's own factory number.
-        QCOMPARE(DecodeDateTime(k.GetManufactureDate("XXXXX31536000000")).year, 2022);
+        QCOMPARE(decodeDateTime(k.manufactureDate("XXXXX31536000000")).year, 2022);
     }
 
     void registrationData()
@@ -550,19 +550,19 @@ private slots:
     void extendedAnswers()
     {
         TExtendedTicketResponse t;
-        QVERIFY(zj::FromJSON(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
+        QVERIFY(zj::fromJson(R"({"command_type": 1, "fr_shift_number": 3, "body": {"amounts": {"change":
             {"bills": 12, "coins": 50}}}, "fiscal_id": "123", "BODY": null})", t));
-        QCOMPARE(CommandTypeName(t.command_type), std::string("COMMAND_TICKET"));
-        QCOMPARE(CommandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
+        QCOMPARE(commandTypeName(t.command_type), std::string("COMMAND_TICKET"));
+        QCOMPARE(commandTypeName(99), std::string("UNKNOWN_COMMAND_TYPE"));
         QCOMPARE(t.fr_shift_number, 3);
         QCOMPARE(t.fiscal_id, std::string("123"));
-        QVERIFY(t.body.IsAssigned());
+        QVERIFY(t.body.isAssigned());
         TExtendedReportResponse r;
-        QVERIFY(zj::FromJSON(R"({"report_type": 1, "total_payments": [1.5, 2], "body": 5})", r));
+        QVERIFY(zj::fromJson(R"({"report_type": 1, "total_payments": [1.5, 2], "body": 5})", r));
         QCOMPARE(r.total_payments.size(), size_t(2));
         QCOMPARE(r.total_payments[0].raw, 15000);
-        QVERIFY(!r.body.IsAssigned());
-        const auto d = parseJson(zj::ToJSON(r, {true, false}));
+        QVERIFY(!r.body.isAssigned());
+        const auto d = parseJson(zj::toJson(r, {true, false}));
         QVERIFY(d["body"].IsNull());
         QVERIFY(d.HasMember("ads_info") && d.HasMember("total_payments"));
     }
@@ -606,34 +606,34 @@ private slots:
     void moneyRules()
     {
         // price × quantity is rounded once, half to even, and refuses what leaves the range.
-        QCOMPARE(multiplyMoney(*Currency::Parse("2450"), 1.25)->raw, qint64(30625000));
-        QCOMPARE(multiplyMoney(*Currency::Parse("0.0001"), 0.5)->raw, qint64(0));   // a tie, to even
-        QCOMPARE(multiplyMoney(*Currency::Parse("0.0003"), 0.5)->raw, qint64(2));   // a tie, to even
-        QVERIFY(!multiplyMoney(*Currency::Parse("922337203685477.5807"), 2.0));
-        QVERIFY(!multiplyMoney(*Currency::Parse("1"), std::nan("")));
+        QCOMPARE(multiplyMoney(*Currency::parse("2450"), 1.25)->raw, qint64(30625000));
+        QCOMPARE(multiplyMoney(*Currency::parse("0.0001"), 0.5)->raw, qint64(0));   // a tie, to even
+        QCOMPARE(multiplyMoney(*Currency::parse("0.0003"), 0.5)->raw, qint64(2));   // a tie, to even
+        QVERIFY(!multiplyMoney(*Currency::parse("922337203685477.5807"), 2.0));
+        QVERIFY(!multiplyMoney(*Currency::parse("1"), std::nan("")));
         // Two decimals, half away from zero, with the separator asked for.
-        QCOMPARE(formatMoney(*Currency::Parse("1500.505")), std::string("1500.51"));
-        QCOMPARE(formatMoney(*Currency::Parse("-0.004"), ","), std::string("0,00"));
-        QCOMPARE(formatMoney(*Currency::Parse("107.1429"), ","), std::string("107,14"));
+        QCOMPARE(formatMoney(*Currency::parse("1500.505")), std::string("1500.51"));
+        QCOMPARE(formatMoney(*Currency::parse("-0.004"), ","), std::string("0,00"));
+        QCOMPARE(formatMoney(*Currency::parse("107.1429"), ","), std::string("107,14"));
 
         // Totals: the positions' sums less their discounts plus their markups, then the ticket's modifier.
         auto item = [](const char* sum, const char* discount, const char* markup) {
             TSimpleItem i;
-            i.commodity.sum = *Currency::Parse(sum);
-            i.discount.sum = *Currency::Parse(discount);
-            i.markup.sum = *Currency::Parse(markup);
+            i.commodity.sum = *Currency::parse(sum);
+            i.discount.sum = *Currency::parse(discount);
+            i.markup.sum = *Currency::parse(markup);
             return i;
         };
         TicketTotals t;
         t.addItem(item("100", "20", "0"));
         t.addItem(item("50", "0", "5.5"));
-        t.finish(0, *Currency::Parse("30"));
+        t.finish(0, *Currency::parse("30"));
         QVERIFY(t.inRange);
         QCOMPARE(t.itemsSum.raw, qint64(1500000));
         QCOMPARE(t.toPay.raw, qint64(1055000)); // 150 − 20 + 5.5 − 30
         TicketTotals low;
         low.addItem(item("100", "0", "0"));
-        low.finish(0, *Currency::Parse("250"));
+        low.finish(0, *Currency::parse("250"));
         QCOMPARE(low.toPay.raw, qint64(0)); // never below zero
         TicketTotals huge;
         huge.addItem(item("922337203685477.5807", "0", "0"));
@@ -682,9 +682,9 @@ private slots:
         before.shift = 4;
         before.document = 17;
         before.shiftOpen = true;
-        before.cash = Currency::FromUnits(1000);
-        before.nonNullable = {Currency::FromUnits(10), Currency::FromUnits(20), Currency::FromUnits(30),
-                              Currency::FromUnits(40)};
+        before.cash = Currency::fromUnits(1000);
+        before.nonNullable = {Currency::fromUnits(10), Currency::fromUnits(20), Currency::fromUnits(30),
+                              Currency::fromUnits(40)};
         CashBoxCounters after = before;
         for (const QString& part : change.split(' ', Qt::SkipEmptyParts)) {
             if (part == "doc")
@@ -694,14 +694,14 @@ private slots:
             else if (part == "closed")
                 after.shiftOpen = false;
             else if (part.startsWith("sale"))
-                after.nonNullable[2] += Currency::FromUnits(part.mid(4).toLongLong());
+                after.nonNullable[2] += Currency::fromUnits(part.mid(4).toLongLong());
             else if (part.startsWith("cash"))
-                after.cash += Currency::FromUnits(part.mid(4).toLongLong());
+                after.cash += Currency::fromUnits(part.mid(4).toLongLong());
         }
         ExpectedChange e;
         e.kind = static_cast<ExpectedChange::Kind>(kind);
         e.operation = 2; // a sale
-        e.amount = Currency::FromUnits(amount);
+        e.amount = Currency::fromUnits(amount);
         QCOMPARE(int(judgeChange(before, after, e)), verdict);
     }
 
@@ -716,8 +716,8 @@ private slots:
         after.shift = 5;
         after.document = 1;
         after.shiftOpen = true;
-        after.cash = Currency::FromUnits(50);
-        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(50), {}};
+        after.cash = Currency::fromUnits(50);
+        ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::fromUnits(50), {}};
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Registered);
         after.document = 2;
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
@@ -757,14 +757,14 @@ private slots:
         before.shift = 4;
         before.document = 17;
         before.shiftOpen = true;
-        before.cash = Currency::FromUnits(5000);
+        before.cash = Currency::fromUnits(5000);
         CashBoxCounters after = before;
         after.document += 1;
-        after.nonNullable[static_cast<size_t>(operation)] += Currency::FromUnits(1500);
-        after.cash += *Currency::Parse(cashMoved.toStdString());
-        const ExpectedChange e = ticketChange(operation, Currency::FromUnits(1500),
-                                              *Currency::Parse(cashPaid.toStdString()),
-                                              *Currency::Parse(paid.toStdString()));
+        after.nonNullable[static_cast<size_t>(operation)] += Currency::fromUnits(1500);
+        after.cash += *Currency::parse(cashMoved.toStdString());
+        const ExpectedChange e = ticketChange(operation, Currency::fromUnits(1500),
+                                              *Currency::parse(cashPaid.toStdString()),
+                                              *Currency::parse(paid.toStdString()));
         QCOMPARE(int(judgeChange(before, after, e)), verdict);
         QVERIFY(confirmedBySumsAlone(e)); // another till's ticket of these sums looks the same
     }
@@ -791,9 +791,9 @@ private slots:
         after.readable = afterReadable;
         if (moved) {
             after.document += 1;
-            after.cash += Currency::FromUnits(300);
+            after.cash += Currency::fromUnits(300);
         }
-        const ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::FromUnits(300), {}};
+        const ExpectedChange e{ExpectedChange::Kind::MoneyPlacement, 0, Currency::fromUnits(300), {}};
         QCOMPARE(judgeChange(before, after, e), CheckVerdict::Unknown);
     }
 
@@ -856,8 +856,8 @@ private slots:
             QCOMPARE(r.counters.shift, 57u);
             QCOMPARE(r.counters.document, 14u);
             QVERIFY(r.counters.shiftOpen);
-            QCOMPARE(r.counters.cash, *Currency::Parse("52340.5"));
-            QCOMPARE(r.counters.nonNullable[1], *Currency::Parse("2.5"));
+            QCOMPARE(r.counters.cash, *Currency::parse("52340.5"));
+            QCOMPARE(r.counters.nonNullable[1], *Currency::parse("2.5"));
         }
     }
     void findCountersNotAList()

@@ -68,7 +68,7 @@ class TestReports : public QObject, protected WindowFixture
             qWarning("%d ZXReport bodies", int(bodies.size()));
             return r;
         }
-        zj::FromJSON(bodies.front(), r);
+        zj::fromJson(bodies.front(), r);
         return r;
     }
 
@@ -229,7 +229,7 @@ private slots:
         // The body is the record and nothing else: printable, the three image fields 0.
         QCOMPARE(QByteArray::fromStdString(m_dev.bodies("ZXReport").front()),
                  QByteArray::fromStdString(
-                     zj::ToJSON(TSimpleReportRequest{"****", 100213u, true, 0, 0.0f, 0, sent})));
+                     zj::toJson(TSimpleReportRequest{"****", 100213u, true, 0, 0.0f, 0, sent})));
 
         DocumentImageWindow* w = documentWindows().front();
         QCOMPARE(w->windowTitle(), radio(type)->text());
@@ -260,7 +260,7 @@ private slots:
         answer.shift_document_number = 9;
         answer.report_type = 1;
         m_dev.server->setFault(
-            "ZXReport", {200, "{\"response_code\":0,\"response_data\":" + zj::ToJSON(answer) + "}", true, 0, -1});
+            "ZXReport", {200, "{\"response_code\":0,\"response_data\":" + zj::toJson(answer) + "}", true, 0, -1});
         pickCashBox(200455);
         QTest::mouseClick(radio("rbReportTypeX"), Qt::LeftButton);
         QTest::mouseClick(build(), Qt::LeftButton);
@@ -411,7 +411,7 @@ private slots:
         QCOMPARE(q, (TSimpleReprintRequest{m_win->session().pin(), 100213u, false, 0, 0.0f, 0, 57, 15, false}));
         QTRY_COMPARE(m_dev.bodies("GetDocumentImage").size(), size_t(1));
         TSimpleReprintRequest sent;
-        QVERIFY(zj::FromJSON(m_dev.bodies("GetDocumentImage").front(), sent));
+        QVERIFY(zj::fromJson(m_dev.bodies("GetDocumentImage").front(), sent));
         QCOMPARE(sent.kkm_ofd_id, 100213u);
         QCOMPARE(sent.fr_shift_number, 57);
         QCOMPARE(sent.shift_document_number, 15);

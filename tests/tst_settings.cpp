@@ -72,7 +72,7 @@ QStringList readAsBefore(const QByteArray& raw, const Settings::CodePage& codePa
 {
     const QByteArray utf8 = codePage.decode(raw).toUtf8();
     rapidjson::Document d;
-    zj::ParseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    zj::parseDocument(d, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("DefaultTicketFieldsValue"))
         return {};
     auto str = [](const rapidjson::Value& v) { return QString::fromUtf8(v.GetString(), v.GetStringLength()); };

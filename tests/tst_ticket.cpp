@@ -263,7 +263,7 @@ private slots:
         QTEST(itemText(first, "TaxValue"), "taxValue");
         QTEST(text("lbSumToPay"), "sumToPay");
         const QString vat = quantity == 1.0 ? "10.7143" : "16071.4286";
-        QCOMPARE(QString::fromStdString(page()->positionRecord(0).commodity.taxes.at(0).sum.ToString()), vat);
+        QCOMPARE(QString::fromStdString(page()->positionRecord(0).commodity.taxes.at(0).sum.toString()), vat);
         // The tag string is the record's compact JSON, with "." whatever the locale.
         QCOMPARE(first->tagString(), page()->positionTagString(0));
         QVERIFY(first->tagString().contains("\"sum\":" + vat));
@@ -817,7 +817,7 @@ private slots:
             r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
             r.commodity.name = "Товар " + std::to_string(i);
             r.commodity.quantity = 1;
-            r.commodity.price = r.commodity.sum = Currency::FromUnits(i + 1);
+            r.commodity.price = r.commodity.sum = Currency::fromUnits(i + 1);
             page()->addPosition(r, "шт");
         }
         QCOMPARE(list()->height(), 200 * 150);

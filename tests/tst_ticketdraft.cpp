@@ -13,8 +13,8 @@ struct Amounts
 Q_DECLARE_METATYPE(std::vector<Amounts>)
 
 namespace {
-Currency Money(const char* text) { return *Currency::Parse(text); }
-QString Text(Currency v) { return QString::fromStdString(v.ToString()); }
+Currency Money(const char* text) { return *Currency::parse(text); }
+QString Text(Currency v) { return QString::fromStdString(v.toString()); }
 
 TSimpleItem Item(const Amounts& a, const char* name = "Хлеб")
 {
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(d.changePosition(0, Item({"20"}, "Б2"), "г"));
         QCOMPARE(d.rowOf(b), -1);
         QVERIFY(d.position(0).id != b);
-        QCOMPARE(d.position(0).tagString, zj::ToJSON(d.position(0).record));
+        QCOMPARE(d.position(0).tagString, zj::toJson(d.position(0).record));
         QCOMPARE(d.position(0).measureName, std::string("г"));
         QCOMPARE(Text(d.sumToPay()), QString("23"));
         // Rows that are not there change nothing.

@@ -12,7 +12,7 @@ namespace {
 // answer cannot be read, and whether the service did anything is not known from it.
 std::optional<int> responseCode(const rapidjson::Value& body)
 {
-    const zj::Value* c = zj::FindMember(body, "response_code");
+    const zj::Value* c = zj::findMember(body, "response_code");
     if (!c || c->IsNull())
         return 0;
     if (c->IsInt())
@@ -32,7 +32,7 @@ std::optional<int> responseCode(const rapidjson::Value& body)
 const rapidjson::Value& AnswerVerdict::data() const
 {
     static const rapidjson::Value null;
-    const zj::Value* data = zj::FindMember(document, "response_data");
+    const zj::Value* data = zj::findMember(document, "response_data");
     return data ? *data : null;
 }
 
@@ -52,7 +52,7 @@ void classifyAnswer(const HttpResponse& r, RoadVariant variant, AnswerVerdict& v
         v.outcome = AnswerOutcome::Silent;
         return;
     }
-    zj::ParseDocument(v.document, r.responseBody);
+    zj::parseDocument(v.document, r.responseBody);
     if (v.document.HasParseError() || !v.document.IsObject()) {
         v.outcome = AnswerOutcome::Unreadable;
         return;

@@ -45,7 +45,7 @@ ListEntries CashBoxChoiceList::makeEntries(const rapidjson::Value& kkms, uint32_
         return entries;
     entries.reserve(kkms.Size());
     for (const auto& e : kkms.GetArray()) {
-        const TKKMObject k = TKKMObject::FromJSON(e);
+        const TKKMObject k = TKKMObject::fromJson(e);
         ListEntry entry;
         entry.text = cashBoxDisplayName(k);
         entry.detail = cashBoxDetail(k);
@@ -54,8 +54,8 @@ ListEntries CashBoxChoiceList::makeEntries(const rapidjson::Value& kkms, uint32_
                       {ShiftDocumentNumberRole, static_cast<uint>(k.shift_document_number)},
                       {ShiftOpenedRole, k.shift_state == TShiftState::ssOpened ? k.shift_open_date.value : 0.0},
                       {OfflineSinceRole, k.is_offline ? k.offline_start_date.value : 0.0}};
-        if (k.custom_data.IsAssigned())
-            entry.tagString = QString::fromStdString(k.custom_data.GetString("AdvertisingText"));
+        if (k.custom_data.isAssigned())
+            entry.tagString = QString::fromStdString(k.custom_data.stringMember("AdvertisingText"));
         if (kkmID != 0 && k.ofd_id == kkmID)
             current = static_cast<int>(entries.size());
         entries.push_back(std::move(entry));

@@ -72,7 +72,7 @@ std::vector<CashBoxWarning> chosenCashBoxWarnings(const QComboBox* combo, const 
 {
     if (!combo || combo->currentIndex() < 0)
         return {};
-    return cashBoxWarnings(NowLocal(), DateTime{combo->currentData(ShiftOpenedRole).toDouble()},
+    return cashBoxWarnings(nowLocal(), DateTime{combo->currentData(ShiftOpenedRole).toDouble()},
                            DateTime{combo->currentData(OfflineSinceRole).toDouble()}, limits);
 }
 

@@ -46,7 +46,7 @@ void refreshOfdList(QWidget* form, QComboBox* list, std::function<void()> after)
                           guard->clear();
                           for (const auto& e : data.GetArray()) {
                               TOfdRecord ofd;
-                              zj::ReadValue(e, ofd);
+                              zj::readValue(e, ofd);
                               guard->addItem(QString::fromStdString(ofd.name));
                               guard->setItemData(guard->count() - 1, QString::fromStdString(ofd.uid),
                                                  TagStringRole);

@@ -50,7 +50,7 @@ struct ServiceRequest
     template <class T>
     void setBody(const T& record, const zj::WriteOptions& options = {})
     {
-        std::optional<std::string> text = zj::TryToJSON(record, options);
+        std::optional<std::string> text = zj::tryToJson(record, options);
         bodyUnwritable = !text;
         body = text ? std::move(*text) : std::string();
     }

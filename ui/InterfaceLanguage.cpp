@@ -67,9 +67,9 @@ const char* InterfaceLanguage::measureUnitNameKey() { return isKazakh() ? "name_
 
 QString InterfaceLanguage::measureUnitName(std::string_view measureUnitCode)
 {
-    std::string name = GetMeasureNameByCode(measureUnitCode, measureUnitNameKey());
+    std::string name = measureNameByCode(measureUnitCode, measureUnitNameKey());
     if (name.empty())
-        name = GetMeasureNameByCode(measureUnitCode, "name_ru");
+        name = measureNameByCode(measureUnitCode, "name_ru");
     return QString::fromStdString(name);
 }
 

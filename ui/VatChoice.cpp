@@ -13,7 +13,7 @@ const char* const RateText = QT_TRANSLATE_NOOP("VatChoice", "НДС %1%");
 const char* const IncludedText = QT_TRANSLATE_NOOP("VatChoice", "В том числе НДС %1%");
 const char* const PositionText = QT_TRANSLATE_NOOP("VatChoice", "НДС на позицию %1%");
 
-QString percentText(Currency p) { return QString::fromStdString(p.ToString()); }
+QString percentText(Currency p) { return QString::fromStdString(p.toString()); }
 } // namespace
 
 QString vatRateTitle(int index)
@@ -22,7 +22,7 @@ QString vatRateTitle(int index)
         return {};
     if (!VatRates[index].withVat)
         return QCoreApplication::translate(Context, NoVatText);
-    return vatPercentTitle(Currency::FromUnits(VatRates[index].percent));
+    return vatPercentTitle(Currency::fromUnits(VatRates[index].percent));
 }
 
 QString vatPercentTitle(Currency percent) { return QCoreApplication::translate(Context, RateText).arg(percentText(percent)); }
