@@ -179,7 +179,7 @@ struct Result
 
 // From the window shown until the pages are made ahead of use: how long, and the longest gap between ticks of a
 // 5 ms timer on the UI thread meanwhile.
-void MeasurePagesAhead(MainWindow& win, Result& out)
+void measurePagesAhead(MainWindow& win, Result& out)
 {
     QElapsedTimer clock;
     clock.start();
@@ -223,7 +223,7 @@ bool runOnce(const Scenario& s, int n, Result& out)
     win.show();
     if (!QTest::qWaitForWindowExposed(&win))
         return false;
-    MeasurePagesAhead(win, out);
+    measurePagesAhead(win, out);
     QTest::qWait(200);
     if (!s.prepare(&win))
         return std::fprintf(stderr, "%s: preparation failed\n", qPrintable(s.name)), false;

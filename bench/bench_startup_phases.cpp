@@ -60,7 +60,7 @@ long long nowNs()
 // The steps of one start, in order; each child writes "step ns" for those it passes.
 const char* const Steps[] = {"main", "settings", "qapplication", "style", "window", "shown", "painted"};
 
-void Mark(const char* step) { std::printf("%s %lld\n", step, nowNs()); }
+void mark(const char* step) { std::printf("%s %lld\n", step, nowNs()); }
 
 class FirstFrame : public QObject
 {
@@ -69,7 +69,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            Mark("painted");
+            mark("painted");
             // Out at once, once the paint is flushed: a profile of this child (valgrind --tool=callgrind
             // bench_startup_phases --one VARIANT) then holds the way to the first frame and nothing after it.
             QTimer::singleShot(0, qApp, [] {
@@ -86,13 +86,13 @@ private:
 
 int runOne(int argc, char** argv, const std::string& variant)
 {
-    Mark("main");
+    mark("main");
     const bool real = variant.rfind("main", 0) == 0;
     if (real) {
-        Mark("settings");
+        mark("settings");
     }
     QApplication app(argc, argv);
-    Mark("qapplication");
+    mark("qapplication");
     FirstFrame first;
     if (!real) {
         QWidget w;
@@ -110,10 +110,10 @@ int runOne(int argc, char** argv, const std::string& variant)
             auto* lay = new QVBoxLayout(&w);
             lay->addWidget(new QLabel("Подключение к сервису", &w));
         }
-        Mark("window");
+        mark("window");
         w.installEventFilter(&first);
         w.show();
-        Mark("shown");
+        mark("shown");
         return app.exec();
     }
     if (variant == "main-icon")
@@ -121,15 +121,15 @@ int runOne(int argc, char** argv, const std::string& variant)
     initZimvaroUi();
     if (variant == "main-nostyle")
         qApp->setStyleSheet(QString());
-    Mark("style");
+    mark("style");
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { shutdownServiceRequests(); });
     int rc = 0;
     {
         MainWindow w;
-        Mark("window");
+        mark("window");
         w.installEventFilter(&first);
         w.show();
-        Mark("shown");
+        mark("shown");
         rc = app.exec();
     }
     return rc;

@@ -39,7 +39,7 @@ struct TsEntry
     QString context, source, translation;
 };
 
-QList<TsEntry> ReadTs()
+QList<TsEntry> readTs()
 {
     QList<TsEntry> out;
     QFile f(QT_TESTCASE_SOURCEDIR "/../translations/zimvaroconfig_kk.ts");
@@ -62,7 +62,7 @@ QList<TsEntry> ReadTs()
     return out;
 }
 
-bool HasCyrillic(const QString& s)
+bool hasCyrillic(const QString& s)
 {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
 }
@@ -167,7 +167,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dev.start());
-        for (const TsEntry& e : ReadTs())
+        for (const TsEntry& e : readTs())
             if (e.translation != e.source)
                 m_russianOnly.insert(e.source);
         QVERIFY2(m_russianOnly.size() > 100, "the translation was not read");
@@ -187,8 +187,8 @@ private slots:
     void identicalTranslationsAreWordsBothLanguagesShare()
     {
         QStringList unexplained;
-        for (const TsEntry& e : ReadTs())
-            if (e.translation == e.source && HasCyrillic(e.source) && !SameInBothLanguages.contains(e.source))
+        for (const TsEntry& e : readTs())
+            if (e.translation == e.source && hasCyrillic(e.source) && !SameInBothLanguages.contains(e.source))
                 unexplained << e.context + ": " + e.source;
         QVERIFY2(unexplained.isEmpty(), qPrintable(unexplained.join('\n')));
     }

@@ -65,7 +65,7 @@ TSimpleItem positionRecord(const char* section, const char* price, double quanti
 }
 
 // What a user can see or get back of an editor: every field, every line, the mode, messages and results.
-QMap<QString, QVariant> State(PositionEditor& e)
+QMap<QString, QVariant> editorState(PositionEditor& e)
 {
     QMap<QString, QVariant> s;
     QWidget* content = find<QWidget>(&e, "sbPositionContent");
@@ -722,7 +722,7 @@ private slots:
             bar->setValue(bar->maximum());
             QVERIFY(bar->value() > 0);
         }
-        const auto used = State(e);
+        const auto used = editorState(e);
         // The section stored meanwhile is the one a new window would choose.
         session.settings().defaultTicketFields().SectionCode = "Секция 5";
         e.startNew();
@@ -730,7 +730,7 @@ private slots:
         PositionEditor fresh(&owner);
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
-        const auto again = State(e), expected = State(fresh);
+        const auto again = editorState(e), expected = editorState(fresh);
         QVERIFY(used != expected); // the case did change something
         QCOMPARE(again.keys(), expected.keys());
         for (const QString& key : expected.keys())
@@ -744,7 +744,7 @@ private slots:
         PositionEditor freshEdit(stored, &owner);
         freshEdit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&freshEdit));
-        QCOMPARE(State(e), State(freshEdit));
+        QCOMPARE(editorState(e), editorState(freshEdit));
     }
 
     // A language switch gives every text of the window again, in the mode it is in, and keeps what is typed

@@ -14,9 +14,9 @@ Q_DECLARE_METATYPE(std::vector<Amounts>)
 
 namespace {
 Currency Money(const char* text) { return *Currency::parse(text); }
-QString Text(Currency v) { return QString::fromStdString(v.toString()); }
+QString moneyText(Currency v) { return QString::fromStdString(v.toString()); }
 
-TSimpleItem Item(const Amounts& a, const char* name = "Хлеб")
+TSimpleItem simpleItem(const Amounts& a, const char* name = "Хлеб")
 {
     TSimpleItem r;
     r.type = TItemTypeEnum::ITEM_TYPE_COMMODITY;
@@ -29,10 +29,10 @@ TSimpleItem Item(const Amounts& a, const char* name = "Хлеб")
     return r;
 }
 
-void Fill(TicketDraft& d, const std::vector<Amounts>& positions)
+void fill(TicketDraft& d, const std::vector<Amounts>& positions)
 {
     for (const Amounts& a : positions)
-        d.addPosition(Item(a), "шт");
+        d.addPosition(simpleItem(a), "шт");
 }
 } // namespace
 
@@ -98,14 +98,14 @@ private slots:
         // The ticket's choices first and the positions after, as a cashier may do it: the totals follow either way.
         d.setTicketVat(vat);
         d.setTicketModifier(modifierKind, modifier.toStdString());
-        Fill(d, positions);
-        QCOMPARE(Text(d.sumToPay()), toPay);
-        QCOMPARE(Text(d.ticketDiscount()), ticketDiscount);
-        QCOMPARE(Text(d.ticketMarkup()), ticketMarkup);
+        fill(d, positions);
+        QCOMPARE(moneyText(d.sumToPay()), toPay);
+        QCOMPARE(moneyText(d.ticketDiscount()), ticketDiscount);
+        QCOMPARE(moneyText(d.ticketMarkup()), ticketMarkup);
         const std::vector<TSimpleTax> taxes = d.ticketTaxes();
         QCOMPARE(taxes.empty(), vatSum.isEmpty());
         if (!taxes.empty()) {
-            QCOMPARE(Text(taxes[0].sum), vatSum);
+            QCOMPARE(moneyText(taxes[0].sum), vatSum);
             QCOMPARE(taxes[0].taxation_type, 101);
             QVERIFY(taxes[0].is_in_total_sum);
         }
@@ -140,8 +140,8 @@ private slots:
         QFETCH(QStringList, payments);
         QFETCH(int, refusal);
         TicketDraft d;
-        d.addPosition(Item({"100"}, "Хлеб"), "шт");
-        d.addPosition(Item({"1030", "30"}, "Сыр"), "кг");
+        d.addPosition(simpleItem({"100"}, "Хлеб"), "шт");
+        d.addPosition(simpleItem({"1030", "30"}, "Сыр"), "кг");
         d.setTicketVat(2);
         d.setTicketModifier(0, "100");
         d.setPayment(TicketDraft::Payment::Cash, cash.toStdString());
@@ -167,23 +167,23 @@ private slots:
         QVERIFY(t->items[0] == d.position(0).record);
         QVERIFY(t->items[1] == d.position(1).record);
         // 100 + 1030 − 30 (the position's) − 100 (the ticket's).
-        QCOMPARE(Text(t->amounts.total), QString("1000"));
+        QCOMPARE(moneyText(t->amounts.total), QString("1000"));
         QCOMPARE(t->amounts.discount.name, std::string("Сумма общей скидки"));
-        QCOMPARE(Text(t->amounts.discount.sum), QString("100"));
+        QCOMPARE(moneyText(t->amounts.discount.sum), QString("100"));
         QVERIFY(t->amounts.markup.name.empty());
         QCOMPARE(t->amounts.markup.sum, Currency{});
         QCOMPARE(t->taxes.size(), size_t(1));
-        QCOMPARE(Text(t->taxes[0].sum), QString("107.1429"));
+        QCOMPARE(moneyText(t->taxes[0].sum), QString("107.1429"));
         QStringList sent;
         for (const TSimplePayment& p : t->payments)
-            sent << QString("%1:%2").arg(int(p.type)).arg(Text(p.sum));
+            sent << QString("%1:%2").arg(int(p.type)).arg(moneyText(p.sum));
         QCOMPARE(sent, payments);
     }
 
     void refusedTotal()
     {
         TicketDraft d;
-        Fill(d, {{"900000000000000"}, {"900000000000000"}});
+        fill(d, {{"900000000000000"}, {"900000000000000"}});
         d.setPayment(TicketDraft::Payment::Cash, "1");
         TicketDraft::Refusal why;
         QVERIFY(!d.buildRequest("1", 2, 1, {}, &why));
@@ -195,23 +195,23 @@ private slots:
     void identities()
     {
         TicketDraft d;
-        const uint64_t a = d.addPosition(Item({"1"}, "А"), "шт");
-        const uint64_t b = d.addPosition(Item({"2"}, "Б"), "кг");
-        const uint64_t c = d.addPosition(Item({"3"}, "В"), "л");
+        const uint64_t a = d.addPosition(simpleItem({"1"}, "А"), "шт");
+        const uint64_t b = d.addPosition(simpleItem({"2"}, "Б"), "кг");
+        const uint64_t c = d.addPosition(simpleItem({"3"}, "В"), "л");
         QVERIFY(a != b && b != c && a != c);
         QCOMPARE(d.rowOf(c), 2);
         QVERIFY(d.removePosition(0));
         QCOMPARE(d.rowOf(a), -1);
         QCOMPARE(d.rowOf(c), 1);
         QCOMPARE(d.position(0).measureName, std::string("кг"));
-        QVERIFY(d.changePosition(0, Item({"20"}, "Б2"), "г"));
+        QVERIFY(d.changePosition(0, simpleItem({"20"}, "Б2"), "г"));
         QCOMPARE(d.rowOf(b), -1);
         QVERIFY(d.position(0).id != b);
         QCOMPARE(d.position(0).tagString, zj::toJson(d.position(0).record));
         QCOMPARE(d.position(0).measureName, std::string("г"));
-        QCOMPARE(Text(d.sumToPay()), QString("23"));
+        QCOMPARE(moneyText(d.sumToPay()), QString("23"));
         // Rows that are not there change nothing.
-        QVERIFY(!d.changePosition(2, Item({"5"}), "шт"));
+        QVERIFY(!d.changePosition(2, simpleItem({"5"}), "шт"));
         QVERIFY(!d.removePosition(-1));
         QVERIFY(!d.removePosition(2));
         QCOMPARE(d.positionCount(), 2);
@@ -221,7 +221,7 @@ private slots:
     void clear()
     {
         TicketDraft d;
-        Fill(d, {{"100"}});
+        fill(d, {{"100"}});
         d.setTicketVat(2);
         d.setTicketModifier(1, "5");
         d.setPayment(TicketDraft::Payment::Card, "105");
