@@ -714,7 +714,8 @@ private slots:
         enter("Отчеты по кассе");
         pick("cbReportCashBoxList");
         find<QRadioButton>("rbReportTypeX")->setChecked(true);
-        m_dev.server->setFault("ZXReport", DevFault(200, {}, false, 1500, 1));
+        // Long enough for the operator's settings to be opened and saved meanwhile, under Wine too.
+        m_dev.server->setFault("ZXReport", DevFault(200, {}, false, 4000, 1));
         QTest::mouseClick(find<QPushButton>("btnBuildReport"), Qt::LeftButton);
         QTRY_COMPARE(m_dev.bodies("ZXReport").size(), size_t(1));
         clickVeil(win()->findChild<QWidget*>("WaitLayout"), "WaitLayoutRect");
@@ -735,7 +736,7 @@ private slots:
         QTRY_COMPARE(m_dev.bodies("SaveOperator").size(), size_t(1));
         QCOMPARE(m_dev.bodies("ZXReport").size(), size_t(1));
         QVERIFY(!find("btnBuildReport")->isEnabled()); // the report is still on its way
-        QTRY_COMPARE_WITH_TIMEOUT(documents().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(documents().size(), 1, 10000);
         QTRY_VERIFY(find("btnBuildReport")->isEnabled());
     }
 };
