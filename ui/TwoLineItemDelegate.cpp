@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 void TwoLineItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -24,7 +26,9 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
     f.setPointSizeF(f.pointSizeF() * 1.05);
     p->setFont(f);
     p->setPen(opt.palette.color(QPalette::Text));
-    const QFontMetrics fm(f);
+    // The painter's own metrics: those of a font alone are the screen's, and on Windows they can differ from the
+    // text as it is drawn on the view.
+    const QFontMetrics fm = p->fontMetrics();
     const QString text = index.data(Qt::DisplayRole).toString();
     if (detail.isEmpty() && warning.isEmpty()) {
         // One line stands in the middle of the card, which leaves the entry's gap to the next one below it.
@@ -38,7 +42,7 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
         df.setPointSizeF(df.pointSizeF() * 0.9);
         p->setFont(df);
         p->setPen(QColor(0x6b, 0x77, 0x85));
-        const QFontMetrics dfm(df);
+        const QFontMetrics dfm = p->fontMetrics();
         const QRect line(r.left(), r.top() + half + 2, r.width(), half - 2);
         if (warning.isEmpty()) {
             p->drawText(line, Qt::AlignLeft | Qt::AlignTop, dfm.elidedText(detail, Qt::ElideRight, line.width()));
@@ -48,8 +52,10 @@ void TwoLineItemDelegate::paintTwoLines(QPainter* p, const QStyleOptionViewItem&
             const bool limit = index.data(WarningPastLimitRole).toBool();
             const QString shown = dfm.elidedText(warning, Qt::ElideRight, line.width());
             p->setPen(limit ? QColor(0xd6, 0x2f, 0x2f) : QColor(0xb4, 0x53, 0x09));
-            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, shown);
-            const int used = dfm.horizontalAdvance(shown);
+            // The detail starts where the warning, as drawn, ends.
+            QRect drawn;
+            p->drawText(line, Qt::AlignLeft | Qt::AlignTop, shown, &drawn);
+            const int used = std::max(drawn.right() + 1 - line.left(), dfm.horizontalAdvance(shown));
             if (!detail.isEmpty() && used < line.width()) {
                 p->setPen(QColor(0x6b, 0x77, 0x85));
                 const QRect rest = line.adjusted(used, 0, 0, 0);
