@@ -11,9 +11,7 @@
 //
 //   bench_language [switches=10] [entries=1000]
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
-#include "BenchData.h"
-#include "DevServer.h"
-#include "DevService.h"
+#include "BenchService.h"
 #include "FormSetup.h"
 #include "FormTranslation.h"
 #include "InterfaceLanguage.h"
@@ -217,28 +215,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
 
-    const QString file = dir.filePath("data.json");
-    {
-        std::ofstream f(file.toStdString(), std::ios::binary);
-        f << makeData(n);
-    }
-    DevService service;
+    BenchService bench;
     std::string error;
-    if (!service.loadSeed(readFile(file), error))
+    if (!bench.start(n, error, dir.filePath("data.json")) || !bench.writeSettings())
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    DevServer::Options o;
-    o.port = 0;
-    o.log = false;
-    DevServer server(service, o);
-    if (server.start(error) <= 0)
-        return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    QFile settings(Settings::FileName);
-    if (!settings.open(QIODevice::WriteOnly))
-        return 1;
-    settings.write(QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                       .arg(server.port())
-                       .toUtf8());
-    settings.close();
 
     auto session = std::make_unique<Session>();
     TKKMOperator op;

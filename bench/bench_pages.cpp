@@ -11,7 +11,7 @@
 //   bench_pages [runs=5] [sizes=1000,10000] [scenario,scenario,...]
 // Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
-#include "BenchData.h"
+#include "BenchService.h"
 #include "Session.h"
 #include "DevServer.h"
 #include "DevService.h"
@@ -393,29 +393,10 @@ int main(int argc, char** argv)
     std::vector<std::vector<std::pair<double, double>>> own(scenarios.size()), keys(scenarios.size()); // the same
     for (int n : sizes) {
         // The data file, as `zimvaro-devservice --data FILE` would read it.
-        const QString file = dir.filePath(QString("data-%1.json").arg(n));
-        {
-            std::ofstream f(file.toStdString(), std::ios::binary);
-            f << makeData(n);
-        }
-        DevService service;
+        BenchService bench;
         std::string error;
-        if (!service.loadSeed(readFile(file), error))
+        if (!bench.start(n, error, dir.filePath(QString("data-%1.json").arg(n))) || !bench.writeSettings())
             return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-        DevServer::Options o;
-        o.port = 0;
-        o.log = false;
-        DevServer server(service, o);
-        if (server.start(error) <= 0)
-            return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-        QFile settings(Settings::FileName);
-        if (!settings.open(QIODevice::WriteOnly))
-            return 1;
-        settings.write(
-            QString("{\"host\":\"127.0.0.1\",\"port\":%1,\"HTTPScheme\":\"http://\",\"ShowCashierPages\":true}")
-                .arg(server.port())
-                .toUtf8());
-        settings.close();
 
         for (size_t si = 0; si < scenarios.size(); ++si) {
             std::vector<Result> rs;

@@ -3,9 +3,7 @@
 // process with N cash boxes (100 by default). Medians of R runs.
 //
 //   bench_ticketcheck [cash boxes=100] [runs=30]
-#include "BenchData.h"
-#include "DevServer.h"
-#include "DevService.h"
+#include "BenchService.h"
 #include "FormSetup.h"
 #include "OperationGuard.h"
 #include "Session.h"
@@ -45,18 +43,12 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    DevService service;
+    BenchService bench;
     std::string error;
-    if (!service.loadSeed(makeData(n), error))
-        return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    DevServer::Options o;
-    o.port = 0;
-    o.log = false;
-    DevServer server(service, o);
-    if (server.start(error) <= 0)
+    if (!bench.start(n, error))
         return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     Session session;
-    session.settings().setPort(static_cast<uint16_t>(server.port()));
+    session.settings().setPort(static_cast<uint16_t>(bench.port()));
     session.settings().setPinCode("1111");
 
     QWidget form;
