@@ -12,6 +12,7 @@
 //   bench_language [switches=10] [entries=1000]
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
 #include "BenchService.h"
+#include "StallMeter.h"
 #include "FormSetup.h"
 #include "FormTranslation.h"
 #include "InterfaceLanguage.h"
@@ -85,19 +86,6 @@ public:
 
 TimingApplication* timingApp() { return static_cast<TimingApplication*>(qApp); }
 
-// Catches every paint of the program.
-class PaintWatch : public QObject
-{
-public:
-    std::function<void()> onPaint;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && onPaint)
-            onPaint();
-        return QObject::eventFilter(o, e);
-    }
-};
-
 int count(QWidget* w)
 {
     if (auto* v = qobject_cast<QAbstractItemView*>(w))
@@ -145,23 +133,14 @@ bool switchOnce(MainWindow& win, QRadioButton* button, Switch& out)
     app->appEventNs = 0;
     app->otherWindowsNs = 0;
     app->otherWindows = 0;
-    QElapsedTimer clock;
-    qint64 lastTick = 0, longest = 0, endAt = -1;
-    bool clicked = false, endQueued = false, done = false;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-        if (endAt >= 0)
-            done = true; // the gap that held the end has been counted
-    });
+    StallMeter meter;
+    QElapsedTimer& clock = meter.clock;
+    qint64& endAt = meter.endAt;
+    bool clicked = false, endQueued = false;
     PaintWatch watch;
     // The end: the first paint after the click has returned, measured once that paint is over (a zero timer
     // queued in it runs after the whole window has been drawn).
-    watch.onPaint = [&] {
+    watch.onPaint = [&](QObject*) {
         if (clicked && !endQueued) {
             endQueued = true;
             QTimer::singleShot(0, [&] { endAt = clock.nsecsElapsed(); });
@@ -169,23 +148,22 @@ bool switchOnce(MainWindow& win, QRadioButton* button, Switch& out)
     };
     app->installEventFilter(&watch);
     const QString windowName = formName(&win);
-    ticks.start();
     app->timing = true;
-    clock.start();
+    meter.start();
     QTest::mouseClick(button, Qt::LeftButton);
     out.clickMs = clock.nsecsElapsed() / 1e6;
     clicked = true;
     app->timing = false;
     QElapsedTimer limit;
     limit.start();
-    while (!done && limit.elapsed() < 10000)
+    while (!meter.done && limit.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ticks.stop();
+    meter.stop();
     app->removeEventFilter(&watch);
-    if (!done)
+    if (!meter.done)
         return std::fprintf(stderr, "the window did not paint after the switch\n"), false;
     out.totalMs = endAt / 1e6;
-    out.stallMs = longest / 1e6;
+    out.stallMs = meter.longest / 1e6;
     out.windowMs = app->formNs.value(windowName) / 1e6;
     for (auto it = app->formNs.cbegin(); it != app->formNs.cend(); ++it)
         if (it.key() != windowName)

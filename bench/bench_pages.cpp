@@ -12,6 +12,7 @@
 // Scenarios: cashboxes, cashboxes-again, operators, operator-settings, add-operator, and one per row of ChoiceLists below.
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
 #include "BenchService.h"
+#include "StallMeter.h"
 #include "Session.h"
 #include "DevServer.h"
 #include "DevService.h"
@@ -181,36 +182,13 @@ struct Result
 // 5 ms timer on the UI thread meanwhile.
 void measurePagesAhead(MainWindow& win, Result& out)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticks.start();
+    StallMeter meter;
+    meter.start();
     waitFor([&] { return win.pagesPrepared(); }, 10000, 1);
-    out.aheadMs = clock.nsecsElapsed() / 1e6;
+    out.aheadMs = meter.clock.nsecsElapsed() / 1e6;
     QTest::qWait(10); // the gap that holds the last step
-    out.aheadStallMs = longest / 1e6;
+    out.aheadStallMs = meter.longest / 1e6;
 }
-
-// Catches every paint in the program: the end is the first paint after the state is reached.
-class PaintWatch : public QObject
-{
-public:
-    std::function<void(QObject* painted)> onPaint;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && onPaint)
-            onPaint(o);
-        return QObject::eventFilter(o, e);
-    }
-};
 
 bool runOnce(const Scenario& s, int n, Result& out)
 {
@@ -229,20 +207,12 @@ bool runOnce(const Scenario& s, int n, Result& out)
         return std::fprintf(stderr, "%s: preparation failed\n", qPrintable(s.name)), false;
     QTest::qWait(300); // overlays of the preparation faded, the window idle
 
-    QElapsedTimer clock;
-    qint64 lastTick = 0, longest = 0, endAt = -1;
-    bool done = false;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-        if (endAt >= 0)
-            done = true; // the gap that held the end has been counted
-    });
+    StallMeter meter;
+    QElapsedTimer& clock = meter.clock;
+    qint64& endAt = meter.endAt;
+    const bool& done = meter.done;
     bool clicked = false;
+    // The end is the first paint after the state is reached.
     PaintWatch watch;
     // Looked up once found: a search of the whole window on every paint would itself stall the UI thread.
     QPointer<QWidget> list, form;
@@ -287,8 +257,7 @@ bool runOnce(const Scenario& s, int n, Result& out)
             endAt = clock.nsecsElapsed();
     };
     qApp->installEventFilter(&watch);
-    ticks.start();
-    clock.start();
+    meter.start();
     const bool ok = s.click(&win);
     clicked = true;
     // The page or window of the list is made by the click; its answer comes later.
@@ -298,7 +267,7 @@ bool runOnce(const Scenario& s, int n, Result& out)
     limit.start();
     while (ok && !(done && ownEndAt >= 0) && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ticks.stop();
+    meter.stop();
     qApp->removeEventFilter(&watch);
     for (const auto& c : watched)
         QObject::disconnect(c);
@@ -359,7 +328,7 @@ bool runOnce(const Scenario& s, int n, Result& out)
     if (!done)
         return std::fprintf(stderr, "%s: the list did not fill (%d entries wanted)\n", qPrintable(s.name), n), false;
     out.ms = endAt / 1e6;
-    out.stallMs = longest / 1e6;
+    out.stallMs = meter.longest / 1e6;
     return true;
 }
 
