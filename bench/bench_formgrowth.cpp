@@ -121,65 +121,27 @@ int main(int argc, char** argv)
         w->close();
         settle();
     };
-    // An empty dialog kept over the main window and opened again (QDialog::open), ended by close() as the
-    // window's close button does, or by accept() as an OK button does.
-    std::unique_ptr<QDialog> closed, accepted;
-    auto emptyClosed = [&closed](QWidget* host) {
-        if (!closed)
-            closed = std::make_unique<QDialog>(host->window());
-        closed->open();
-        QCoreApplication::processEvents();
-        closed->close();
-        settle();
-    };
-    auto emptyAccepted = [&accepted](QWidget* host) {
-        if (!accepted)
-            accepted = std::make_unique<QDialog>(host->window());
-        accepted->open();
-        QCoreApplication::processEvents();
-        accepted->accept();
-        settle();
-    };
-    std::unique_ptr<QDialog> shownHidden;
-    auto emptyShown = [&shownHidden](QWidget* host) {
-        if (!shownHidden) {
-            shownHidden = std::make_unique<QDialog>(host->window());
-            shownHidden->setWindowModality(Qt::WindowModal);
-        }
-        shownHidden->show();
-        QCoreApplication::processEvents();
-        shownHidden->hide();
-        settle();
-    };
-    std::unique_ptr<QDialog> modal;
-    auto emptyModal = [&modal](QWidget* host) {
-        if (!modal) {
-            modal = std::make_unique<QDialog>(host->window());
-            modal->setWindowModality(Qt::WindowModal);
-        }
-        modal->open();
-        QCoreApplication::processEvents();
-        modal->close();
-        settle();
-    };
-    std::unique_ptr<QDialog> openHide, showClose;
-    auto emptyOpenHide = [&openHide](QWidget* host) {
-        if (!openHide)
-            openHide = std::make_unique<QDialog>(host->window());
-        openHide->open();
-        QCoreApplication::processEvents();
-        openHide->hide();
-        settle();
-    };
-    auto emptyShowClose = [&showClose](QWidget* host) {
-        if (!showClose) {
-            showClose = std::make_unique<QDialog>(host->window());
-            showClose->setWindowModality(Qt::WindowModal);
-        }
-        showClose->show();
-        QCoreApplication::processEvents();
-        showClose->close();
-        settle();
+    // An empty dialog kept over the main window and shown again: by QDialog::open() or show() (window-modal from
+    // the start or not), ended by close() as the window's close button does, accept() as an OK button does, or
+    // only hidden. Each case keeps its own dialog.
+    enum class Ending { Close, Accept, Hide };
+    auto keptDialog = [](bool windowModal, bool byOpen, Ending ending) {
+        auto dialog = std::make_shared<std::unique_ptr<QDialog>>(); // the case's own, made on its first run
+        return [dialog, windowModal, byOpen, ending](QWidget* host) {
+            if (!*dialog) {
+                *dialog = std::make_unique<QDialog>(host->window());
+                if (windowModal)
+                    (*dialog)->setWindowModality(Qt::WindowModal);
+            }
+            byOpen ? (*dialog)->open() : (*dialog)->show();
+            QCoreApplication::processEvents();
+            switch (ending) {
+            case Ending::Close: (*dialog)->close(); break;
+            case Ending::Accept: (*dialog)->accept(); break;
+            case Ending::Hide: (*dialog)->hide(); break;
+            }
+            settle();
+        };
     };
     // A new empty dialog each time, as the receipt window is made: what Qt itself keeps of a window made and gone.
     auto emptyNew = [](QWidget* host) {
@@ -232,13 +194,13 @@ int main(int argc, char** argv)
         {"position editor, one shown again", reused},
         {"position editor, one shown again, parentless between", reparented},
         {"receipt window (DocumentImageWindow)", receipt},
-        {"empty dialog opened again, closed", emptyClosed},
-        {"empty dialog opened again, accepted", emptyAccepted},
+        {"empty dialog opened again, closed", keptDialog(false, true, Ending::Close)},
+        {"empty dialog opened again, accepted", keptDialog(false, true, Ending::Accept)},
         {"empty dialog, a new one each time", emptyNew},
-        {"empty dialog shown again, hidden", emptyShown},
-        {"empty dialog window-modal from the start, opened again, closed", emptyModal},
-        {"empty dialog opened again, hidden", emptyOpenHide},
-        {"empty dialog shown again, closed", emptyShowClose},
+        {"empty dialog shown again, hidden", keptDialog(true, false, Ending::Hide)},
+        {"empty dialog window-modal from the start, opened again, closed", keptDialog(true, true, Ending::Close)},
+        {"empty dialog opened again, hidden", keptDialog(false, true, Ending::Hide)},
+        {"empty dialog shown again, closed", keptDialog(true, false, Ending::Close)},
         {"ticket position item", item},
         {"choice list (setupChoiceList)", choiceList},
         {"combo box (3 entries)", combo},
